@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs every Debian package Ondavell needs to build, run and test.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  cmake make g++ ccache pkg-config \
+  qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6 \
+  qt6-image-formats-plugins qt6-qpa-plugins libgl1-mesa-dev \
+  libgtest-dev libgmock-dev \
+  ffmpeg lame flac \
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav \
+  fonts-liberation fontconfig \
+  xvfb xauth xdotool x11-utils imagemagick >/dev/null

@@ -1,0 +1,31 @@
+// Ondavell: collects FLAC files, converts them to MP3 with ffmpeg and lame, previews
+// and saves the results.
+
+#include "platform/qt_platform.h"
+#include "shell/app_context.h"
+#include "shell/path_helpers.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ondavell"));
+    QApplication::setOrganizationName(QStringLiteral("Brastovel"));
+    QApplication::setDesktopFileName(QStringLiteral("ondavell"));
+    // The program decides itself when it ends: hiding the main window for the results
+    // window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::QtPlatform desktop;
+    shell::Lifetime lifetime;
+    shell::AppContext context{desktop.platform(), shell::applicationFolder(), lifetime,
+                              qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
+
+    Form1 mainWindow(context);
+    mainWindow.Form_Load();
+    if (lifetime.ending())
+        return 0;
+    mainWindow.show();
+    return app.exec();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Small interfaces for everything the windows ask of the desktop: message boxes,
+// dialogs, shell requests, the settings backend, randomness, the clock and
+// starting programs. The program gets the Qt implementations (qt_platform.h);
+// tests hand in scripted fakes, so no test ever blocks on a modal dialog.
+
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgIcon { None, Exclamation, Question, Information, Critical };
+enum class MsgButtons { Ok, YesNo };
+enum class MsgAnswer { Ok, Yes, No };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Modal message box; returns when the user has answered.
+    virtual MsgAnswer show(QWidget* owner, const QString& text, const QString& title,
+                           MsgIcon icon, MsgButtons buttons) = 0;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // Multi-select open dialog. Returns the name text: "" on cancel, the full path
+    // for one file, or the folder followed by NUL + name for each of several files.
+    virtual QString openFiles(QWidget* owner, const QString& title, const QString& filter) = 0;
+    // Folder picker: the chosen folder without a trailing '/', except the root "/";
+    // "" on cancel.
+    virtual QString browseForFolder(QWidget* owner, const QString& prompt) = 0;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Opens a folder or web page with the desktop's handler. Never blocks.
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+class SettingsBackend {
+public:
+    virtual ~SettingsBackend() = default;
+    virtual std::optional<QString> read(const QString& app, const QString& section,
+                                        const QString& key) = 0;
+    // Writes through to storage at once.
+    virtual void write(const QString& app, const QString& section, const QString& key,
+                       const QString& value) = 0;
+};
+
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // Mixes the time of day into the generator's state.
+    virtual void reseedFromTimeOfDay(double secondsSinceMidnight) = 0;
+    // Uniform draw in [0, 1).
+    virtual double next() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds from an arbitrary start; never jumps backwards.
+    virtual qint64 monotonicMs() = 0;
+    // Local time of day in seconds since midnight, with its fraction.
+    virtual double secondsSinceMidnight() = 0;
+};
+
+// One started external program.
+class ToolProcess {
+public:
+    virtual ~ToolProcess() = default;
+    // Waits up to timeoutMs for the program to end; true once it has ended.
+    virtual bool waitForEnd(int timeoutMs) = 0;
+    virtual bool hasEnded() = 0;
+    virtual int exitCode() = 0;
+    // Ends the program at once and waits for it to be gone.
+    virtual void kill() = 0;
+};
+
+struct StartResult {
+    std::unique_ptr<ToolProcess> process; // null when the program could not be started
+    int errorNumber = 0;                  // 53 file not found, 70 permission denied, ...
+};
+
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    // Starts program with arguments: stdin from the null device, output discarded,
+    // no window. Never runs anything through a shell.
+    virtual StartResult start(const QString& program, const QStringList& arguments) = 0;
+};
+
+// Everything a window needs from the desktop, handed in through its constructor.
+struct Platform {
+    MessageBoxes& messages;
+    FileDialogs& dialogs;
+    Shell& shell;
+    SettingsBackend& settings;
+    RandomSource& random;
+    Clock& clock;
+    ProcessStarter& processes;
+};
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/qt_platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFileNotFound = 53;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathNotFound = 76;
+
+class QtToolProcess : public ToolProcess {
+public:
+    explicit QtToolProcess(std::unique_ptr<QProcess> process) : process_(std::move(process)) {}
+    ~QtToolProcess() override {
+        if (process_->state() != QProcess::NotRunning)
+            kill();
+    }
+
+    bool waitForEnd(int timeoutMs) override {
+        if (hasEnded())
+            return true;
+        process_->waitForFinished(timeoutMs);
+        return hasEnded();
+    }
+    bool hasEnded() override { return process_->state() == QProcess::NotRunning; }
+    int exitCode() override {
+        return process_->exitStatus() == QProcess::CrashExit ? 1 : process_->exitCode();
+    }
+    void kill() override {
+        process_->kill();
+        process_->waitForFinished(2000);
+    }
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+int startErrorNumber(const QString& program) {
+    const QFileInfo info(program);
+    if (!info.exists())
+        return info.dir().exists() ? kFileNotFound : kPathNotFound;
+    if (!info.isExecutable() || info.isDir())
+        return kPermissionDenied;
+    return kFileNotFound;
+}
+
+} // namespace
+
+StartResult QtProcessStarter::start(const QString& program, const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QIODevice::ReadOnly);
+    if (!process->waitForStarted(-1)) {
+        StartResult failed;
+        failed.errorNumber = startErrorNumber(program);
+        return failed;
+    }
+    StartResult started;
+    started.process = std::make_unique<QtToolProcess>(std::move(process));
+    return started;
+}
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#include "shell/error_report.h"
+
+#include <exception>
+
+namespace shell {
+
+QString describeCurrentException() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure.description();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString composeErrorReport(const QString& description, const QString& locationTag, int line) {
+    return description + QStringLiteral("\r\n") + QStringLiteral("in Ondavell11/7/2013.") +
+           locationTag + QLatin1Char(' ') + QStringLiteral("at line ") + QString::number(line) +
+           QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") +
+           kSupportAddress;
+}
+
+void ReportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
+                 int line, const QString& description) {
+    messages.show(owner, composeErrorReport(description, locationTag, line),
+                  QStringLiteral("Application Error"), platform::MsgIcon::Exclamation,
+                  platform::MsgButtons::Ok);
+}
+
+void reportUntrappedFailure(platform::MessageBoxes& messages, QWidget* owner,
+                            const QString& description) {
+    QString text = QStringLiteral("Ondavell could not finish the last action and skipped it.");
+    if (!description.isEmpty())
+        text += QStringLiteral("\r\n") + description;
+    messages.show(owner, text, QStringLiteral("Ondavell"), platform::MsgIcon::Exclamation,
+                  platform::MsgButtons::Ok);
+}
+
+void Trap::report(const QString& description) {
+    ReportError(messages_, owner_, tag_, line_, description);
+}
+
+} // namespace shell

@@ -1,0 +1,75 @@
+#pragma once
+// The one error report, and the trap that numbered procedures run their steps in.
+
+#include "platform/platform.h"
+#include "shell/failure.h"
+
+#include <QString>
+#include <type_traits>
+#include <utility>
+
+namespace shell {
+
+inline const QString kSupportAddress = QStringLiteral("support@brastovel.com");
+
+// The report's exact text: description, CR LF, location and line, two lone CRs,
+// then the request to send a screenshot.
+QString composeErrorReport(const QString& description, const QString& locationTag, int line);
+
+void ReportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
+                 int line, const QString& description);
+
+// Shows one plain message for a failure that escaped a procedure without a trap of
+// its own; the program then goes on.
+void reportUntrappedFailure(platform::MessageBoxes& messages, QWidget* owner,
+                            const QString& description);
+
+// Runs an untrapped event handler so that an escaping failure becomes one plain
+// message instead of ending the program.
+template <class Step>
+void runGuarded(platform::MessageBoxes& messages, QWidget* owner, Step&& step) {
+    try {
+        std::forward<Step>(step)();
+    } catch (...) {
+        reportUntrappedFailure(messages, owner, describeCurrentException());
+    }
+}
+
+// Carries a trapped procedure's location tag and the line reached. Each numbered
+// step runs through at(): a failure is reported with that line and the procedure
+// resumes with its next step; the trap stays armed.
+class Trap {
+public:
+    Trap(platform::MessageBoxes& messages, QWidget* owner, QString locationTag)
+        : messages_(messages), owner_(owner), tag_(std::move(locationTag)) {}
+
+    // Runs one numbered step. A step that yields a value gives it back, or a
+    // value-initialised one when the step failed.
+    template <class Step>
+    auto at(int line, Step&& step) -> std::invoke_result_t<Step> {
+        using Result = std::invoke_result_t<Step>;
+        line_ = line;
+        try {
+            return std::forward<Step>(step)();
+        } catch (...) {
+            report(describeCurrentException());
+            if constexpr (!std::is_void_v<Result>)
+                return Result{};
+        }
+    }
+
+    // Marks a numbered statement that cannot fail (a loop head, a next).
+    void reach(int line) { line_ = line; }
+    int line() const { return line_; }
+    const QString& locationTag() const { return tag_; }
+
+private:
+    void report(const QString& description);
+
+    platform::MessageBoxes& messages_;
+    QWidget* owner_;
+    QString tag_;
+    int line_ = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,26 @@
+#include "shell/app_context.h"
+
+#include <QCoreApplication>
+
+namespace shell {
+
+int Lifetime::addCleanup(Cleanup cleanup) {
+    const int id = nextId_++;
+    cleanups_.emplace(id, std::move(cleanup));
+    return id;
+}
+
+void Lifetime::removeCleanup(int id) { cleanups_.erase(id); }
+
+void Lifetime::endProgram() {
+    if (ending_)
+        return;
+    ending_ = true;
+    auto pending = std::move(cleanups_);
+    cleanups_.clear();
+    for (auto& [id, cleanup] : pending)
+        cleanup();
+    QCoreApplication::exit(0);
+}
+
+} // namespace shell

@@ -1,0 +1,42 @@
+#pragma once
+// Small operations on path texts and files shared by the windows and the conversion.
+// The separator is '/'.
+
+#include <QString>
+
+namespace shell {
+
+// Shell special folder ids that the program knows.
+enum SpecialFolderId : int { kDesktopFolderId = 0, kPersonalFolderId = 5 };
+
+// The raw path buffer of a special folder: the path followed by its terminating NUL,
+// or "" when the folder cannot be found.
+QString SpecialFolder(const int& folderId);
+
+// The desktop folder followed by '/'. `raw` is left holding SpecialFolder(0). When
+// there is no desktop folder the home folder followed by '/' stands in; never fails.
+QString DesktopFolder(QString& raw);
+QString DesktopFolder();
+
+// True when the path's modification time can be read: folders count, and so does a
+// link, even a dangling one. Never fails.
+bool FileExists(const QString& path);
+
+// The text after the last '/'; the whole text without one; "" when it ends with '/'.
+QString FileNamePart(const QString& path);
+
+// The text before the last '.'. Raises InvalidArgument for a name without a dot.
+QString StripExtension(const QString& name);
+
+// Deletes the file; every failure is ignored.
+void DeleteFileQuietly(const QString& path);
+
+// The application folder without a trailing '/' (the root stays "/").
+QString applicationFolder();
+
+// The temporary folder for converted files: TEMP when set and not empty, as it is;
+// otherwise a private <system temp>/ondavell-<uid> folder of mode 0700 that must be a
+// real folder owned by the user. Returns "" when no safe folder can be had.
+QString temporaryFolder();
+
+} // namespace shell

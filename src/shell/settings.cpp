@@ -1,0 +1,13 @@
+#include "shell/settings.h"
+
+namespace shell {
+
+QString GetSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback) {
+    return store.read(kSettingsApp, kSettingsSection, key).value_or(fallback);
+}
+
+void SaveSetting(platform::SettingsBackend& store, const QString& key, const QString& value) {
+    store.write(kSettingsApp, kSettingsSection, key, value);
+}
+
+} // namespace shell

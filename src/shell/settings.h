@@ -1,0 +1,19 @@
+#pragma once
+// The three per-user settings, stored as strings under "Brastovel" / "Ondavell".
+
+#include "platform/platform.h"
+
+namespace shell {
+
+inline const QString kSettingsApp = QStringLiteral("Brastovel");
+inline const QString kSettingsSection = QStringLiteral("Ondavell");
+inline const QString kKeyKbps = QStringLiteral("kbps");
+inline const QString kKeyOutputFolder = QStringLiteral("Output Folder");
+inline const QString kKeyShowAgain = QStringLiteral("ShowAgain");
+
+// The stored string, or `fallback` when the key was never written.
+QString GetSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback);
+// Stores the string at once, replacing any earlier value.
+void SaveSetting(platform::SettingsBackend& store, const QString& key, const QString& value);
+
+} // namespace shell

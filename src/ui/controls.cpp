@@ -1,0 +1,157 @@
+#include "ui/controls.h"
+#include "ui/design.h"
+
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace ui {
+
+PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setFont(buttonFont());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Button, Qt::white);
+    setPalette(colours);
+    setAutoDefault(false);
+}
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(true);
+    setAlignment(Qt::AlignCenter);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    setPalette(colours);
+    setCaption(QStringLiteral("Progress Bar"));
+}
+
+void ProgressBar::setCaption(const QString& caption) {
+    caption_ = caption;
+    QString format = caption;
+    format.replace(QLatin1Char('%'), QLatin1String("%%"));
+    setFormat(format);
+}
+
+ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(0);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    setFont(windowFont());
+}
+
+void ListView::addColumn(const QString& caption) {
+    const int column = columnCount();
+    setColumnCount(column + 1);
+    headerItem()->setText(column, caption);
+}
+
+void ListView::setColumnWidthTwips(int column, int widthTwips) {
+    setColumnWidth(column, twips(widthTwips));
+}
+
+void ListView::addRow(const QString& text) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    addTopLevelItem(item);
+}
+
+int ListView::rowCount() const { return topLevelItemCount(); }
+
+QString ListView::rowText(int position) const {
+    const QTreeWidgetItem* item = topLevelItem(position - 1);
+    return item ? item->text(0) : QString();
+}
+
+bool ListView::removeRow(int position) {
+    if (position < 1 || position > rowCount())
+        return false;
+    delete takeTopLevelItem(position - 1);
+    return true;
+}
+
+void ListView::clearRows() { clear(); }
+
+int ListView::selectedRow() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return 0;
+    return indexOfTopLevelItem(selected.first()) + 1;
+}
+
+void ListView::selectRow(int position) {
+    QTreeWidgetItem* item = topLevelItem(position - 1);
+    if (item)
+        setCurrentItem(item);
+}
+
+void ListView::setAcceptsFileDrops(bool accepts) {
+    setAcceptDrops(accepts);
+    viewport()->setAcceptDrops(accepts);
+    setDragDropMode(accepts ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+    emit keyDown(event->key());
+    QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem* after = currentItem();
+    if (after && after != before)
+        emit itemClicked(indexOfTopLevelItem(after) + 1);
+}
+
+void ListView::mousePressEvent(QMouseEvent* event) {
+    QTreeWidget::mousePressEvent(event);
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    if (item && event->button() == Qt::LeftButton)
+        emit itemClicked(indexOfTopLevelItem(item) + 1);
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+void ListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedFilePaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void ListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFilePaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void ListView::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedFilePaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
+}
+
+QStringList droppedFilePaths(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace ui

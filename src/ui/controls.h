@@ -1,0 +1,69 @@
+#pragma once
+// The designed control kinds: push buttons, the captioned progress bar, and the
+// report-style list view with one column that accepts dropped files.
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <QTreeWidget>
+
+namespace ui {
+
+class PushButton : public QPushButton {
+    Q_OBJECT
+public:
+    PushButton(const QString& caption, QWidget* parent);
+};
+
+// Shows its caption on the bar; the value runs from 0 to 100.
+class ProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit ProgressBar(QWidget* parent);
+    void setCaption(const QString& caption);
+    const QString& caption() const { return caption_; }
+
+private:
+    QString caption_;
+};
+
+// A list of text rows addressed 1..count, shown as a report with column headers.
+class ListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent);
+
+    void addColumn(const QString& caption);
+    void setColumnWidthTwips(int column, int widthTwips);
+
+    void addRow(const QString& text);
+    int rowCount() const;
+    QString rowText(int position) const; // 1-based; "" when out of range
+    bool removeRow(int position);        // 1-based; false when out of range
+    void clearRows();
+    int selectedRow() const;             // 1-based; 0 when nothing is selected
+    void selectRow(int position);
+
+    // Whether dragged data offering local files may be dropped here.
+    void setAcceptsFileDrops(bool accepts);
+
+signals:
+    void keyDown(int key);
+    void doubleClicked();
+    void itemClicked(int position);
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// The local file paths of dragged data, in the order the source gave them; empty when
+// the data carries no file list or any of its addresses is not a local file.
+QStringList droppedFilePaths(const class QMimeData* data);
+
+} // namespace ui

@@ -1,0 +1,53 @@
+#pragma once
+// One pointer setting per window: 0 the arrow, 11 busy, 99 the window's custom
+// image (the hand). Hovering a push button shows the hand, hovering the window's
+// background, lists and frames shows the arrow; the busy pointer is never overridden
+// by hovering.
+
+#include <QCursor>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+#include <optional>
+
+class QWidget;
+
+namespace pointer_value {
+constexpr int kDefault = 0;
+constexpr int kBusy = 11;
+constexpr int kCustom = 99;
+} // namespace pointer_value
+
+// Reads a Windows cursor file (.cur), hotspot included; nullopt when unreadable.
+std::optional<QCursor> loadCursorFile(const QString& path);
+
+class WindowPointer : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowPointer(QWidget& window);
+
+    int value() const { return value_; }
+    void set(int value);
+    void loadCustomImage(const QString& cursorFile);
+    bool hasCustomImage() const { return custom_.has_value(); }
+    // The shape the window shows for its current setting.
+    QCursor shape() const;
+
+    // Mouse moves over `buttons` ask for the hand, over `plainParts` for the arrow.
+    void watch(std::initializer_list<QWidget*> buttons, std::initializer_list<QWidget*> plainParts);
+
+    // The hover rule: any setting but busy gives way to `wanted`.
+    void hover(int wanted);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void apply();
+
+    QWidget& window_;
+    int value_ = pointer_value::kDefault;
+    std::optional<QCursor> custom_;
+    QVector<QPointer<QWidget>> buttons_;
+    QVector<QPointer<QWidget>> plainParts_;
+};
