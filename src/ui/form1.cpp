@@ -67,6 +67,9 @@ void Form1::buildControls() {
     Command1->setGeometry(ui::twipsRect(-720, 2640, 615, 495));
     Command1->setAutoDefault(false);
 
+    // The progress bar and the frame take part in the tab order as designed.
+    ProgressBar1->setFocusPolicy(Qt::TabFocus);
+    Frame2->setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(Command1, ListView1);
     QWidget::setTabOrder(ListView1, ProgressBar1);
     QWidget::setTabOrder(ProgressBar1, Frame2);
@@ -76,8 +79,6 @@ void Form1::buildControls() {
     QWidget::setTabOrder(PushButton3, PushButton2);
     QWidget::setTabOrder(PushButton2, PushButton4);
     QWidget::setTabOrder(PushButton4, PushButton5);
-    ProgressBar1->setFocusPolicy(Qt::TabFocus);
-    Frame2->setFocusPolicy(Qt::TabFocus);
     Command1->setFocus();
 }
 

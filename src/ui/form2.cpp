@@ -42,13 +42,13 @@ void Form2::buildControls() {
     PushButton6->setObjectName(QStringLiteral("PushButton6"));
     PushButton6->setGeometry(ui::twipsRect(3960, 8955, 3960, 405));
 
+    Frame1->setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(PushButton6, PushButton8);
     QWidget::setTabOrder(PushButton8, WindowsMediaPlayer1);
     QWidget::setTabOrder(WindowsMediaPlayer1, ListView1);
     QWidget::setTabOrder(ListView1, Frame1);
     QWidget::setTabOrder(Frame1, Text1);
     QWidget::setTabOrder(Text1, PushButton7);
-    Frame1->setFocusPolicy(Qt::TabFocus);
     PushButton6->setFocus();
 }
 

@@ -1,0 +1,42 @@
+#include "platform/qt_platform.h"
+#include "shell/settings.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+// The INI store keeps the three keys as strings, written through at once.
+TEST(SettingsStore, RoundTripsAwkwardValuesAndWritesThroughAtOnce) {
+    const QString ini = testenv::freshFolder() + QStringLiteral("/Brastovel.ini");
+    platform::QtSettingsBackend store(ini);
+    EXPECT_EQ(shell::GetSetting(store, shell::kKeyKbps, QStringLiteral("128 kbps")),
+              QStringLiteral("128 kbps"));
+
+    const QString folder = QStringLiteral("/home/a, b/\"quoted\" ; =x/ñ/");
+    shell::SaveSetting(store, shell::kKeyOutputFolder, folder);
+    shell::SaveSetting(store, shell::kKeyKbps, QStringLiteral("320 kbps"));
+    shell::SaveSetting(store, shell::kKeyShowAgain, QStringLiteral("1"));
+    // On disk before anything else happens.
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("[Ondavell]"));
+    EXPECT_TRUE(text.contains("kbps=320 kbps"));
+
+    platform::QtSettingsBackend reread(ini);
+    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyOutputFolder, QString()), folder);
+    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyKbps, QString()), QStringLiteral("320 kbps"));
+    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyShowAgain, QString()), QStringLiteral("1"));
+
+    // An empty stored value is a value, not an absent key.
+    shell::SaveSetting(store, shell::kKeyOutputFolder, QString());
+    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyOutputFolder, QStringLiteral("default")),
+              QString());
+}
+
+TEST(SettingsStore, PerUserFileLivesInTheConfigFolder) {
+    platform::QtSettingsBackend store;
+    shell::SaveSetting(store, shell::kKeyShowAgain, QStringLiteral("0"));
+    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                              QStringLiteral("/Brastovel.ini")));
+}

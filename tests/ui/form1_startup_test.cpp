@@ -1,0 +1,146 @@
+#include "support/fake_platform.h"
+#include "support/test_env.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<Form1> startedWindow(fakes::TestApp& app) {
+    auto window = std::make_unique<Form1>(app.context);
+    window->Form_Load();
+    return window;
+}
+
+} // namespace
+
+TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
+    fakes::TestApp app;
+    auto window = startedWindow(app);
+    EXPECT_EQ(window->size(), QSize(536, 331));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window->ListView1->geometry(), QRect(8, 8, 520, 121));
+    EXPECT_EQ(window->PushButton1->geometry(), QRect(8, 135, 256, 27));
+    EXPECT_EQ(window->PushButton3->geometry(), QRect(272, 135, 256, 27));
+    EXPECT_EQ(window->PushButton4->geometry().topLeft(), QPoint(8, 168));
+    EXPECT_EQ(window->PushButton5->geometry().topLeft(), QPoint(272, 168));
+    EXPECT_EQ(window->Frame2->geometry(), QRect(8, 199, 520, 53));
+    EXPECT_EQ(window->Combo1->geometry(), QRect(16, 20, 489, 23));
+    EXPECT_EQ(window->PushButton2->geometry(), QRect(8, 260, 520, 27));
+    EXPECT_EQ(window->ProgressBar1->geometry(), QRect(8, 295, 520, 27));
+    EXPECT_LT(window->Command1->geometry().right(), 0); // never visible
+    EXPECT_EQ(window->PushButton1->text(), QStringLiteral("Add FLAC File(s)"));
+    EXPECT_EQ(window->PushButton3->text(), QStringLiteral("Add All FLAC File(s) In Folder"));
+    EXPECT_EQ(window->PushButton4->text(), QStringLiteral("Clear List"));
+    EXPECT_EQ(window->PushButton5->text(), QStringLiteral("Load Sample/Example Files"));
+    EXPECT_EQ(window->PushButton2->text(), QStringLiteral("Start Converting"));
+    EXPECT_EQ(window->Frame2->title(), QStringLiteral("KBPS"));
+    EXPECT_EQ(window->ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    EXPECT_EQ(window->ListView1->headerItem()->text(0), QStringLiteral("FLAC File(s)"));
+    EXPECT_EQ(window->ListView1->columnWidth(0), 433);
+    EXPECT_TRUE(window->ListView1->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+    EXPECT_EQ(window->PushButton1->font().family(), QStringLiteral("Arial"));
+    EXPECT_TRUE(window->PushButton1->font().bold());
+    EXPECT_DOUBLE_EQ(window->PushButton1->font().pointSizeF(), 11.25);
+    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), 9.0);
+}
+
+TEST(Form1Layout, TabOrderStartsAtTheHiddenButtonThatHoldsTheFocus) {
+    fakes::TestApp app;
+    auto window = startedWindow(app);
+    const QList<QWidget*> expected = {window->Command1,    window->ListView1,
+                                      window->ProgressBar1, window->Frame2,
+                                      window->Combo1,      window->PushButton1,
+                                      window->PushButton3, window->PushButton2,
+                                      window->PushButton4, window->PushButton5};
+    QWidget* widget = window->Command1;
+    for (int i = 1; i < expected.size(); ++i) {
+        widget = widget->nextInFocusChain();
+        while (!expected.contains(widget))
+            widget = widget->nextInFocusChain();
+        EXPECT_EQ(widget, expected[i]) << "tab stop " << i;
+    }
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(testenv::waitUntil([&] { return QApplication::focusWidget() != nullptr; },
+                                   std::chrono::seconds(2)));
+    EXPECT_EQ(QApplication::focusWidget(), window->Command1);
+}
+
+TEST(Form1Startup, TitleIconAndStoredBitrate) {
+    fakes::TestApp app;
+    auto window = startedWindow(app);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ondavell"));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(window->Combo1->count(), 18);
+    EXPECT_EQ(window->Combo1->itemText(0), QStringLiteral("8 kbps"));
+    EXPECT_EQ(window->Combo1->itemText(17), QStringLiteral("320 kbps"));
+    // A first start shows and stores the default, and stores nothing else on the way.
+    EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("128 kbps"));
+    EXPECT_EQ(app.settings.writes, QStringList{QStringLiteral("kbps=128 kbps")});
+    EXPECT_FALSE(window->Combo1->isEditable());
+}
+
+TEST(Form1Startup, RestoresTheLastChoiceAndRefusesAStrangeOne) {
+    {
+        fakes::TestApp app;
+        app.settings.values[QStringLiteral("kbps")] = QStringLiteral("320 kbps");
+        auto window = startedWindow(app);
+        EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("320 kbps"));
+        window->Combo1->setCurrentIndex(window->Combo1->findText(QStringLiteral("192 kbps")));
+        EXPECT_EQ(app.settings.values[QStringLiteral("kbps")], QStringLiteral("192 kbps"));
+    }
+    for (const QString& stored : {QStringLiteral("999 kbps"), QStringLiteral("128"), QString()}) {
+        fakes::TestApp app;
+        app.settings.values[QStringLiteral("kbps")] = stored;
+        auto window = startedWindow(app);
+        EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("128 kbps")) << stored.toStdString();
+        EXPECT_EQ(app.settings.values[QStringLiteral("kbps")], QStringLiteral("128 kbps"));
+    }
+}
+
+TEST(Form1Startup, OnlyADrawOfSevenOpensTheHomePageOncePerStart) {
+    const struct {
+        double draw;
+        bool opens;
+    } cases[] = {{0.06, true}, {0.0699, true}, {0.07, false}, {0.0599, false}, {0.99, false}};
+    for (const auto& example : cases) {
+        fakes::TestApp app;
+        app.random.draws = {example.draw};
+        auto window = startedWindow(app);
+        EXPECT_EQ(app.shell.opened.size(), example.opens ? 1u : 0u) << example.draw;
+        EXPECT_EQ(app.random.reseeds, 1);
+        EXPECT_EQ(app.random.drawsTaken, 1);
+        EXPECT_TRUE(app.messages.shown.empty());
+    }
+}
+
+TEST(Form1Startup, WithoutSkinFileNothingIsSkinnedAndTheWindowsStayWhite) {
+    fakes::TestApp app;
+    auto window = startedWindow(app);
+    EXPECT_TRUE(window->SkinFramework1.calls().isEmpty());
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(window->Frame2->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_FALSE(window->pointer().hasCustomImage()); // no cursor file either
+}
+
+TEST(Form1Startup, WithSkinFileBackgroundsTurnButtonFaceAndTheSkinIsApplied) {
+    fakes::TestApp app;
+    QDir().mkpath(app.context.appFolder + QStringLiteral("/x"));
+    testenv::writeFile(app.context.appFolder + QStringLiteral("/x/o.cjs"),
+                       "QPushButton { color: #123456; }");
+    auto window = startedWindow(app);
+    const QColor face = window->palette().color(QPalette::Button);
+    EXPECT_EQ(window->palette().color(QPalette::Window), face);
+    EXPECT_EQ(window->Frame2->palette().color(QPalette::Window), face);
+    const QStringList calls = window->SkinFramework1.calls();
+    ASSERT_EQ(calls.size(), 5);
+    EXPECT_EQ(calls[0], QStringLiteral("LoadSkin(%1/x/o.cjs,)").arg(app.context.appFolder));
+    EXPECT_EQ(calls[1], QStringLiteral("ApplyOptions=1"));
+    EXPECT_EQ(calls[4], QStringLiteral("ApplyWindow(Form1)"));
+    EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("#123456")));
+}
