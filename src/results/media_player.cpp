@@ -151,6 +151,8 @@ void MediaPlayer::showError(const QString& reason) {
     if (errorShown_ || url_.isEmpty())
         return;
     errorShown_ = true;
+    // The backend may stay "playing" a pipeline that failed; the controls must not.
+    player_->stop();
     status_->setText(reason.isEmpty() ? tr("Cannot play this file.")
                                       : tr("Cannot play this file: %1").arg(reason));
 }
