@@ -2,9 +2,7 @@
 
 #include <QAudioOutput>
 #include <QBoxLayout>
-#include <QFileInfo>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -14,37 +12,56 @@
 namespace results {
 
 namespace {
+constexpr int kStartVolume = 50;
+
 QString clockText(qint64 ms) {
-    const qint64 seconds = ms / 1000;
+    const qint64 seconds = qMax<qint64>(ms, 0) / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon,
+                        const QString& tip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
 }
 } // namespace
 
 MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent) {
     player_ = new QMediaPlayer(this);
     audio_ = new QAudioOutput(this);
-    audio_->setVolume(0.5f);
+    audio_->setVolume(kStartVolume / 100.0f);
     player_->setAudioOutput(audio_);
     player_->setLoops(1);
-
-    video_ = new QVideoWidget(this);
+    buildControls();
     player_->setVideoOutput(video_);
+    wireControls();
+}
+
+void MediaPlayer::buildControls() {
+    video_ = new QVideoWidget(this);
     status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    playPause_ = new QToolButton(this);
-    playPause_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    playPause_->setToolTip(tr("Play / Pause"));
-    stop_ = new QToolButton(this);
-    stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    stop_->setToolTip(tr("Stop"));
+    playPause_ =
+        toolButton(this, QStringLiteral("playPause"), QStyle::SP_MediaPlay, tr("Play / Pause"));
+    stop_ = toolButton(this, QStringLiteral("stop"), QStyle::SP_MediaStop, tr("Stop"));
     position_ = new QSlider(Qt::Horizontal, this);
+    position_->setObjectName(QStringLiteral("position"));
     position_->setToolTip(tr("Position"));
+    position_->setRange(0, 0);
     times_ = new QLabel(QStringLiteral("0:00 / 0:00"), this);
+    times_->setObjectName(QStringLiteral("times"));
     volume_ = new QSlider(Qt::Horizontal, this);
+    volume_->setObjectName(QStringLiteral("volume"));
     volume_->setRange(0, 100);
-    volume_->setValue(50);
+    volume_->setValue(kStartVolume);
     volume_->setMaximumWidth(90);
     volume_->setToolTip(tr("Volume"));
 
@@ -59,32 +76,37 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent) {
     layout->addWidget(video_, 1);
     layout->addWidget(status_);
     layout->addLayout(controls);
+}
 
-    connect(playPause_, &QToolButton::clicked, this, [this] {
-        if (player_->playbackState() == QMediaPlayer::PlayingState)
-            player_->pause();
-        else if (!url_.isEmpty())
-            player_->play();
-    });
+void MediaPlayer::wireControls() {
+    connect(playPause_, &QToolButton::clicked, this, &MediaPlayer::togglePlaying);
     connect(stop_, &QToolButton::clicked, this, &MediaPlayer::stop);
-    connect(position_, &QSlider::sliderMoved, player_, &QMediaPlayer::setPosition);
+    // Dragging or clicking the slider seeks; the player's own progress must not.
+    connect(position_, &QSlider::valueChanged, this, [this](int value) {
+        if (!showingPosition_)
+            player_->setPosition(value);
+    });
     connect(volume_, &QSlider::valueChanged, this,
             [this](int value) { audio_->setVolume(value / 100.0f); });
     connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        showingPosition_ = true;
         position_->setRange(0, static_cast<int>(duration));
+        showingPosition_ = false;
         showPosition(player_->position());
     });
     connect(player_, &QMediaPlayer::positionChanged, this, &MediaPlayer::showPosition);
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](auto state) {
-        playPause_->setIcon(style()->standardIcon(state == QMediaPlayer::PlayingState
-                                                      ? QStyle::SP_MediaPause
-                                                      : QStyle::SP_MediaPlay));
+        playPause_->setIcon(style()->standardIcon(
+            state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     });
-    connect(player_, &QMediaPlayer::errorOccurred, this, &MediaPlayer::showError);
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayer::showMediaStatus);
+    connect(player_, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& reason) { showError(reason); });
 }
 
 void MediaPlayer::setURL(const QString& path) {
     url_ = path;
+    errorShown_ = false;
     status_->clear();
     if (path.isEmpty()) {
         player_->stop();
@@ -92,22 +114,47 @@ void MediaPlayer::setURL(const QString& path) {
         return;
     }
     player_->setSource(QUrl::fromLocalFile(path));
-    status_->setText(tr("Playing %1").arg(QFileInfo(path).fileName()));
     player_->play();
 }
 
-void MediaPlayer::stop() { player_->stop(); }
+void MediaPlayer::stop() {
+    player_->stop();
+}
 
-QString MediaPlayer::statusText() const { return status_->text(); }
+void MediaPlayer::togglePlaying() {
+    if (player_->playbackState() == QMediaPlayer::PlayingState)
+        player_->pause();
+    else if (!url_.isEmpty())
+        player_->play();
+}
+
+QString MediaPlayer::statusText() const {
+    return status_->text();
+}
 
 void MediaPlayer::showPosition(qint64 positionMs) {
-    if (!position_->isSliderDown())
+    if (!position_->isSliderDown()) {
+        showingPosition_ = true;
         position_->setValue(static_cast<int>(positionMs));
+        showingPosition_ = false;
+    }
     times_->setText(clockText(positionMs) + QStringLiteral(" / ") + clockText(player_->duration()));
 }
 
-void MediaPlayer::showError() {
-    status_->setText(tr("Cannot play this file: %1").arg(player_->errorString()));
+void MediaPlayer::showMediaStatus(QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::InvalidMedia)
+        showError(player_->errorString());
+}
+
+void MediaPlayer::showError(const QString& reason) {
+    // The first reason is the telling one; later ones only echo the broken pipeline.
+    if (errorShown_ || url_.isEmpty())
+        return;
+    errorShown_ = true;
+    // The backend may stay "playing" a pipeline that failed; the controls must not.
+    player_->stop();
+    status_->setText(reason.isEmpty() ? tr("Cannot play this file.")
+                                      : tr("Cannot play this file: %1").arg(reason));
 }
 
 } // namespace results

@@ -1,13 +1,13 @@
 #pragma once
 // The preview player: plays a file once as soon as it is given one, with its own
 // controls (play/pause, stop, position with times, volume), and shows a file it
-// cannot play inside its own area. An empty URL lets go of the file.
+// cannot play inside its own area, never in a dialog. An empty URL lets go of the file.
 
+#include <QMediaPlayer>
 #include <QWidget>
 
 class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QSlider;
 class QToolButton;
 class QVideoWidget;
@@ -16,31 +16,39 @@ namespace results {
 
 class MediaPlayer : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MediaPlayer(QWidget* parent);
 
+    // Opens the file and starts playing it; "" stops and releases the current file.
     void setURL(const QString& path);
     QString URL() const { return url_; }
     void stop();
 
     QMediaPlayer* player() const { return player_; }
     QAudioOutput* audioOutput() const { return audio_; }
+    // What the player's own display says about the file: empty, or why it cannot play.
     QString statusText() const;
 
-private:
+  private:
+    void buildControls();
+    void wireControls();
+    void togglePlaying();
     void showPosition(qint64 positionMs);
-    void showError();
+    void showMediaStatus(QMediaPlayer::MediaStatus status);
+    void showError(const QString& reason);
 
     QString url_;
+    bool errorShown_ = false;
+    bool showingPosition_ = false;
     QMediaPlayer* player_;
     QAudioOutput* audio_;
-    QVideoWidget* video_;
-    QLabel* status_;
-    QToolButton* playPause_;
-    QToolButton* stop_;
-    QSlider* position_;
-    QLabel* times_;
-    QSlider* volume_;
+    QVideoWidget* video_ = nullptr;
+    QLabel* status_ = nullptr;
+    QToolButton* playPause_ = nullptr;
+    QToolButton* stop_ = nullptr;
+    QSlider* position_ = nullptr;
+    QLabel* times_ = nullptr;
+    QSlider* volume_ = nullptr;
 };
 
 } // namespace results

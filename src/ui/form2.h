@@ -57,4 +57,5 @@ private:
     shell::AppContext& context_;
     QWidget& mainWindow_;
     WindowPointer pointer_;
+    bool loaded_ = false;
 };

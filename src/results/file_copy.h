@@ -1,0 +1,14 @@
+#pragma once
+// Copying a converted file into the output folder.
+
+#include <QString>
+
+namespace results {
+
+// Copies `source` to `target`, replacing a file already there. The copy is written to
+// a temporary file beside the target and renamed into place, so a copy that fails
+// leaves no partial file and leaves an existing target untouched. Raises
+// shell::Failure with the system's reason when the copy cannot be made.
+void copyFileReplacing(const QString& source, const QString& target);
+
+} // namespace results

@@ -1,0 +1,80 @@
+#pragma once
+// A results window filled the way a conversion run fills it, with real MP3 files made
+// by ffmpeg in the temporary folder, and a stand-in main window that counts closes.
+
+#include "results/media_player.h"
+#include "support/fake_platform.h"
+#include "support/test_env.h"
+#include "ui/form2.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace resultstest {
+
+// A short MP3 with a sine tone.
+inline bool makeMp3(const QString& path, double seconds = 1.0) {
+    testenv::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=660:duration=%1").arg(seconds),
+                      QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), path});
+    return QFileInfo(path).size() > 0;
+}
+
+inline QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MainWindowStandIn : public QWidget {
+  public:
+    int closes = 0;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        QWidget::closeEvent(event);
+    }
+};
+
+class ResultsWindowTest : public ::testing::Test {
+  protected:
+    // Loads the window on first use, then does what a run does: new collection, rows
+    // cleared, one row and entry per converted file, file 1 handed to the player.
+    void fill(const QStringList& displayNames, double seconds = 1.0) {
+        form().mColMP4Files.clear();
+        form().ListView1->clearRows();
+        const QString temp = qEnvironmentVariable("TEMP");
+        for (const QString& name : displayNames) {
+            const QString path = temp + QStringLiteral("/vantro%1.mp3").arg(10000000 + ++made_);
+            ASSERT_TRUE(makeMp3(path, seconds)) << "ffmpeg could not make " << qPrintable(path);
+            form().ListView1->addRow(name);
+            form().mColMP4Files << path;
+        }
+        if (form().ListView1->rowCount() > 0)
+            form().WindowsMediaPlayer1->setURL(form().mColMP4Files.value(0));
+    }
+
+    Form2& form() {
+        if (!form_) {
+            form_ = std::make_unique<Form2>(app.context, mainWindow);
+            form_->Form_Load();
+        }
+        return *form_;
+    }
+
+    fakes::TestApp app;
+    MainWindowStandIn mainWindow;
+    std::unique_ptr<Form2> form_;
+
+  private:
+    static inline int made_ = 0;
+};
+
+} // namespace resultstest

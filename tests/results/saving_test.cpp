@@ -1,0 +1,152 @@
+#include "results_fixture.h"
+#include "shell/path_helpers.h"
+#include "shell/settings.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace resultstest;
+using platform::MsgIcon;
+
+namespace {
+
+QStringList reportedLines(const fakes::Messages& messages) {
+    QStringList lines;
+    for (const auto& message : messages.shown)
+        if (message.title == QStringLiteral("Application Error"))
+            lines << message.text.section(QStringLiteral("at line "), 1)
+                         .section(QLatin1Char('\r'), 0, 0);
+    return lines;
+}
+
+class SavingTest : public ResultsWindowTest {
+  protected:
+    void SetUp() override {
+        fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
+        if (HasFatalFailure())
+            return;
+        output = testenv::freshFolder(QStringLiteral("out"));
+    }
+    void saveInto(const QString& text) {
+        form().Text1->setText(text);
+        form().PushButton6_Click();
+    }
+    QString output;
+};
+
+} // namespace
+
+TEST_F(SavingTest, SavingTwiceIntoTwoFoldersGivesCompleteCopiesAndChangesNothingElse) {
+    const QString second = testenv::freshFolder(QStringLiteral("out"));
+    const QStringList files = form().mColMP4Files;
+    saveInto(output);
+    saveInto(second + QLatin1Char('/')); // a doubled separator lands in the same place
+    ASSERT_EQ(app.messages.texts(),
+              (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    EXPECT_EQ(app.messages.shown[0].icon, MsgIcon::None);
+    EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
+    for (const QString& folder : {output, second}) {
+        EXPECT_EQ(testenv::fileNames(folder),
+                  (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
+        EXPECT_EQ(contentOf(folder + QStringLiteral("/one.mp3")), contentOf(files[0]));
+        EXPECT_EQ(contentOf(folder + QStringLiteral("/three.mp3")), contentOf(files[1]));
+    }
+    EXPECT_EQ(form().mColMP4Files, files);
+    EXPECT_EQ(form().ListView1->rowCount(), 2);
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(form().WindowsMediaPlayer1->URL(), files[0]);
+}
+
+TEST_F(SavingTest, SameNameTwiceAndAnExistingFileAreReplacedWithoutAQuestion) {
+    testenv::writeFile(output + QStringLiteral("/one.mp3"), "older");
+    form().ListView1->clearRows();
+    form().ListView1->addRow(QStringLiteral("one.mp3"));
+    form().ListView1->addRow(QStringLiteral("one.mp3"));
+    saveInto(output);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("one.mp3")});
+    EXPECT_EQ(contentOf(output + QStringLiteral("/one.mp3")), contentOf(form().mColMP4Files[1]));
+}
+
+TEST_F(SavingTest, AMissingFolderAnEmptyTextOrAFilePathCopyNothing) {
+    const QString aFile = output + QStringLiteral("/plain.txt");
+    testenv::writeFile(aFile, "x");
+    for (const QString& text : {output + QStringLiteral("/missing"), QString(), aFile}) {
+        app.messages.shown.clear();
+        saveInto(text);
+        ASSERT_EQ(app.messages.shown.size(), 1u) << qPrintable(text);
+        EXPECT_EQ(app.messages.shown[0].text, QStringLiteral("Output folder not exists."));
+        EXPECT_EQ(app.messages.shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
+    }
+    EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("plain.txt")});
+}
+
+TEST_F(SavingTest, FailingCopiesAreReportedAtLine128LeaveNoPartialFileAndSavingGoesOn) {
+    // Writes succeed for root whatever the modes say; a folder standing where the copy
+    // must go makes the copy fail for anyone.
+    QDir(output).mkdir(QStringLiteral("one.mp3"));
+    QDir(output).mkdir(QStringLiteral("three.mp3"));
+    saveInto(output);
+    EXPECT_EQ(reportedLines(app.messages),
+              (QStringList{QStringLiteral("128"), QStringLiteral("128")}));
+    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Form2.PushButton6_Click ")));
+    EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
+    EXPECT_TRUE(QFileInfo(output + QStringLiteral("/one.mp3")).isDir());
+}
+
+TEST_F(SavingTest, AConvertedFileRemovedMeanwhileFailsAloneAndLeavesTheOldCopyUntouched) {
+    testenv::writeFile(output + QStringLiteral("/one.mp3"), "saved earlier");
+    QFile::remove(form().mColMP4Files[0]);
+    saveInto(output);
+    EXPECT_EQ(reportedLines(app.messages), QStringList{QStringLiteral("128")});
+    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
+    EXPECT_EQ(contentOf(output + QStringLiteral("/one.mp3")), QByteArray("saved earlier"));
+    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")), contentOf(form().mColMP4Files[1]));
+    EXPECT_EQ(testenv::fileNames(output),
+              (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
+}
+
+TEST_F(SavingTest, TheDefaultFolderIsTheDesktop) {
+    const QString desktop = shell::DesktopFolder();
+    ASSERT_EQ(form().Text1->text(), desktop);
+    form().PushButton6_Click();
+    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("one.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("three.mp3")));
+    QFile::remove(desktop + QStringLiteral("one.mp3"));
+    QFile::remove(desktop + QStringLiteral("three.mp3"));
+}
+
+TEST_F(SavingTest, TypingStoresEveryChangeAndTheNextStartShowsTheLastText) {
+    app.settings.writes.clear();
+    form().Text1->clear();
+    QTest::keyClicks(form().Text1, output);
+    QTest::keyClick(form().Text1, Qt::Key_Slash);
+    EXPECT_EQ(app.settings.writes.size(), output.size() + 2); // the clear and each key
+    EXPECT_EQ(app.settings.writes.last(),
+              shell::kKeyOutputFolder + QLatin1Char('=') + output + QLatin1Char('/'));
+
+    fakes::TestApp nextStart;
+    nextStart.settings.values = app.settings.values;
+    Form2 next(nextStart.context, mainWindow);
+    next.Form_Load();
+    EXPECT_EQ(next.Text1->text(), output + QLatin1Char('/'));
+}
+
+TEST_F(SavingTest, BrowseAddsOneTrailingSeparatorAndACancelChangesNothing) {
+    app.dialogs.folderAnswers = {output, QString(), QStringLiteral("/")};
+    form().PushButton7_Click();
+    EXPECT_EQ(app.dialogs.prompts.value(0), QStringLiteral("Please select folder:"));
+    EXPECT_EQ(form().Text1->text(), output + QLatin1Char('/'));
+    const int writes = app.settings.writes.size();
+    form().PushButton7_Click();
+    EXPECT_EQ(form().Text1->text(), output + QLatin1Char('/'));
+    EXPECT_EQ(app.settings.writes.size(), writes);
+    form().PushButton7_Click();
+    EXPECT_EQ(form().Text1->text(), QStringLiteral("/"));
+    EXPECT_EQ(app.settings.values[shell::kKeyOutputFolder], QStringLiteral("/"));
+    EXPECT_TRUE(app.messages.shown.empty());
+}
