@@ -1,0 +1,72 @@
+// The source list with 100,000 rows: append them all, delete one row with the
+// Delete key, clear the list with "Clear List". Prints milliseconds for each.
+
+#include "platform/qt_platform.h"
+#include "shell/app_context.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+// The bench never opens a browser, whatever the start-up draw says.
+class NoShell : public platform::Shell {
+public:
+    bool openUrl(const QUrl&) override { return true; }
+};
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    platform::QtMessageBoxes messages;
+    platform::QtFileDialogs dialogs;
+    NoShell shell;
+    platform::QtSettingsBackend settings;
+    platform::StdRandomSource random;
+    platform::SystemClock clock;
+    platform::QtProcessStarter processes;
+    shell::Lifetime lifetime;
+    shell::AppContext context{
+        platform::Platform{messages, dialogs, shell, settings, random, clock, processes},
+        home.path(), lifetime, true};
+    Form1 window(context);
+    window.Form_Load();
+    window.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; i <= rows; ++i)
+        window.ListView1->addRow(QStringLiteral("/music/album %1/track %2.flac").arg(i / 10).arg(i));
+    QCoreApplication::processEvents();
+    const qint64 appendMs = timer.restart();
+
+    window.ListView1->selectRow(rows / 2);
+    QTest::keyClick(window.ListView1, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    const qint64 deleteMs = timer.restart();
+
+    window.PushButton4_Click();
+    QCoreApplication::processEvents();
+    const qint64 clearMs = timer.restart();
+
+    std::printf("source list, %d rows: append all %lld ms, delete one %lld ms, clear %lld ms\n",
+                rows, static_cast<long long>(appendMs), static_cast<long long>(deleteMs),
+                static_cast<long long>(clearMs));
+    std::printf("RESULT|source list: append %d rows|%lld ms|%.1f us per row\n", rows,
+                static_cast<long long>(appendMs), appendMs * 1000.0 / rows);
+    std::printf("RESULT|source list: delete one of %d rows|%lld ms|\n", rows,
+                static_cast<long long>(deleteMs));
+    std::printf("RESULT|source list: clear %d rows|%lld ms|\n", rows - 1,
+                static_cast<long long>(clearMs));
+    return window.ListView1->rowCount() == 0 ? 0 : 1;
+}
