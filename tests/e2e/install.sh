@@ -112,8 +112,6 @@ find_main_window() {
     done
     return 1
 }
-timeout 30 xdotool search --sync --onlyvisible --name '^Ondavell$' >/dev/null ||
-    fail "no window titled Ondavell appeared"
 wait_for 30 find_main_window || fail "the main window did not appear"
 # The program resolves its own path through the launcher link (Qt reads /proc/self/exe),
 # so its application folder is the installed one although it runs from elsewhere.
