@@ -105,15 +105,8 @@ TEST(AddFolderTree, AFailingListingIsReportedWithItsStepAndTheScanGoesOn) {
     const QString root = testenv::freshFolder() + QStringLiteral("/A");
     scantree::make(root, {"a.flac", "B/b.flac", "B/E/e.flac", "C/c.flac"});
     main.app.dialogs.folderAnswers = {root};
-    // Once the first row is in, C has been collected but not yet listed: make it a file.
-    bool replaced = false;
-    QObject::connect(main.form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
-        if (replaced)
-            return;
-        replaced = true;
-        QDir(root + QStringLiteral("/C")).removeRecursively();
-        testenv::writeFile(root + QStringLiteral("/C"), "not a folder");
-    });
+    // C is collected before A's first row comes in, and listed after it.
+    scantree::breakFolderAfterFirstRow(*main.form.ListView1, root + QStringLiteral("/C"));
     main.form.PushButton3_Click();
 
     ASSERT_EQ(main.app.messages.shown.size(), 1u);

@@ -83,14 +83,7 @@ TEST(DropOnSourceList, SkipsAFolderWhoseListingFailsAndGoesOn) {
     MainWindow main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"A/a.flac", "A/B/b.flac", "A/C/c.flac", "z.flac"});
-    bool replaced = false;
-    QObject::connect(main.form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
-        if (replaced)
-            return;
-        replaced = true;
-        QDir(root + QStringLiteral("/A/B")).removeRecursively();
-        testenv::writeFile(root + QStringLiteral("/A/B"), "not a folder");
-    });
+    scantree::breakFolderAfterFirstRow(*main.form.ListView1, root + QStringLiteral("/A/B"));
     main.drop({root + "/A", root + "/z.flac"});
     EXPECT_EQ(relativeRows(*main.form.ListView1, root),
               (QStringList{"/A/a.flac", "/A/C/c.flac", "/z.flac"}));

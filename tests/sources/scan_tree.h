@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <memory>
 
 namespace scantree {
 
@@ -38,6 +39,19 @@ inline QStringList relativeRows(const ui::ListView& list, const QString& prefix)
         if (text.startsWith(prefix))
             text.remove(0, prefix.size());
     return texts;
+}
+
+// Once the first row is in, replaces `folder` by a plain file, so that a scan which
+// collected it before fails when it comes to list it.
+inline void breakFolderAfterFirstRow(ui::ListView& list, const QString& folder) {
+    auto replaced = std::make_shared<bool>(false);
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, &list, [folder, replaced] {
+        if (*replaced)
+            return;
+        *replaced = true;
+        QDir(folder).removeRecursively();
+        testenv::writeFile(folder, "not a folder");
+    });
 }
 
 inline QStringList sorted(QStringList texts) {
