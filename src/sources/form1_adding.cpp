@@ -1,7 +1,181 @@
-// Placeholder handlers for adding files until they are built out.
+// Adding files to the source list: the file dialog, a whole folder tree, drops, and
+// the sample files.
+#include "shell/error_report.h"
+#include "sources/add_folder.h"
 #include "ui/form1.h"
 
-void Form1::PushButton1_Click() {}
-void Form1::PushButton3_Click() {}
-void Form1::PushButton5_Click() {}
-void Form1::ListView1_OLEDragDrop(const QStringList&) {}
+#include <QFileInfo>
+
+namespace {
+
+const QLatin1Char kSeparator('/');
+
+bool leftOutOfScans(const QString& name) {
+    return name.startsWith(QLatin1Char('~'));
+}
+
+// A dropped folder counts as one to scan when it exists, is a folder (links followed)
+// and is not hidden; anything else that exists as a regular file is added as it is.
+// Paths that vanished or cannot be read, FIFOs, sockets and devices are skipped.
+enum class DroppedKind { Folder, File, Skip };
+
+DroppedKind classifyDropped(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable())
+        return DroppedKind::Skip;
+    if (info.isDir())
+        return info.isHidden() ? DroppedKind::File : DroppedKind::Folder;
+    return info.isFile() ? DroppedKind::File : DroppedKind::Skip;
+}
+
+// Appends every file of the tree below `folder` except "~" names, folder by folder
+// in level order. A folder whose listing fails is skipped.
+void addDroppedTree(ui::ListView& list, const QString& folder,
+                    const std::function<bool()>& stopRequested) {
+    QStringList folders{folder + kSeparator};
+    AddFolder::CollectSubfolders(folders, true, stopRequested);
+    for (QString current : std::as_const(folders)) {
+        if (stopRequested())
+            return;
+        current.chop(1);
+        AddFolder::FileNameArray names;
+        try {
+            names = AddFolder::ListFolderFiles(current, QStringLiteral("*.*"));
+        } catch (const shell::Failure&) {
+            continue;
+        }
+        for (int i = 1; i <= names.highestIndex(); ++i) {
+            if (!leftOutOfScans(names.name(i)))
+                list.addRow(current + kSeparator + names.name(i));
+            AddFolder::keepResponsive();
+        }
+    }
+}
+
+} // namespace
+
+void Form1::PushButton1_Click() {
+    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton1_Click"));
+    QString nameText;
+    QString title;
+    QString filter;
+    trap.at(100, [&] { nameText.clear(); });
+    // The Qt dialog always allows several files and long names.
+    trap.reach(102);
+    trap.at(104, [&] {
+        title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
+    });
+    trap.at(106, [&] { filter = QStringLiteral("Flac Files (*.flac)"); });
+    trap.at(108, [&] { nameText = context_.platform.dialogs.openFiles(this, title, filter); });
+    if (trap.at(110, [&] { return nameText.isEmpty(); }))
+        return;
+
+    // Empty parts are kept, so a trailing NUL still yields its (empty) name.
+    QStringList parts;
+    trap.at(112, [&] { parts = nameText.split(QChar(u'\0')); });
+    const int highest = int(parts.size()) - 1;
+    if (trap.at(114, [&] { return highest == 0; })) {
+        QString path;
+        trap.at(116, [&] { path = parts.at(0); });
+        trap.at(118, [&] { ListView1->addRow(path); });
+        return;
+    }
+    if (!trap.at(120, [&] { return highest > 0; }))
+        return;
+    int first = 0;
+    int last = 0;
+    trap.at(122, [&] { first = 1; });
+    trap.at(124, [&] { last = highest; });
+    trap.reach(126);
+    for (int i = first; i <= last; ++i) {
+        QString path;
+        trap.at(128, [&] { path = parts.at(0) + kSeparator + parts.at(i); });
+        // Names picked in the root would follow a doubled separator.
+        trap.at(130, [&] {
+            if (path.startsWith(QLatin1String("//")))
+                path.remove(0, 1);
+        });
+        trap.at(132, [&] { ListView1->addRow(path); });
+        trap.reach(134);
+    }
+}
+
+void Form1::PushButton3_Click() {
+    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton3_Click"));
+    const auto closing = [this] { return context_.lifetime.ending(); };
+    const QString folder = trap.at(100, [&] {
+        return AddFolder::BrowseForFolder(context_.platform.dialogs, this,
+                                          QStringLiteral("Please select folder to add:"));
+    });
+    if (trap.at(102, [&] { return folder.isEmpty(); }))
+        return;
+    trap.at(104, [&] { pointer().set(pointer_value::kBusy); });
+    QStringList folders;
+    trap.at(106, [&] { folders = QStringList{folder + kSeparator}; });
+    trap.at(108, [&] { AddFolder::CollectSubfolders(folders, true, closing); });
+    trap.reach(110);
+    for (QString current : std::as_const(folders)) {
+        if (closing())
+            break;
+        trap.at(112, [&] { current.chop(1); });
+        const AddFolder::FileNameArray names = trap.at(
+            114, [&] { return AddFolder::ListFolderFiles(current, QStringLiteral("*.flac")); });
+        trap.reach(116);
+        for (int i = 1; i <= names.highestIndex(); ++i) {
+            if (trap.at(118, [&] { return !leftOutOfScans(names.name(i)); })) {
+                QString path;
+                trap.at(120, [&] { path = current + kSeparator + names.name(i); });
+                trap.at(122, [&] { ListView1->addRow(path); });
+            }
+            trap.reach(124);
+            AddFolder::keepResponsive();
+        }
+        trap.reach(124);
+    }
+    trap.at(126, [&] { pointer().set(pointer_value::kDefault); });
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    const auto closing = [this] { return context_.lifetime.ending(); };
+    // A drop has no trap of its own; whatever escapes becomes one plain message.
+    shell::runGuarded(context_.platform.messages, this, [&] {
+        for (const QString& path : paths) {
+            if (closing())
+                return;
+            switch (classifyDropped(path)) {
+            case DroppedKind::Folder:
+                addDroppedTree(*ListView1, path, closing);
+                break;
+            case DroppedKind::File:
+                ListView1->addRow(path);
+                break;
+            case DroppedKind::Skip:
+                break;
+            }
+        }
+    });
+}
+
+void Form1::PushButton5_Click() {
+    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton5_Click"));
+    const QString sampleFolder = context_.appFolder + QStringLiteral("/Samples");
+    const AddFolder::FileNameArray names = trap.at(
+        100, [&] { return AddFolder::ListFolderFiles(sampleFolder, QStringLiteral("*.*")); });
+    trap.reach(102);
+    for (int i = 1; i <= names.highestIndex(); ++i)
+        trap.at(104, [&] { ListView1->addRow(sampleFolder + kSeparator + names.name(i)); });
+    const bool open = trap.at(106, [&] {
+        return context_.platform.messages.show(
+                   this,
+                   QStringLiteral("Would you like this software to open the folder where these "
+                                  "sample files are stored (so that you can view them before "
+                                  "working with them)?"),
+                   QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                   platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
+    });
+    if (!open)
+        return;
+    trap.at(108, [&] {
+        context_.platform.shell.openUrl(QUrl::fromLocalFile(sampleFolder + kSeparator));
+    });
+}

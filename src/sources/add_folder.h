@@ -1,0 +1,61 @@
+#pragma once
+// The folder picker and the folder scans shared by the folder button, drops on the
+// source list, the sample files and the results window's folder button.
+//
+// A folder collection is an ordered list of folder paths, each ending in '/'.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+namespace platform {
+class FileDialogs;
+}
+
+namespace AddFolder {
+
+// The file names of one folder, addressed 1..highestIndex() the way callers loop
+// over them. With no names highestIndex() is 0, so such a loop does not run.
+class FileNameArray {
+  public:
+    FileNameArray() = default;
+    explicit FileNameArray(QStringList names) : names_(std::move(names)) {}
+
+    int highestIndex() const { return int(names_.size()); }
+    const QString& name(int index) const { return names_.at(index - 1); } // 1-based
+    const QStringList& names() const { return names_; }
+
+  private:
+    QStringList names_;
+};
+
+// Asks for a folder. Returns its path without a trailing '/' (the root stays "/"),
+// or "" when the user cancelled.
+QString BrowseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt);
+
+// Appends to `folders` every folder below the ones it holds, level by level: all
+// first-level subfolders (grouped by parent in the parents' order, each group in
+// directory order), then all second-level ones, and so on; only the first level when
+// `recurse` is false. Hidden (dot) folders and folders whose names contain '?' are
+// not entered, nor is anything below them. Links to folders are followed, but no
+// folder is entered twice, so link loops end. A folder that cannot be read gives no
+// subfolders. Pending window events are processed as the scan goes on.
+// `stopRequested`, when given, ends the scan early once it answers true.
+void CollectSubfolders(QStringList& folders, bool recurse,
+                       const std::function<bool()>& stopRequested = {});
+
+// The names of the files in `folder` that match the wildcard `pattern` ('*' any run,
+// '?' one character, letter case ignored; a trailing ".*" also matches names without
+// a dot, so "*.*" matches every file), in directory order, unsorted. Regular files
+// and links to them only, hidden ones included; never folders, FIFOs, sockets or
+// devices. A folder that does not exist gives no names; one that exists but cannot
+// be listed raises shell::Failure.
+FileNameArray ListFolderFiles(const QString& folder, const QString& pattern);
+
+// Processes pending window events when the last pass is kPassIntervalMs or more ago.
+// Long scans call it often; it costs a clock read when no pass is due.
+void keepResponsive();
+constexpr int kPassIntervalMs = 25;
+
+} // namespace AddFolder

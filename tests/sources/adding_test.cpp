@@ -1,0 +1,161 @@
+// The file dialog, the folder button and the sample files of the main window.
+#include "scan_tree.h"
+#include "support/fake_platform.h"
+#include "ui/form1.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using scantree::relativeRows;
+using scantree::rows;
+using scantree::sorted;
+
+namespace {
+
+const QString kFileTitle =
+    QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
+const QString kQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");
+
+QString nameText(std::initializer_list<const char*> parts) {
+    QStringList texts;
+    for (const char* part : parts)
+        texts << QString::fromUtf8(part);
+    return texts.join(QChar(u'\0'));
+}
+
+struct MainWindow {
+    explicit MainWindow(QString appFolder = {}) : app(std::move(appFolder)), form(app.context) {}
+    fakes::TestApp app;
+    Form1 form;
+};
+
+} // namespace
+
+TEST(AddFilesByDialog, AddsNothingOnCancelAndOneRowForOneFile) {
+    MainWindow main;
+    main.form.PushButton1_Click();
+    EXPECT_EQ(main.form.ListView1->rowCount(), 0);
+    EXPECT_EQ(main.app.dialogs.titles, QStringList{kFileTitle});
+    EXPECT_EQ(main.app.dialogs.filters, QStringList{"Flac Files (*.flac)"});
+
+    // A single path is kept exactly, even a typed name of another kind.
+    main.app.dialogs.fileAnswers = {QStringLiteral("/music/a.flac"), QStringLiteral("/x//y.txt")};
+    main.form.PushButton1_Click();
+    main.form.PushButton1_Click();
+    EXPECT_EQ(rows(*main.form.ListView1), (QStringList{"/music/a.flac", "/x//y.txt"}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
+}
+
+TEST(AddFilesByDialog, AddsSeveralFilesInTheDialogsOrderWithOneSeparatorAfterTheRoot) {
+    MainWindow main;
+    main.app.dialogs.fileAnswers = {nameText({"/music", "c.flac", "a.flac", "b.flac"}),
+                                    nameText({"/", "a.flac", "b.flac"})};
+    main.form.PushButton1_Click();
+    main.form.PushButton1_Click();
+    EXPECT_EQ(rows(*main.form.ListView1), (QStringList{"/music/c.flac", "/music/a.flac",
+                                                       "/music/b.flac", "/a.flac", "/b.flac"}));
+}
+
+TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {
+    MainWindow main;
+    const QString root = testenv::freshFolder() + QStringLiteral("/A");
+    scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", "~x.flac", "x~.flac", ".h.flac", "B/b1.flac",
+                          "C/c1.flac", "B/E/e1.flac", ".hid/no.flac", "q?/no.flac", "empty/"});
+    main.app.dialogs.folderAnswers = {root};
+    int pointerSeen = -1;
+    QObject::connect(main.form.ListView1->model(), &QAbstractItemModel::rowsInserted,
+                     [&] { pointerSeen = main.form.pointer().value(); });
+    main.form.PushButton3_Click();
+
+    EXPECT_EQ(main.app.dialogs.prompts, QStringList{"Please select folder to add:"});
+    const QStringList added = relativeRows(*main.form.ListView1, root);
+    ASSERT_EQ(added.size(), 7);
+    EXPECT_EQ(sorted(added.mid(0, 4)), (QStringList{"/.h.flac", "/a.flac", "/b.FLAC", "/x~.flac"}));
+    EXPECT_EQ(sorted(added.mid(4, 2)), (QStringList{"/B/b1.flac", "/C/c1.flac"}));
+    EXPECT_EQ(added.at(6), QStringLiteral("/B/E/e1.flac"));
+    EXPECT_EQ(pointerSeen, 11);
+    EXPECT_EQ(main.form.pointer().value(), 0);
+    EXPECT_TRUE(main.app.messages.shown.empty());
+
+    // The same folder again lists its files again; a cancel changes nothing.
+    main.app.dialogs.folderAnswers = {root};
+    main.form.PushButton3_Click();
+    main.form.PushButton3_Click();
+    EXPECT_EQ(main.form.ListView1->rowCount(), 14);
+}
+
+TEST(AddFolderTree, AHiddenPickedFolderIsScannedAndLinkLoopsEndWithoutRepeats) {
+    MainWindow main;
+    const QString root = testenv::freshFolder() + QStringLiteral("/.picked");
+    scantree::make(root, {"a.flac", "B/b.flac"});
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/B/loop")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/B"), root + QStringLiteral("/toB")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/x.flac")).constData(), 0600), 0);
+    main.app.dialogs.folderAnswers = {root};
+    main.form.PushButton3_Click();
+    EXPECT_EQ(sorted(relativeRows(*main.form.ListView1, root)),
+              (QStringList{"/B/b.flac", "/a.flac"}));
+}
+
+TEST(AddFolderTree, AFailingListingIsReportedWithItsStepAndTheScanGoesOn) {
+    MainWindow main;
+    const QString root = testenv::freshFolder() + QStringLiteral("/A");
+    scantree::make(root, {"a.flac", "B/b.flac", "B/E/e.flac", "C/c.flac"});
+    main.app.dialogs.folderAnswers = {root};
+    // C is collected before A's first row comes in, and listed after it.
+    scantree::breakFolderAfterFirstRow(*main.form.ListView1, root + QStringLiteral("/C"));
+    main.form.PushButton3_Click();
+
+    ASSERT_EQ(main.app.messages.shown.size(), 1u);
+    const fakes::ShownMessage& report = main.app.messages.shown.front();
+    EXPECT_EQ(report.title, QStringLiteral("Application Error"));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Form1.PushButton3_Click at line 114")))
+        << report.text.toStdString();
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+              (QStringList{"/a.flac", "/B/b.flac", "/B/E/e.flac"}));
+    EXPECT_EQ(main.form.pointer().value(), 0);
+}
+
+TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {
+    const QString appFolder = testenv::makeAppFolder({.tools = false});
+    const QString samples = appFolder + QStringLiteral("/Samples");
+    scantree::make(samples, {"one.flac", "two.mp3", "~three", "sub/four.flac"});
+    MainWindow main(appFolder);
+    main.app.messages.answers = {platform::MsgAnswer::Yes};
+    main.form.PushButton5_Click();
+
+    EXPECT_EQ(sorted(rows(*main.form.ListView1)),
+              (QStringList{samples + "/one.flac", samples + "/two.mp3", samples + "/~three"}));
+    ASSERT_EQ(main.app.messages.shown.size(), 1u);
+    const fakes::ShownMessage& question = main.app.messages.shown.front();
+    EXPECT_EQ(question.text, kQuestion);
+    EXPECT_EQ(question.title, QStringLiteral("Ondavell"));
+    EXPECT_EQ(question.icon, platform::MsgIcon::None);
+    EXPECT_EQ(question.buttons, platform::MsgButtons::YesNo);
+    ASSERT_EQ(main.app.shell.opened.size(), 1u);
+    EXPECT_EQ(main.app.shell.opened.front(), QUrl::fromLocalFile(samples + QLatin1Char('/')));
+
+    // A second click lists them again; No opens nothing.
+    main.form.PushButton5_Click();
+    EXPECT_EQ(main.form.ListView1->rowCount(), 6);
+    EXPECT_EQ(main.app.shell.opened.size(), 1u);
+}
+
+TEST(SampleFiles, WithoutTheFolderStillAsksAndWithAFileInItsPlaceReportsStep100) {
+    MainWindow main(testenv::makeAppFolder({.tools = false}));
+    main.app.messages.answers = {platform::MsgAnswer::Yes};
+    main.form.PushButton5_Click();
+    EXPECT_EQ(main.form.ListView1->rowCount(), 0);
+    ASSERT_EQ(main.app.messages.texts(), QStringList{kQuestion});
+    EXPECT_EQ(main.app.shell.opened.size(), 1u);
+
+    testenv::writeFile(main.app.context.appFolder + QStringLiteral("/Samples"), "a file");
+    main.form.PushButton5_Click();
+    ASSERT_EQ(main.app.messages.shown.size(), 3u);
+    EXPECT_TRUE(main.app.messages.shown.at(1).text.contains(
+        QStringLiteral("Form1.PushButton5_Click at line 100")));
+    EXPECT_EQ(main.app.messages.shown.at(2).text, kQuestion);
+}

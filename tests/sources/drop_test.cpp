@@ -1,0 +1,115 @@
+// Files and folders dropped on the source list.
+#include "scan_tree.h"
+#include "support/fake_platform.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using scantree::relativeRows;
+using scantree::rows;
+using scantree::sorted;
+
+namespace {
+
+std::unique_ptr<QMimeData> fileList(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+struct MainWindow {
+    MainWindow() : form(app.context) {}
+    fakes::TestApp app;
+    Form1 form;
+
+    void drop(const QStringList& paths) {
+        form.ListView1_OLEDragDrop(ui::droppedFilePaths(fileList(paths).get()));
+    }
+};
+
+// Whether the list's viewport takes a drag of `data` as a real drag would offer it.
+bool acceptsDrag(ui::ListView& list, const QMimeData& data) {
+    const QPoint middle = list.viewport()->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &enter);
+    QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    return enter.isAccepted() && move.isAccepted();
+}
+
+} // namespace
+
+TEST(DropOnSourceList, AddsFilesAsTheyAreAndFolderTreesInTheOrderOfTheDrop) {
+    MainWindow main;
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"a.flac", "b.mp3", "c.txt", "A/a1.flac", "A/~tmp.flac", "A/notes.txt",
+                          "A/sub/deep.wav", "A/.hidden/no.flac", "B/b1.flac"});
+    main.drop({root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
+
+    const QStringList added = relativeRows(*main.form.ListView1, root);
+    ASSERT_EQ(added.size(), 7);
+    EXPECT_EQ(added.at(0), QStringLiteral("/c.txt"));
+    EXPECT_EQ(sorted(added.mid(1, 2)), (QStringList{"/A/a1.flac", "/A/notes.txt"}));
+    EXPECT_EQ(added.mid(3), (QStringList{"/A/sub/deep.wav", "/a.flac", "/B/b1.flac", "/b.mp3"}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
+
+    // The same file in a second drop is listed again.
+    main.drop({root + "/a.flac"});
+    EXPECT_EQ(main.form.ListView1->rowCount(), 8);
+}
+
+TEST(DropOnSourceList, AddsAHiddenFolderAsOneRowAndSkipsWhatCannotBeRead) {
+    MainWindow main;
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {".hidden/a.flac", "keep.flac"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.flac")).constData(), 0600),
+              0);
+    ASSERT_TRUE(QFile::link(root + "/gone", root + "/dangling.flac"));
+    main.drop({root + "/.hidden", root + "/vanished.flac", root + "/pipe.flac",
+               root + "/dangling.flac", root + "/keep.flac"});
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root), (QStringList{"/.hidden", "/keep.flac"}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
+}
+
+TEST(DropOnSourceList, SkipsAFolderWhoseListingFailsAndGoesOn) {
+    MainWindow main;
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"A/a.flac", "A/B/b.flac", "A/C/c.flac", "z.flac"});
+    scantree::breakFolderAfterFirstRow(*main.form.ListView1, root + QStringLiteral("/A/B"));
+    main.drop({root + "/A", root + "/z.flac"});
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+              (QStringList{"/A/a.flac", "/A/C/c.flac", "/z.flac"}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
+}
+
+TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
+    MainWindow main;
+    main.form.ListView1->resize(400, 300);
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"x.flac", "y.flac"});
+
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    EXPECT_FALSE(acceptsDrag(*main.form.ListView1, text));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/a.flac"))});
+    EXPECT_FALSE(acceptsDrag(*main.form.ListView1, web));
+    QDropEvent refused(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.form.ListView1->viewport(), &refused);
+    EXPECT_EQ(main.form.ListView1->rowCount(), 0);
+
+    const auto files = fileList({root + "/y.flac", root + "/x.flac"});
+    EXPECT_TRUE(acceptsDrag(*main.form.ListView1, *files));
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.form.ListView1->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(rows(*main.form.ListView1), (QStringList{root + "/y.flac", root + "/x.flac"}));
+}
