@@ -27,6 +27,8 @@ Splash::Splash(shell::AppContext& context) : QWidget(nullptr), context_(context)
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setFont(ui::windowFont());
     Check1->setGeometry(ui::twipsRect(120, 1200, 4215, 375));
+    // A check box fills with its button colour; the design wants the white of the window.
+    Check1->setBackgroundRole(QPalette::Window);
     ui::paintWhite(*Check1);
     const auto line = [this] {
         auto* made = new QFrame(this);

@@ -31,6 +31,7 @@ struct SplashSeen {
     QRect image;
     QSize picture;
     QRect check;
+    QColor checkFill; // at the box's right end, past its caption
     QRect lines[4];
 };
 
@@ -46,6 +47,8 @@ SplashSeen showSplash(Splash& splash, std::function<void()> duringPause = {}) {
         seen.image = splash.Image1->geometry();
         seen.picture = splash.Image1->pixmap().size();
         seen.check = splash.Check1->geometry();
+        const QImage box = splash.Check1->grab().toImage();
+        seen.checkFill = box.pixelColor(box.width() - 2, box.height() / 2);
         const QFrame* lines[] = {splash.Line1, splash.Line2, splash.Line3, splash.Line4};
         for (int i = 0; i < 4; ++i)
             seen.lines[i] = lines[i]->geometry();
@@ -79,6 +82,7 @@ TEST_F(SplashTest, PictureGivesTheDesignedWindowCheckBoxAndFrame) {
     EXPECT_EQ(seen.check.left(), ui::twips(120));
     EXPECT_EQ(seen.check.height(), ui::twips(375));
     EXPECT_EQ(seen.check.top(), fullHeight - ui::twips(375) - ui::twips(20));
+    EXPECT_EQ(seen.checkFill, QColor(Qt::white));
     EXPECT_EQ(seen.lines[0], QRect(0, 0, 1, fullHeight));
     EXPECT_EQ(seen.lines[1], QRect(0, 0, 240, 1));
     EXPECT_EQ(seen.lines[2], QRect(240 - ui::twips(10), 0, 1, fullHeight));
@@ -181,10 +185,6 @@ TEST_F(SplashTest, PauseLastsItsTimeOnTheMonotonicClock) {
     splash.Pause(0.4);
     EXPECT_GE(app.clock.nowMs, 400);
     EXPECT_LE(app.clock.nowMs, 500);
-    app.clock.nowMs = 0;
-    splash.Pause(4);
-    EXPECT_GE(app.clock.nowMs, 4000);
-    EXPECT_LE(app.clock.nowMs, 4100);
 }
 
 TEST_F(SplashTest, NormalStartPausesFourSeconds) {
