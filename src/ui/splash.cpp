@@ -27,7 +27,7 @@ Splash::Splash(shell::AppContext& context) : QWidget(nullptr), context_(context)
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setFont(ui::windowFont());
     Check1->setGeometry(ui::twipsRect(120, 1200, 4215, 375));
-    // A check box fills with its button colour; the design wants the white of the window.
+    // A check box fills with its button colour; this one shows the white of the window.
     Check1->setBackgroundRole(QPalette::Window);
     ui::paintWhite(*Check1);
     const auto line = [this] {
@@ -90,8 +90,8 @@ void Splash::SplashShow() {
 }
 
 void Splash::layOut(const QPixmap& picture) {
-    // Picture pixels are the design's twips at the logical DPI; the band and the gaps are
-    // design lengths.
+    // The picture keeps its pixel size (its twips at the logical DPI); the band below it and
+    // the gaps are fixed lengths in twips.
     const int w = picture.width();
     const int h = picture.height();
     const int fullHeight = h + ui::twips(300);
