@@ -10,19 +10,20 @@ class QWidget;
 namespace shell {
 
 class SkinFramework {
-public:
-    void LoadSkin(const QString& path, const QString& iniSection);
-    int applyOptions() const { return applyOptions_; }
-    void setApplyOptions(int mask);
-    void setAutoApplyNewWindows(bool on);
-    void setAutoApplyNewThreads(bool on);
-    void ApplyWindow(QWidget& window);
+  public:
+    virtual ~SkinFramework() = default;
+    virtual void LoadSkin(const QString& path, const QString& iniSection);
+    virtual int applyOptions() const { return applyOptions_; }
+    virtual void setApplyOptions(int mask);
+    virtual void setAutoApplyNewWindows(bool on);
+    virtual void setAutoApplyNewThreads(bool on);
+    virtual void ApplyWindow(QWidget& window);
 
     // The calls received, in order, for anyone who needs to see them.
     const QStringList& calls() const { return calls_; }
     const QString& styleSheet() const { return styleSheet_; }
 
-private:
+  private:
     int applyOptions_ = 0;
     bool autoApplyNewWindows_ = false;
     bool autoApplyNewThreads_ = false;

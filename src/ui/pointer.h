@@ -3,12 +3,19 @@
 // image (the hand). Hovering a push button shows the hand, hovering the window's
 // background, lists and frames shows the arrow; the busy pointer is never overridden
 // by hovering.
+//
+// The window's cursor follows the setting and child controls inherit it, so the hand
+// shows over the buttons and stays over controls without a rule of their own (the
+// bitrate list, the progress bar). Controls with a cursor of their own (a text box's
+// I-beam) keep it, except while busy: then the busy pointer covers the whole window.
 
 #include <QCursor>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QVector>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -23,7 +30,7 @@ std::optional<QCursor> loadCursorFile(const QString& path);
 
 class WindowPointer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit WindowPointer(QWidget& window);
 
     int value() const { return value_; }
@@ -33,21 +40,26 @@ public:
     // The shape the window shows for its current setting.
     QCursor shape() const;
 
-    // Mouse moves over `buttons` ask for the hand, over `plainParts` for the arrow.
+    // Mouse moves over `buttons` ask for the hand, over `plainParts` for the arrow. A
+    // list counts with everything inside it (header, viewport, scroll bars).
     void watch(std::initializer_list<QWidget*> buttons, std::initializer_list<QWidget*> plainParts);
 
     // The hover rule: any setting but busy gives way to `wanted`.
     void hover(int wanted);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
+    void addPart(QWidget* widget, int wanted);
     void apply();
+    void coverOwnCursors();
+    void uncoverOwnCursors();
 
     QWidget& window_;
     int value_ = pointer_value::kDefault;
     std::optional<QCursor> custom_;
-    QVector<QPointer<QWidget>> buttons_;
-    QVector<QPointer<QWidget>> plainParts_;
+    QHash<const QObject*, int> parts_; // watched part -> the setting it asks for
+    // Child controls whose own cursor the busy pointer covers, with that cursor.
+    std::vector<std::pair<QPointer<QWidget>, QCursor>> covered_;
 };
