@@ -85,7 +85,9 @@ void Form1::buildControls() {
 void Form1::wireEvents() {
     connect(ListView1, &ui::ListView::keyDown, this, &Form1::ListView1_KeyDown);
     connect(ListView1, &ui::ListView::doubleClicked, this, &Form1::ListView1_DblClick);
-    connect(ListView1, &ui::ListView::filesDropped, this, &Form1::ListView1_OLEDragDrop);
+    // Queued: the drag source hears that the drop was taken before a long scan starts.
+    connect(ListView1, &ui::ListView::filesDropped, this, &Form1::ListView1_OLEDragDrop,
+            Qt::QueuedConnection);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);

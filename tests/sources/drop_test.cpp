@@ -1,6 +1,7 @@
 // Files and folders dropped on the source list.
 #include "scan_tree.h"
 #include "support/fake_platform.h"
+#include "support/test_env.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -104,6 +105,7 @@ TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
     EXPECT_FALSE(acceptsDrag(*main.form.ListView1, web));
     QDropEvent refused(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main.form.ListView1->viewport(), &refused);
+    QCoreApplication::processEvents();
     EXPECT_EQ(main.form.ListView1->rowCount(), 0);
 
     const auto files = fileList({root + "/y.flac", root + "/x.flac"});
@@ -111,5 +113,7 @@ TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main.form.ListView1->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    // The rows come once the drop event has returned to the drag source.
+    EXPECT_TRUE(testenv::waitUntil([&] { return main.form.ListView1->rowCount() == 2; }));
     EXPECT_EQ(rows(*main.form.ListView1), (QStringList{root + "/y.flac", root + "/x.flac"}));
 }
