@@ -212,6 +212,10 @@ int main(int argc, char* argv[]) {
         std::printf("%8d %8d %10.1f %10.1f %8.2f %12.2f %9.1f ms %8d\n", files, folders, scan.ms,
                     findMs, scan.ms / findMs, scan.ms * 1000.0 / files, scan.longestGapMs,
                     scan.passes);
+        std::printf("RESULT|folder scan, %d files in %d folders|%.0f ms (%.1f us per file, "
+                    "longest gap %.0f ms)|find -iname: %.0f ms (%.1fx)\n",
+                    files, folders, scan.ms, scan.ms * 1000.0 / files, scan.longestGapMs, findMs,
+                    scan.ms / findMs);
     }
 
     // The list keeps growing: add the 20,000-file tree three times without clearing and

@@ -4,8 +4,8 @@
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
-#include "ui/app_icon.h"
 #include "ui/form2.h"
+#include "ui/window_setup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,12 +35,7 @@ void Form2::Form_Load() {
     loaded_ = true;
     shell::runGuarded(context_.platform.messages, this, [this] {
         shell::paintButtonFace(*this);
-        shell::CenterForm(*this);
-        setWindowTitle(QStringLiteral("Ondavell"));
-        setWindowIcon(ui::applicationIcon());
-        const QString cursorFile = context_.appFolder + QStringLiteral("/HAND-M.CUR");
-        if (shell::FileExists(cursorFile))
-            pointer_.loadCustomImage(cursorFile);
+        ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         // An empty text box takes a non-empty value as a change, which stores it.
         Text1->setText(shell::GetSetting(context_.platform.settings, shell::kKeyOutputFolder,
                                          shell::DesktopFolder()));

@@ -2,10 +2,10 @@
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
-#include "ui/app_icon.h"
 #include "ui/design.h"
 #include "ui/form2.h"
 #include "ui/splash.h"
+#include "ui/window_setup.h"
 
 #include <QCloseEvent>
 
@@ -102,12 +102,7 @@ void Form1::wireEvents() {
 void Form1::Form_Load() {
     shell::runGuarded(context_.platform.messages, this, [this] {
         shell::ApplySkin(*this, SkinFramework1, context_.appFolder);
-        shell::CenterForm(*this);
-        setWindowTitle(QStringLiteral("Ondavell"));
-        setWindowIcon(ui::applicationIcon());
-        const QString cursorFile = context_.appFolder + QStringLiteral("/HAND-M.CUR");
-        if (shell::FileExists(cursorFile))
-            pointer_.loadCustomImage(cursorFile);
+        ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         shell::OpenHomePageByChance(context_.platform.random, context_.platform.clock,
                                     context_.platform.shell);
         splash_ = std::make_unique<Splash>(context_);

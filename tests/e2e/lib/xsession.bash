@@ -46,3 +46,62 @@ wait_for() {
 window_named() {
   timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1
 }
+
+# Starts openbox so that windows can be closed the way a user closes them.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 20 wmctrl -m || fail "the window manager did not start"
+}
+
+# Prints the ids of visible windows titled exactly $1 whose client area is $2 x $3.
+windows_sized() {
+  local id info
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    if grep -q "Width: $2\$" <<<"$info" && grep -q "Height: $3\$" <<<"$info"; then
+      echo "$id"
+    fi
+  done
+}
+
+# Waits up to $4 seconds for such a window and prints its id.
+wait_window_sized() {
+  local deadline=$((SECONDS + $4)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(windows_sized "$1" "$2" "$3" | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for a visible window titled exactly $1 other than the ids
+# that follow, and prints its id (a dialog that opened over a known window).
+wait_new_window() {
+  local title=$1 limit=$2; shift 2
+  local deadline=$((SECONDS + limit)) id known
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+      known=0
+      for k in "$@"; do [ "$id" = "$k" ] && known=1; done
+      [ $known = 0 ] && { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $2 seconds until the window $1 is no longer visible.
+wait_gone() {
+  local deadline=$((SECONDS + $2))
+  while xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+# Clicks at client coordinates (pixels) of window $1.
+click_at() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}

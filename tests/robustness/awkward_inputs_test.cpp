@@ -1,0 +1,153 @@
+// A tree of awkward inputs added by folder scan and by drop, converted, saved and
+// discarded: nothing crashes or hangs, nothing is reported where nothing should be,
+// every result is a valid MP3, the sources stay as they were, and nothing is left in
+// the temporary folder.
+
+#include "results/media_player.h"
+#include "support/fake_platform.h"
+#include "support/test_env.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray digestOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("unreadable");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// Every regular file of the tree with its digest (links and special files left out).
+std::map<QString, QByteArray> snapshot(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).isFile())
+            files[path] = digestOf(path);
+    }
+    return files;
+}
+
+bool holdsAudio(const QString& mp3) {
+    const QByteArray frames = testenv::runTool(
+        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                    QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+                                    QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"),
+                                    QStringLiteral("csv=p=0"), mp3});
+    return frames.trimmed().toInt() > 0;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Builds the awkward tree; returns the names of the files that hold real audio.
+QStringList makeAwkwardTree(const QString& root) {
+    QDir().mkpath(root + QStringLiteral("/odd names"));
+    QDir().mkpath(root + QStringLiteral("/broken"));
+    QDir().mkpath(root + QStringLiteral("/locked"));
+    QStringList audio = {QStringLiteral("it's \"quoted\".flac"),
+                         QStringLiteral("cost $HOME `date`.flac"),
+                         QStringLiteral("-leading dash.flac"),
+                         QStringLiteral("new\nline.flac"),
+                         QStringLiteral("ñandú 日本語.flac"),
+                         QString(250, QLatin1Char('n')) + QStringLiteral(".flac")};
+    for (const QString& name : audio)
+        EXPECT_TRUE(testenv::makeFlac(root + QStringLiteral("/odd names/") + name, 1.0))
+            << name.toStdString();
+
+    const QString good = root + QStringLiteral("/odd names/") + audio.first();
+    const QByteArray flac = readAll(good);
+    testenv::writeFile(root + QStringLiteral("/broken/truncated.flac"), flac.left(flac.size() / 3));
+    QByteArray garbled = flac;
+    for (qsizetype i = garbled.size() / 2; i < garbled.size() / 2 + 2000 && i < garbled.size(); ++i)
+        garbled[i] = char(i * 7);
+    testenv::writeFile(root + QStringLiteral("/broken/garbage in the middle.flac"), garbled);
+    testenv::writeFile(root + QStringLiteral("/broken/words.flac"), "these are words, not sound\n");
+    testenv::writeFile(root + QStringLiteral("/broken/empty.flac"), QByteArray());
+    testenv::writeFile(root + QStringLiteral("/locked/unreadable.flac"), flac);
+    ::chmod(QFile::encodeName(root + QStringLiteral("/locked/unreadable.flac")).constData(), 0);
+    ::mkfifo(QFile::encodeName(root + QStringLiteral("/broken/pipe.flac")).constData(), 0600);
+    QFile::link(root, root + QStringLiteral("/broken/loop"));
+    QDir().mkpath(root + QStringLiteral("/closed"));
+    testenv::writeFile(root + QStringLiteral("/closed/inside.flac"), flac);
+    ::chmod(QFile::encodeName(root + QStringLiteral("/closed")).constData(), 0);
+    return audio;
+}
+
+} // namespace
+
+TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
+    const QString root = testenv::freshFolder(QStringLiteral("awkward"));
+    const QStringList audio = makeAwkwardTree(root);
+    const auto before = snapshot(root);
+    const QString temp = qEnvironmentVariable("TEMP");
+    for (const QString& left : testenv::fileNames(temp))
+        QFile::remove(temp + QLatin1Char('/') + left);
+
+    fakes::TestApp app;
+    Form1 window(app.context);
+    window.Form_Load();
+    window.show();
+    app.settings.values[QStringLiteral("kbps")] = QStringLiteral("96 kbps");
+    window.Combo1->setCurrentIndex(window.Combo1->findText(QStringLiteral("96 kbps")));
+
+    app.dialogs.folderAnswers = {root};
+    window.PushButton3_Click();
+    const int scanned = window.ListView1->rowCount();
+    window.ListView1_OLEDragDrop({root + QStringLiteral("/broken"),
+                                  root + QStringLiteral("/broken/pipe.flac"),
+                                  root + QStringLiteral("/vanished.flac"),
+                                  root + QStringLiteral("/odd names/") + audio[3]});
+    ASSERT_TRUE(testenv::waitUntil([&] { return window.ListView1->rowCount() > scanned; }));
+    for (int i = 1; i <= window.ListView1->rowCount(); ++i)
+        EXPECT_FALSE(window.ListView1->rowText(i).endsWith(QStringLiteral("pipe.flac")));
+
+    window.PushButton2_Click();
+    Form2& results = window.form2();
+    ASSERT_TRUE(results.isVisible()) << "nothing converted";
+    ASSERT_EQ(results.ListView1->rowCount(), results.mColMP4Files.size());
+
+    // Every result is a valid MP3, and every real audio file made it.
+    for (const QString& mp3 : results.mColMP4Files)
+        EXPECT_TRUE(holdsAudio(mp3)) << mp3.toStdString();
+    QStringList names;
+    for (int k = 1; k <= results.ListView1->rowCount(); ++k)
+        names << results.ListView1->rowText(k);
+    for (const QString& name : audio)
+        EXPECT_TRUE(names.contains(name.chopped(5) + QStringLiteral(".mp3"))) << name.toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("words.mp3")));
+    EXPECT_FALSE(names.contains(QStringLiteral("empty.mp3")));
+
+    const QString saved = testenv::freshFolder(QStringLiteral("saved"));
+    results.Text1->setText(saved);
+    results.PushButton6_Click();
+    for (const QString& name : audio)
+        EXPECT_TRUE(QFileInfo::exists(saved + QLatin1Char('/') + name.chopped(5) +
+                                      QStringLiteral(".mp3")))
+            << name.toStdString();
+
+    results.PushButton8_Click();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(temp), QStringList());
+    ::chmod(QFile::encodeName(root + QStringLiteral("/closed")).constData(), 0700);
+    EXPECT_EQ(snapshot(root), before) << "a source file changed";
+}
