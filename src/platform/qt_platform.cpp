@@ -49,14 +49,20 @@ MsgAnswer QtMessageBoxes::show(QWidget* owner, const QString& text, const QStrin
     return MsgAnswer::Ok;
 }
 
+std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,
+                                                 const QString& filter) {
+    auto dialog = std::make_unique<QFileDialog>(owner, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(filter);
+    return dialog;
+}
+
 QString QtFileDialogs::openFiles(QWidget* owner, const QString& title, const QString& filter) {
-    QFileDialog dialog(owner, title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(filter);
-    if (dialog.exec() != QDialog::Accepted)
+    const auto dialog = makeOpenFilesDialog(owner, title, filter);
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    const QStringList files = dialog.selectedFiles();
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty())
         return {};
     if (files.size() == 1)

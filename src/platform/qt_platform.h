@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 
 #include <QString>
+#include <memory>
 #include <random>
+
+class QFileDialog;
 
 namespace platform {
 
@@ -13,6 +16,10 @@ public:
     MsgAnswer show(QWidget* owner, const QString& text, const QString& title, MsgIcon icon,
                    MsgButtons buttons) override;
 };
+
+// The multi-select open dialog as the program shows it (Qt's own, not a native one).
+std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,
+                                                 const QString& filter);
 
 class QtFileDialogs : public FileDialogs {
 public:

@@ -1,0 +1,32 @@
+#include "platform/qt_platform.h"
+#include "support/test_env.h"
+
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QListView>
+#include <gtest/gtest.h>
+
+// The open dialog lists FLAC files whatever the letter case of their extension.
+TEST(OpenFilesDialog, ListsFlacFilesInAnyLetterCase) {
+    const QString folder = testenv::freshFolder();
+    for (const char* name : {"a.flac", "B.FLAC", "c.Flac", "d.mp3", "e.txt"})
+        testenv::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    const auto dialog = platform::makeOpenFilesDialog(
+        nullptr, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
+        QStringLiteral("Flac Files (*.flac)"));
+    dialog->setDirectory(folder);
+    dialog->show();
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    QStringList shown;
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        shown.clear();
+        const QModelIndex parent = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(parent); ++row)
+            shown << view->model()->index(row, 0, parent).data().toString();
+        return shown.size() >= 3;
+    }));
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"B.FLAC", "a.flac", "c.Flac"}));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+}
