@@ -1,6 +1,7 @@
 #include "convert/conversion_steps.h"
 #include "convert/mpeg_frames.h"
 #include "convert/tool_runner.h"
+#include "shell/failure.h"
 #include "shell/path_helpers.h"
 
 #include <QFileInfo>
@@ -25,7 +26,9 @@ QString displayName(const QString& sourcePath) {
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
                               const QString& temporaryFolder) {
     const QString extension = QStringLiteral("mp3");
-    while (true) {
+    // A generator that keeps giving the same digits must not hang the run.
+    constexpr int kMostAttempts = 10000;
+    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
         QString name = QStringLiteral("vantro");
         for (int digit = 0; digit < 8; ++digit) {
             random.reseedFromTimeOfDay(clock.secondsSinceMidnight());
@@ -37,6 +40,7 @@ QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& c
         if (!shell::FileExists(candidate))
             return candidate;
     }
+    throw shell::Failure(QStringLiteral("File already exists"));
 }
 
 bool isConvertedFile(const QString& path) {

@@ -18,7 +18,8 @@ QString displayName(const QString& sourcePath);
 
 // A free path <temporary folder>/vantro<8 digits from 1 to 9>.mp3. The generator is
 // re-seeded from the time of day before every digit; a name that exists in any form
-// (a dangling link included) is never handed out.
+// (a dangling link included) is never handed out. Raises shell::Failure when no free
+// name turns up after many attempts.
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
                               const QString& temporaryFolder);
 

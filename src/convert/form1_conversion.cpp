@@ -103,7 +103,8 @@ void Form1::PushButton2_Click() {
             continue;
         runFiles << converted;
 
-        trap.at(140, [&] { commandLine = convert::ffmpegCommandLine(appFolder, source, converted); });
+        trap.at(140,
+                [&] { commandLine = convert::ffmpegCommandLine(appFolder, source, converted); });
         const int exitCode =
             trap.at(142, [&] { return Shell32::RunAndWait(runner, commandLine, 0); });
         // What a failed ffmpeg leaves (an empty or tag-only file) is no result.

@@ -122,10 +122,10 @@ bool holdsMpegAudioFrame(const QString& path) {
         if (start + next > fileSize)
             continue;
         const auto following = readFrameHeader(data, next);
-        const bool confirmed =
-            (following && sameStream(*frame, *following)) || start + next == fileSize ||
-            startsWith(data, next, "TAG") || startsWith(data, next, "APETAGEX") ||
-            startsWith(data, next, "LYRICSBEGIN");
+        const bool confirmed = (following && sameStream(*frame, *following)) ||
+                               start + next == fileSize || startsWith(data, next, "TAG") ||
+                               startsWith(data, next, "APETAGEX") ||
+                               startsWith(data, next, "LYRICSBEGIN");
         if (!confirmed) {
             if (start + next >= dataEnd)
                 return false; // runs past what was read: nothing more to learn here

@@ -9,8 +9,8 @@
 namespace convert {
 
 struct MpegFrameHeader {
-    int version = 0;    // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
-    int layer = 0;      // 1..3
+    int version = 0; // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
+    int layer = 0;   // 1..3
     int bitrateKbps = 0;
     int sampleRate = 0;
     bool mono = false;

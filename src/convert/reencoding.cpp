@@ -71,9 +71,9 @@ QString reencodeFilePath(const QString& temporaryFolder, const QString& converte
 
 QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString& convertedPath,
                         const QString& reencodePath) {
-    return Shell32::quotePath(appFolder + QStringLiteral("/lame")) + QStringLiteral(" -h -m s -b ") +
-           QString::number(bitrate) + QLatin1Char(' ') + Shell32::quotePath(convertedPath) +
-           QLatin1Char(' ') + Shell32::quotePath(reencodePath);
+    return Shell32::quotePath(appFolder + QStringLiteral("/lame")) +
+           QStringLiteral(" -h -m s -b ") + QString::number(bitrate) + QLatin1Char(' ') +
+           Shell32::quotePath(convertedPath) + QLatin1Char(' ') + Shell32::quotePath(reencodePath);
 }
 
 void changeKBPS(const QString& convertedPath, const Reencoding& with) {
@@ -88,8 +88,7 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
         // The choice is read once, so every step below agrees on the file's name.
         const QString bitrateText = with.bitrateText();
         const qint16 bitrate = parseKBPS(bitrateText);
-        reencodePath =
-            reencodeFilePath(shell::temporaryFolder(), keptPath, bitrateText);
+        reencodePath = reencodeFilePath(shell::temporaryFolder(), keptPath, bitrateText);
         commandLine = lameCommandLine(with.appFolder, bitrate, keptPath, reencodePath);
     });
     // A file already at the re-encode path is not ours: never write through it.
@@ -100,9 +99,9 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
     trap.reach(120);
     const int exitCode =
         trap.at(122, [&] { return Shell32::RunAndWait(with.runner, commandLine, 0); });
-    const bool usable = exitCode == 0 && !lifetime.ending() &&
-                        trap.at(124, [&] { return shell::FileExists(reencodePath) &&
-                                                  convert::holdsMpegAudioFrame(reencodePath); });
+    const bool usable = exitCode == 0 && !lifetime.ending() && trap.at(124, [&] {
+        return shell::FileExists(reencodePath) && convert::holdsMpegAudioFrame(reencodePath);
+    });
     if (usable) {
         trap.reach(126);
         trap.at(128, [&] { replaceFile(reencodePath, keptPath); });

@@ -67,5 +67,6 @@ TEST(MpegFrames, EmptyTagOnlyAndHeaderOnlyFilesHoldNoAudio) {
 TEST(MpegFrames, AudioAfterTagsAndHeaderFramesCounts) {
     EXPECT_TRUE(holdsMpegAudioFrame(write(silentFrame())));
     EXPECT_TRUE(holdsMpegAudioFrame(write(id3Tag(5000) + silentFrame("Info") + silentFrame())));
-    EXPECT_TRUE(holdsMpegAudioFrame(write(silentFrame() + silentFrame() + "TAG" + QByteArray(125, ' '))));
+    EXPECT_TRUE(
+        holdsMpegAudioFrame(write(silentFrame() + silentFrame() + "TAG" + QByteArray(125, ' '))));
 }

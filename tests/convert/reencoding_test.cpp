@@ -18,7 +18,7 @@ TEST(ParseKbps, ReadsTheLeadingNumberOfTheChoice) {
     EXPECT_EQ(Bit::parseKBPS(QStringLiteral("  96kBpS  ")), 96);
     EXPECT_EQ(Bit::parseKBPS(QString()), 0);
     EXPECT_EQ(Bit::parseKBPS(QStringLiteral("fast")), 0);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("1 28 kbps")), 128); // blanks inside are ignored
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("1 28 kbps")), 128);  // blanks inside are ignored
     EXPECT_EQ(Bit::parseKBPS(QStringLiteral("127.5 kbps")), 128); // half goes to even
     EXPECT_EQ(Bit::parseKBPS(QStringLiteral("128.5 kbps")), 128);
     EXPECT_EQ(Bit::parseKBPS(QStringLiteral("-8 kbps")), -8);
@@ -38,12 +38,14 @@ TEST(ParseKbps, NumbersBeyondSixteenBitsOverflow) {
 }
 
 TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
-    EXPECT_EQ(Bit::reencodeFilePath(QStringLiteral("/tmp/t"), QStringLiteral("/a.b/vantro12345678.mp3"),
+    EXPECT_EQ(Bit::reencodeFilePath(QStringLiteral("/tmp/t"),
+                                    QStringLiteral("/a.b/vantro12345678.mp3"),
                                     QStringLiteral("128 kbps")),
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
     EXPECT_EQ(Bit::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
     EXPECT_EQ(Bit::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
-    EXPECT_EQ(Bit::lameCommandLine(QStringLiteral("/opt/app"), 128, QStringLiteral("/t/vantro11111111.mp3"),
+    EXPECT_EQ(Bit::lameCommandLine(QStringLiteral("/opt/app"), 128,
+                                   QStringLiteral("/t/vantro11111111.mp3"),
                                    QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
               QStringLiteral("\"/opt/app/lame\" -h -m s -b 128 \"/t/vantro11111111.mp3\" "
                              "\"/t/vantro11111111_128 kbps.mp3\""));
@@ -108,7 +110,8 @@ TEST_F(Reencode, AFailingLameLeavesNoReencodeFileAndKeepsTheFirstConversion) {
     EXPECT_EQ(testenv::fileNames(temp).size(), 1);
 
     // Succeeds, but writes no audio frame at all.
-    writeScript(tools, QStringLiteral("lame"), "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$7\"");
+    writeScript(tools, QStringLiteral("lame"),
+                "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$7\"");
     changeKbps();
     EXPECT_EQ(fileContent(converted), original);
     EXPECT_EQ(testenv::fileNames(temp).size(), 1);

@@ -72,9 +72,9 @@ TEST(CommandLine, EveryQuotedPathComesBackWhole) {
             const QString line = quotePath(QStringLiteral("/app/ffmpeg")) + QStringLiteral(" -i ") +
                                  quotePath(path) + QStringLiteral(" -f mp3 ") +
                                  quotePath(path + QStringLiteral("\""));
-            const QStringList expected = {QStringLiteral("/app/ffmpeg"), QStringLiteral("-i"), path,
-                                          QStringLiteral("-f"), QStringLiteral("mp3"),
-                                          path + QStringLiteral("\"")};
+            const QStringList expected = {
+                QStringLiteral("/app/ffmpeg"), QStringLiteral("-i"),  path,
+                QStringLiteral("-f"),          QStringLiteral("mp3"), path + QStringLiteral("\"")};
             ASSERT_EQ(splitCommandLine(line), expected) << line.toStdString();
         });
     }
