@@ -13,4 +13,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   ffmpeg lame flac \
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav \
   fonts-liberation fontconfig \
-  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils >/dev/null
+  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils time >/dev/null

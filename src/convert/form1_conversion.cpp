@@ -1,4 +1,150 @@
-// Placeholder conversion run until it is built out.
+// "Start Converting": every listed FLAC file goes through ffmpeg into the temporary
+// folder, is re-encoded at the chosen bit rate, and the files that hold audio are
+// handed to the results window.
+#include "convert/conversion_steps.h"
+#include "convert/reencoding.h"
+#include "convert/tool_runner.h"
+#include "results/media_player.h"
+#include "shell/error_report.h"
+#include "shell/path_helpers.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
 
-void Form1::PushButton2_Click() {}
+#include <QCoreApplication>
+#include <QPersistentModelIndex>
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace {
+
+// The rows of the source list as the run found them. A row removed or cleared during
+// the run becomes invalid and is passed over when its turn comes.
+QList<QPersistentModelIndex> snapshotRows(const ui::ListView& list) {
+    QList<QPersistentModelIndex> rows;
+    const QAbstractItemModel* model = list.model();
+    for (int row = 0; row < list.rowCount(); ++row)
+        rows << QPersistentModelIndex(model->index(row, 0));
+    return rows;
+}
+
+int progressValue(int position, int rowCount) {
+    if (rowCount <= 0)
+        return 100;
+    return std::min(100, qRound(100.0 * position / rowCount));
+}
+
+} // namespace
+
+void Form1::PushButton2_Click() {
+    // A click while a run is going changes nothing.
+    if (converting_)
+        return;
+    converting_ = true;
+    const auto runOver = qScopeGuard([this] { converting_ = false; });
+
+    platform::MessageBoxes& messages = context_.platform.messages;
+    shell::Lifetime& lifetime = context_.lifetime;
+    shell::Trap trap(messages, this, QStringLiteral("Form1.PushButton2_Click"));
+    const auto message = [&](const QString& text) {
+        messages.show(this, text, QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                      platform::MsgButtons::Ok);
+    };
+
+    QString appFolder;
+    trap.at(100, [&] { appFolder = context_.appFolder; });
+    if (trap.at(102, [&] { return ListView1->rowCount() == 0; })) {
+        trap.at(168, [&] { message(QStringLiteral("No files added.")); });
+        return;
+    }
+    Form2* results = nullptr;
+    trap.at(104, [&] {
+        results = &form2();
+        results->mColMP4Files = QStringList();
+    });
+    if (!results)
+        return;
+    trap.at(106, [&] { results->ListView1->clearRows(); });
+
+    // Every file this run writes, until the results window owns it. Should the program
+    // end during the run, none of them stays behind.
+    QStringList runFiles;
+    const auto discardRunFiles = [&runFiles] {
+        for (const QString& path : std::as_const(runFiles))
+            shell::DeleteFileQuietly(path);
+    };
+    const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFiles);
+
+    const Shell32::ToolRunner runner{context_.platform.processes, ProgressBar1, lifetime};
+    const Bit::Reencoding reencoding{runner, messages, this, appFolder,
+                                     [this] { return Combo1->currentText(); }};
+
+    QList<QPersistentModelIndex> rows;
+    trap.at(108, [&] { rows = snapshotRows(*ListView1); });
+    for (int i = 1; i <= rows.size() && !lifetime.ending(); ++i) {
+        trap.at(110, [] { QCoreApplication::processEvents(); });
+        const QPersistentModelIndex& row = rows.at(i - 1);
+        if (lifetime.ending() || !row.isValid())
+            continue;
+        trap.at(112, [&] { pointer().set(pointer_value::kBusy); });
+        trap.at(114, [&] { ProgressBar1->setValue(progressValue(i, ListView1->rowCount())); });
+
+        QString source, converted, commandLine;
+        trap.at(116, [&] { source = row.data().toString(); });
+        trap.reach(118);
+        trap.at(132, [&] {
+            const QString temporaryFolder = shell::temporaryFolder();
+            if (temporaryFolder.isEmpty())
+                throw shell::Failure(QStringLiteral("Path not found"));
+            converted = convert::drawConvertedFilePath(context_.platform.random,
+                                                       context_.platform.clock, temporaryFolder);
+        });
+        trap.reach(136);
+        if (source.isEmpty() || converted.isEmpty())
+            continue;
+        runFiles << converted;
+
+        trap.at(140,
+                [&] { commandLine = convert::ffmpegCommandLine(appFolder, source, converted); });
+        const int exitCode =
+            trap.at(142, [&] { return Shell32::RunAndWait(runner, commandLine, 0); });
+        // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
+        if (exitCode != 0)
+            shell::DeleteFileQuietly(converted);
+        if (lifetime.ending())
+            break;
+        trap.at(144, [&] { Bit::changeKBPS(converted, reencoding); });
+        if (lifetime.ending())
+            break;
+
+        bool listed = false;
+        if (trap.at(146, [&] { return convert::isConvertedFile(converted); })) {
+            trap.at(148, [&] {
+                // The row and its collection entry go in together or not at all.
+                const QString name = convert::displayName(source);
+                results->ListView1->addRow(name);
+                results->mColMP4Files << converted;
+                listed = true;
+            });
+            trap.reach(150);
+        }
+        if (!listed)
+            shell::DeleteFileQuietly(converted);
+        trap.reach(152);
+    }
+    if (lifetime.ending()) {
+        discardRunFiles();
+        return;
+    }
+    // The kept files belong to the results window from here on.
+    runFiles.clear();
+
+    trap.at(154, [&] { pointer().set(pointer_value::kDefault); });
+    trap.at(156, [&] { ProgressBar1->setValue(0); });
+    if (trap.at(158, [&] { return results->ListView1->rowCount() > 0; })) {
+        trap.at(160, [&] { results->WindowsMediaPlayer1->setURL(results->mColMP4Files.value(0)); });
+        trap.at(162, [&] { results->show(); });
+        trap.at(164, [&] { hide(); });
+    } else {
+        trap.at(166, [&] { message(QStringLiteral("Failed to convert file(s).")); });
+    }
+}

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace testenv {
 
@@ -122,6 +123,13 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         QThread::msleep(5);
     }
     return true;
+}
+
+void recoverFromProgramEnd() {
+    // Asking the application to quit makes every later event loop return at once,
+    // until the application's own loop has run and ended once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 QStringList fileNames(const QString& folder) {

@@ -41,6 +41,9 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int tim
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// After a test ended the program (Lifetime::endProgram), lets event loops run again.
+void recoverFromProgramEnd();
+
 // The files of a folder (names only), sorted.
 QStringList fileNames(const QString& folder);
 

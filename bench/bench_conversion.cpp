@@ -1,0 +1,225 @@
+// Times "Start Converting" over generated FLAC files against the same ffmpeg and
+// lame command lines run back to back by a shell script, and reports the longest
+// time the windows went without processing events during the run.
+//
+//   bench_conversion [--files N] [--seconds S] [--bitrate "128 kbps"]
+//   bench_conversion --folder DIR [--bitrate "192 kbps"]   converts every FLAC file
+//                                                           of DIR and checks the results
+
+#include "convert/bitrate_choice.h"
+#include "convert/conversion_steps.h"
+#include "convert/mpeg_frames.h"
+#include "convert/reencoding.h"
+#include "results/media_player.h"
+#include "support/fake_platform.h"
+#include "support/test_env.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+struct Options {
+    int files = 20;
+    double seconds = 5.0;
+    QString bitrate = QStringLiteral("128 kbps");
+    QString folder;
+};
+
+struct RunOutcome {
+    double seconds = 0;
+    qint64 longestGapMs = 0;
+    qint64 longestGapInPassesMs = 0;
+    QStringList rows;
+    QStringList results;
+    QStringList messages;
+};
+
+// One "Start Converting" over the given sources, in a temporary folder of its own.
+RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitrate) {
+    qputenv("TEMP", QFile::encodeName(testenv::freshFolder(QStringLiteral("temp"))));
+    fakes::TestApp app;
+    platform::StdRandomSource random;
+    platform::SystemClock clock;
+    shell::AppContext context{platform::Platform{app.messages, app.dialogs, app.shell, app.settings,
+                                                 random, clock, app.processes},
+                              app.context.appFolder, app.lifetime, true};
+    Form1 form(context);
+    form.ListView1->addColumn(QStringLiteral("FLAC File(s)"));
+    form.Combo1->addItems(convert::bitrateEntries());
+    form.Combo1->setCurrentText(bitrate);
+    for (const QString& source : sources)
+        form.ListView1->addRow(source);
+    form.show();
+
+    RunOutcome outcome;
+    QElapsedTimer timer;
+    QElapsedTimer sinceEvents;
+    bool filesBegun = false; // the results window's first load comes before the files
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const qint64 gap = sinceEvents.restart();
+        if (gap > 110 && qEnvironmentVariableIsSet("BENCH_DEBUG"))
+            std::fprintf(stderr, "gap %lld ms at %.2f s, caption %s\n", (long long)gap,
+                         timer.elapsed() / 1000.0, qPrintable(form.ProgressBar1->caption()));
+        outcome.longestGapMs = std::max(outcome.longestGapMs, gap);
+        if (filesBegun)
+            outcome.longestGapInPassesMs = std::max(outcome.longestGapInPassesMs, gap);
+        filesBegun = filesBegun || form.pointer().value() == pointer_value::kBusy;
+    });
+    timer.start();
+    sinceEvents.start();
+    watcher.start(0);
+    form.PushButton2_Click();
+    outcome.longestGapMs = std::max(outcome.longestGapMs, sinceEvents.elapsed());
+    outcome.seconds = timer.nsecsElapsed() / 1e9;
+    watcher.stop();
+
+    Form2& results = form.form2();
+    for (int i = 1; i <= results.ListView1->rowCount(); ++i)
+        outcome.rows << results.ListView1->rowText(i);
+    outcome.results = results.mColMP4Files;
+    outcome.messages = app.messages.texts();
+    results.WindowsMediaPlayer1->setURL(QString());
+    return outcome;
+}
+
+// The same command lines, one after the other, from a shell script.
+double convertThroughScript(const QStringList& sources, const QString& bitrate) {
+    const QString temp = testenv::freshFolder(QStringLiteral("script"));
+    const QString app = testenv::makeAppFolder();
+    QByteArray script = "set -e\n";
+    int number = 11111111;
+    for (const QString& source : sources) {
+        const QString converted = temp + QStringLiteral("/vantro%1.mp3").arg(number);
+        const QString reencoded = Bit::reencodeFilePath(temp, converted, bitrate);
+        const QString quiet = QStringLiteral(" </dev/null >/dev/null 2>&1\n");
+        script += (convert::ffmpegCommandLine(app, source, converted) + quiet).toUtf8();
+        script += (Bit::lameCommandLine(app, Bit::parseKBPS(bitrate), converted, reencoded) + quiet)
+                      .toUtf8();
+        script += ("mv -f \"" + reencoded + "\" \"" + converted + "\"\n").toUtf8();
+        ++number;
+    }
+    const QString scriptPath = temp + QStringLiteral("/run.sh");
+    testenv::writeFile(scriptPath, script);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {scriptPath});
+    shell.waitForFinished(-1);
+    if (shell.exitCode() != 0)
+        std::fprintf(stderr, "the script failed\n");
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int audioBitrate(const QString& path) {
+    return QString::fromUtf8(
+               testenv::runTool(QStringLiteral("ffprobe"),
+                                {QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+                                 QStringLiteral("-show_entries"), QStringLiteral("stream=bit_rate"),
+                                 QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path}))
+        .trimmed()
+        .toInt();
+}
+
+int benchmark(const Options& options) {
+    const QString folder = testenv::freshFolder(QStringLiteral("flac"));
+    QStringList sources;
+    for (int i = 1; i <= options.files; ++i) {
+        const QString path =
+            folder + QStringLiteral("/track %1.flac").arg(i, 2, 10, QLatin1Char('0'));
+        if (!testenv::makeFlac(path, options.seconds)) {
+            std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+            return 1;
+        }
+        sources << path;
+    }
+    double bestScript = 1e9, bestWindow = 1e9;
+    qint64 longestGap = 0, longestGapInPasses = 0;
+    for (int round = 0; round < 2; ++round) {
+        bestScript = std::min(bestScript, convertThroughScript(sources, options.bitrate));
+        const RunOutcome run = convertThroughWindow(sources, options.bitrate);
+        if (run.results.size() != sources.size())
+            std::fprintf(stderr, "only %d of %d files converted\n", int(run.results.size()),
+                         int(sources.size()));
+        bestWindow = std::min(bestWindow, run.seconds);
+        longestGap = std::max(longestGap, run.longestGapMs);
+        longestGapInPasses = std::max(longestGapInPasses, run.longestGapInPassesMs);
+    }
+    std::printf("files: %d x %.1f s FLAC at %s\n", options.files, options.seconds,
+                qPrintable(options.bitrate));
+    std::printf("shell script:     %.2f s\n", bestScript);
+    std::printf("Start Converting: %.2f s\n", bestWindow);
+    std::printf("ratio:            %.3f (aim <= 1.05)\n", bestWindow / bestScript);
+    std::printf("longest gap between event passes while files convert: %lld ms (aim <= 120)\n",
+                static_cast<long long>(longestGapInPasses));
+    std::printf("longest gap from the click on (includes the results window's first load): "
+                "%lld ms\n",
+                static_cast<long long>(longestGap));
+    std::printf("RESULT|conversion, %d x %.0f s FLAC through Start Converting|%.2f s (ratio "
+                "%.3f, longest gap %lld ms)|same ffmpeg + lame lines by a shell script: %.2f s\n",
+                options.files, options.seconds, bestWindow, bestWindow / bestScript,
+                static_cast<long long>(longestGapInPasses), bestScript);
+    return 0;
+}
+
+int convertFolder(const Options& options) {
+    const QDir dir(options.folder);
+    QStringList sources;
+    for (const QString& name : dir.entryList({QStringLiteral("*.flac")}, QDir::Files, QDir::Name))
+        sources << dir.filePath(name);
+    const RunOutcome run = convertThroughWindow(sources, options.bitrate);
+    const int wanted = Bit::parseKBPS(options.bitrate) * 1000;
+    int good = 0;
+    for (int i = 0; i < sources.size() && i < run.results.size(); ++i) {
+        const QString expected = convert::displayName(sources[i]);
+        const int bitrate = audioBitrate(run.results[i]);
+        const bool audio = convert::holdsMpegAudioFrame(run.results[i]);
+        const bool ok = run.rows.value(i) == expected && bitrate == wanted && audio;
+        good += ok;
+        if (!ok)
+            std::printf("MISMATCH %d: %s -> %s bitrate %d audio %d\n", i + 1, qPrintable(expected),
+                        qPrintable(run.rows.value(i)), bitrate, audio);
+    }
+    std::printf("%d sources, %d results, %d in order at %s with audio, %.1f s, "
+                "longest gap while files convert %lld ms, messages: %s\n",
+                int(sources.size()), int(run.results.size()), good, qPrintable(options.bitrate),
+                run.seconds, static_cast<long long>(run.longestGapInPassesMs),
+                run.messages.isEmpty() ? "none"
+                                       : qPrintable(run.messages.join(QStringLiteral(" | "))));
+    for (const QString& path : run.results)
+        QFile::remove(path);
+    return good == sources.size() && run.results.size() == sources.size() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testenv::isolateUserFolders();
+    QApplication application(argc, argv);
+    Options options;
+    const QStringList arguments = QApplication::arguments();
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString& name = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (name == QStringLiteral("--files"))
+            options.files = value.toInt();
+        else if (name == QStringLiteral("--seconds"))
+            options.seconds = value.toDouble();
+        else if (name == QStringLiteral("--bitrate"))
+            options.bitrate = value;
+        else if (name == QStringLiteral("--folder"))
+            options.folder = value;
+    }
+    return options.folder.isEmpty() ? benchmark(options) : convertFolder(options);
+}

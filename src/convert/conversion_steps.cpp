@@ -1,0 +1,52 @@
+#include "convert/conversion_steps.h"
+#include "convert/mpeg_frames.h"
+#include "convert/tool_runner.h"
+#include "shell/failure.h"
+#include "shell/path_helpers.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace convert {
+
+QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
+                          const QString& convertedPath) {
+    return Shell32::quotePath(appFolder + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
+           Shell32::quotePath(sourcePath) + QStringLiteral(" -f mp3 ") +
+           Shell32::quotePath(convertedPath);
+}
+
+QString displayName(const QString& sourcePath) {
+    const QString name = shell::FileNamePart(sourcePath);
+    const bool hasExtension = name.contains(QLatin1Char('.'));
+    return (hasExtension ? shell::StripExtension(name) : name) + QStringLiteral(".mp3");
+}
+
+QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
+                              const QString& temporaryFolder) {
+    const QString extension = QStringLiteral("mp3");
+    // A generator that keeps giving the same digits must not hang the run.
+    constexpr int kMostAttempts = 10000;
+    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+        QString name = QStringLiteral("vantro");
+        for (int digit = 0; digit < 8; ++digit) {
+            random.reseedFromTimeOfDay(clock.secondsSinceMidnight());
+            const int d = std::clamp(static_cast<int>(std::floor(9.0 * random.next())) + 1, 1, 9);
+            name += QChar(u'0' + d);
+        }
+        const QString candidate =
+            temporaryFolder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+        if (!shell::FileExists(candidate))
+            return candidate;
+    }
+    throw shell::Failure(QStringLiteral("File already exists"));
+}
+
+bool isConvertedFile(const QString& path) {
+    const QFileInfo info(path);
+    return shell::FileExists(path) && info.isFile() && !info.isSymLink() &&
+           holdsMpegAudioFrame(path);
+}
+
+} // namespace convert

@@ -1,0 +1,29 @@
+#pragma once
+// The pieces of a conversion run that do not need the windows: names, command lines
+// and the test of a finished file.
+
+#include "platform/platform.h"
+
+#include <QString>
+
+namespace convert {
+
+// "<app>/ffmpeg" -i "<source>" -f mp3 "<converted>"
+QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
+                          const QString& convertedPath);
+
+// The source's file name without its last extension, then ".mp3"; a name without a
+// dot keeps all of it.
+QString displayName(const QString& sourcePath);
+
+// A free path <temporary folder>/vantro<8 digits from 1 to 9>.mp3. The generator is
+// re-seeded from the time of day before every digit; a name that exists in any form
+// (a dangling link included) is never handed out. Raises shell::Failure when no free
+// name turns up after many attempts.
+QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
+                              const QString& temporaryFolder);
+
+// A converted file counts when it is there and holds MPEG audio.
+bool isConvertedFile(const QString& path);
+
+} // namespace convert

@@ -1,0 +1,141 @@
+#include "convert/mpeg_frames.h"
+
+#include <QFile>
+
+namespace convert {
+
+namespace {
+
+// The part of the file searched for the first frames, after any ID3v2 tags.
+constexpr qint64 kSearchWindow = 1 << 20;
+
+// Bit rates in kbit/s by index 1..14, per MPEG version family and layer.
+constexpr int kBitratesV1[3][15] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+constexpr int kBitratesV2[3][15] = {
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+constexpr int kSampleRatesV1[3] = {44100, 48000, 32000};
+
+quint8 byteAt(const QByteArray& data, qsizetype offset) {
+    return static_cast<quint8>(data.at(offset));
+}
+
+bool startsWith(const QByteArray& data, qsizetype offset, const char* text) {
+    const QByteArray wanted(text);
+    return offset >= 0 && offset + wanted.size() <= data.size() &&
+           data.mid(offset, wanted.size()) == wanted;
+}
+
+// Size of the ID3v2 tag at `offset` (header and footer included), or 0 without one.
+qint64 id3v2TagSize(const QByteArray& head) {
+    if (head.size() < 10 || !head.startsWith("ID3") || byteAt(head, 3) == 0xFF ||
+        byteAt(head, 4) == 0xFF)
+        return 0;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (byteAt(head, i) & 0x80)
+            return 0;
+        size = (size << 7) | byteAt(head, i);
+    }
+    const bool footer = byteAt(head, 5) & 0x10;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+bool isEncoderHeaderFrame(const QByteArray& data, qsizetype offset, const MpegFrameHeader& frame) {
+    if (frame.layer != 3)
+        return false;
+    const int sideInfo = frame.version == 1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
+    const qsizetype tagAt = offset + 4 + sideInfo;
+    return startsWith(data, tagAt, "Xing") || startsWith(data, tagAt, "Info") ||
+           startsWith(data, offset + 36, "VBRI");
+}
+
+bool sameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
+}
+
+} // namespace
+
+std::optional<MpegFrameHeader> readFrameHeader(const QByteArray& data, qsizetype offset) {
+    if (offset < 0 || offset + 4 > data.size())
+        return std::nullopt;
+    const quint8 b1 = byteAt(data, offset + 1);
+    const quint8 b2 = byteAt(data, offset + 2);
+    const quint8 b3 = byteAt(data, offset + 3);
+    if (byteAt(data, offset) != 0xFF || (b1 & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int versionBits = (b1 >> 3) & 3;
+    const int layerBits = (b1 >> 1) & 3;
+    const int bitrateIndex = b2 >> 4;
+    const int rateIndex = (b2 >> 2) & 3;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
+        rateIndex == 3 || (b3 & 3) == 2)
+        return std::nullopt;
+
+    MpegFrameHeader frame;
+    frame.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
+    frame.layer = 4 - layerBits;
+    const int layerRow = frame.layer - 1;
+    frame.bitrateKbps = frame.version == 1 ? kBitratesV1[layerRow][bitrateIndex]
+                                           : kBitratesV2[layerRow][bitrateIndex];
+    const int divisor = frame.version == 1 ? 1 : frame.version == 2 ? 2 : 4;
+    frame.sampleRate = kSampleRatesV1[rateIndex] / divisor;
+    frame.mono = (b3 >> 6) == 3;
+    const int padding = (b2 >> 1) & 1;
+    const int bitsPerSecond = frame.bitrateKbps * 1000;
+    if (frame.layer == 1)
+        frame.frameBytes = (12 * bitsPerSecond / frame.sampleRate + padding) * 4;
+    else if (frame.layer == 3 && frame.version != 1)
+        frame.frameBytes = 72 * bitsPerSecond / frame.sampleRate + padding;
+    else
+        frame.frameBytes = 144 * bitsPerSecond / frame.sampleRate + padding;
+    return frame;
+}
+
+bool holdsMpegAudioFrame(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 fileSize = file.size();
+    qint64 start = 0;
+    while (true) {
+        file.seek(start);
+        const qint64 tag = id3v2TagSize(file.read(10));
+        if (tag == 0)
+            break;
+        start += tag;
+    }
+    if (start >= fileSize || !file.seek(start))
+        return false;
+    const QByteArray data = file.read(kSearchWindow);
+    const qint64 dataEnd = start + data.size();
+
+    for (qsizetype at = 0; at + 4 <= data.size(); ++at) {
+        const auto frame = readFrameHeader(data, at);
+        if (!frame)
+            continue;
+        const qsizetype next = at + frame->frameBytes;
+        if (start + next > fileSize)
+            continue;
+        const auto following = readFrameHeader(data, next);
+        const bool confirmed = (following && sameStream(*frame, *following)) ||
+                               start + next == fileSize || startsWith(data, next, "TAG") ||
+                               startsWith(data, next, "APETAGEX") ||
+                               startsWith(data, next, "LYRICSBEGIN");
+        if (!confirmed) {
+            if (start + next >= dataEnd)
+                return false; // runs past what was read: nothing more to learn here
+            continue;
+        }
+        if (!isEncoderHeaderFrame(data, at, *frame))
+            return true;
+        at = next - 1; // skip the header frame and look at what follows it
+    }
+    return false;
+}
+
+} // namespace convert

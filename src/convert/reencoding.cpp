@@ -1,0 +1,114 @@
+#include "convert/reencoding.h"
+#include "convert/mpeg_frames.h"
+#include "shell/error_report.h"
+#include "shell/path_helpers.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace Bit {
+
+namespace {
+
+// The number a text starts with, read as the classic Val does: blanks, tabs and line
+// feeds anywhere are ignored; a sign, digits, a fraction and an exponent are taken;
+// 0 when there is no number.
+double leadingNumber(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("[ \t\n]")));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0.0;
+    QByteArray digits = match.captured(0).toLatin1();
+    digits.replace('d', 'e').replace('D', 'e');
+    return std::strtod(digits.constData(), nullptr);
+}
+
+QString trimSpaces(const QString& text) {
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Moves the re-encoded file over the converted one in one step, so the converted
+// file is never missing.
+void replaceFile(const QString& replacement, const QString& target) {
+    if (::rename(QFile::encodeName(replacement).constData(),
+                 QFile::encodeName(target).constData()) != 0)
+        throw shell::Failure(QStringLiteral("Permission denied"));
+}
+
+} // namespace
+
+qint16 parseKBPS(const QString& text) {
+    QString number = text;
+    number.remove(QStringLiteral("kbps"), Qt::CaseInsensitive);
+    const double rounded = std::nearbyint(leadingNumber(trimSpaces(number)));
+    if (!std::isfinite(rounded) || rounded < std::numeric_limits<qint16>::min() ||
+        rounded > std::numeric_limits<qint16>::max())
+        throw shell::Failure(QStringLiteral("Overflow"));
+    return static_cast<qint16>(rounded);
+}
+
+QString baseName(const QString& path) {
+    const QString name = shell::FileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString reencodeFilePath(const QString& temporaryFolder, const QString& convertedPath,
+                         const QString& bitrateText) {
+    return temporaryFolder + QLatin1Char('/') + baseName(convertedPath) + QLatin1Char('_') +
+           bitrateText + QStringLiteral(".mp3");
+}
+
+QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString& convertedPath,
+                        const QString& reencodePath) {
+    return Shell32::quotePath(appFolder + QStringLiteral("/lame")) +
+           QStringLiteral(" -h -m s -b ") + QString::number(bitrate) + QLatin1Char(' ') +
+           Shell32::quotePath(convertedPath) + QLatin1Char(' ') + Shell32::quotePath(reencodePath);
+}
+
+void changeKBPS(const QString& convertedPath, const Reencoding& with) {
+    shell::Trap trap(with.messages, with.owner, QStringLiteral("Bit.changeKBPS"));
+    const shell::Lifetime& lifetime = with.runner.lifetime;
+    QString toolPath, keptPath, reencodePath, commandLine;
+    trap.at(100, [&] { toolPath = with.appFolder + QStringLiteral("/lame"); });
+    trap.at(102, [&] { keptPath = convertedPath; });
+    trap.reach(104);
+    trap.reach(116); // 106..116: the base name, see baseName()
+    trap.at(118, [&] {
+        // The choice is read once, so every step below agrees on the file's name.
+        const QString bitrateText = with.bitrateText();
+        const qint16 bitrate = parseKBPS(bitrateText);
+        reencodePath = reencodeFilePath(shell::temporaryFolder(), keptPath, bitrateText);
+        commandLine = lameCommandLine(with.appFolder, bitrate, keptPath, reencodePath);
+    });
+    // A file already at the re-encode path is not ours: never write through it.
+    if (commandLine.isEmpty() || shell::FileExists(reencodePath))
+        return;
+    const shell::ScopedCleanup unfinished(with.runner.lifetime,
+                                          [&] { shell::DeleteFileQuietly(reencodePath); });
+    trap.reach(120);
+    const int exitCode =
+        trap.at(122, [&] { return Shell32::RunAndWait(with.runner, commandLine, 0); });
+    const bool usable = exitCode == 0 && !lifetime.ending() && trap.at(124, [&] {
+        return shell::FileExists(reencodePath) && convert::holdsMpegAudioFrame(reencodePath);
+    });
+    if (usable) {
+        trap.reach(126);
+        trap.at(128, [&] { replaceFile(reencodePath, keptPath); });
+    }
+    // Whatever lame left behind that did not take the converted file's place goes.
+    if (trap.at(130, [&] { return shell::FileExists(reencodePath); }))
+        trap.at(132, [&] { shell::DeleteFileQuietly(reencodePath); });
+}
+
+} // namespace Bit

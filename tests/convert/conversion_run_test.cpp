@@ -1,0 +1,293 @@
+#include "convert/bitrate_choice.h"
+#include "convert/conversion_steps.h"
+#include "convert_fixtures.h"
+#include "results/media_player.h"
+#include "shell/failure.h"
+#include "support/fake_platform.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+
+using namespace convertfixtures;
+
+TEST(ConversionSteps, FfmpegCommandLineIsExact) {
+    EXPECT_EQ(
+        convert::ffmpegCommandLine(QStringLiteral("/opt/app"), QStringLiteral("/m/a b.flac"),
+                                   QStringLiteral("/t/vantro12345678.mp3")),
+        QStringLiteral("\"/opt/app/ffmpeg\" -i \"/m/a b.flac\" -f mp3 \"/t/vantro12345678.mp3\""));
+    EXPECT_EQ(convert::ffmpegCommandLine(QStringLiteral("/a"), QStringLiteral("/m/\"x\".flac"),
+                                         QStringLiteral("/t/v.mp3")),
+              QStringLiteral("\"/a/ffmpeg\" -i \"/m/\"\"\"x\"\"\".flac\" -f mp3 \"/t/v.mp3\""));
+}
+
+TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {
+    EXPECT_EQ(convert::displayName(QStringLiteral("/m/Live.Set.01.flac")),
+              QStringLiteral("Live.Set.01.mp3"));
+    EXPECT_EQ(convert::displayName(QStringLiteral("/m.d/a.b.flac")), QStringLiteral("a.b.mp3"));
+    EXPECT_EQ(convert::displayName(QStringLiteral("/m.d/noextension")),
+              QStringLiteral("noextension.mp3"));
+}
+
+TEST(ConversionSteps, DrawnNamesAreNeverOnesThatExist) {
+    fakes::Random random;
+    fakes::Clock clock;
+    const QString temp = testenv::freshFolder();
+    // The first two names drawn are taken: one by a file, one by a dangling link.
+    testenv::writeFile(temp + QStringLiteral("/vantro11111111.mp3"), "taken");
+    QFile::link(temp + QStringLiteral("/nowhere"), temp + QStringLiteral("/vantro55555555.mp3"));
+    for (double draw : {0.0, 0.5, 0.999999})
+        for (int i = 0; i < 8; ++i)
+            random.draws.push_back(draw);
+    EXPECT_EQ(convert::drawConvertedFilePath(random, clock, temp),
+              temp + QStringLiteral("/vantro99999999.mp3"));
+    EXPECT_EQ(random.reseeds, 24); // before every digit
+    EXPECT_EQ(random.drawsTaken, 24);
+    // A generator stuck on a taken name gives up instead of hanging.
+    EXPECT_THROW(convert::drawConvertedFilePath(random, clock, temp), shell::Failure);
+
+    platform::StdRandomSource real;
+    const QRegularExpression pattern(QStringLiteral("/vantro[1-9]{8}\\.mp3$"));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(pattern.match(convert::drawConvertedFilePath(real, clock, temp)).hasMatch());
+}
+
+namespace {
+
+// A main window with the real tools (or stand-ins) and a temporary folder of its own.
+struct ConversionRun : testing::Test {
+    QString temp = testenv::freshFolder(QStringLiteral("temp"));
+    QByteArray oldTemp = qgetenv("TEMP");
+    QString tools = testenv::makeAppFolder();
+    QString sources = testenv::freshFolder(QStringLiteral("sources"));
+    fakes::TestApp app{tools};
+    Form1 form{app.context};
+
+    void SetUp() override {
+        qputenv("TEMP", QFile::encodeName(temp));
+        std::mt19937 engine(12345);
+        for (int i = 0; i < 4000; ++i)
+            app.random.draws.push_back(std::uniform_real_distribution<double>(0, 1)(engine));
+        form.ListView1->addColumn(QStringLiteral("FLAC File(s)"));
+        form.Combo1->addItems(convert::bitrateEntries());
+        form.Combo1->setCurrentText(QStringLiteral("96 kbps"));
+    }
+    void TearDown() override {
+        if (form.form2Loaded())
+            form.form2().WindowsMediaPlayer1->setURL(QString());
+        qputenv("TEMP", oldTemp);
+    }
+
+    QString addFlac(const QString& name, double seconds = 1.0) {
+        const QString path = sources + QLatin1Char('/') + name;
+        EXPECT_TRUE(testenv::makeFlac(path, seconds, QFileInfo(name).completeBaseName()));
+        form.ListView1->addRow(path);
+        return path;
+    }
+    QStringList resultRows() {
+        QStringList rows;
+        for (int i = 1; i <= form.form2().ListView1->rowCount(); ++i)
+            rows << form.form2().ListView1->rowText(i);
+        return rows;
+    }
+    const QStringList& results() { return form.form2().mColMP4Files; }
+};
+
+} // namespace
+
+TEST_F(ConversionRun, AnEmptyListSaysSoAndTouchesNothingElse) {
+    form.PushButton2_Click();
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_EQ(app.messages.shown[0].text, QStringLiteral("No files added."));
+    EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
+    EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
+    EXPECT_FALSE(form.form2Loaded());
+}
+
+TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
+    addFlac(QStringLiteral("first.flac"));
+    const QString notAudio = sources + QStringLiteral("/second.flac");
+    testenv::writeFile(notAudio, "this is not audio\n");
+    form.ListView1->addRow(notAudio);
+    addFlac(QStringLiteral("third.flac"));
+    form.show();
+
+    form.PushButton2_Click();
+
+    EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(resultRows(),
+              QStringList({QStringLiteral("first.mp3"), QStringLiteral("third.mp3")}));
+    ASSERT_EQ(results().size(), 2);
+    const QRegularExpression drawn(QStringLiteral("^") + QRegularExpression::escape(temp) +
+                                   QStringLiteral("/vantro[1-9]{8}\\.mp3$"));
+    for (const QString& path : results()) {
+        EXPECT_TRUE(drawn.match(path).hasMatch()) << path.toStdString();
+        EXPECT_EQ(audioBitrate(path), 96000);
+    }
+    EXPECT_EQ(formatTag(results()[0], QStringLiteral("title")), QStringLiteral("first"));
+    EXPECT_EQ(formatTag(results()[1], QStringLiteral("title")), QStringLiteral("third"));
+    // Only the two results are left in the temporary folder.
+    QStringList kept;
+    for (const QString& path : results())
+        kept << QFileInfo(path).fileName();
+    kept.sort();
+    EXPECT_EQ(testenv::fileNames(temp), kept);
+
+    EXPECT_EQ(form.form2().WindowsMediaPlayer1->URL(), results()[0]);
+    EXPECT_TRUE(form.form2().isVisible());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.pointer().value(), 0);
+    EXPECT_EQ(form.ProgressBar1->value(), 0);
+    EXPECT_EQ(form.ProgressBar1->caption(), QStringLiteral("Progress Bar"));
+
+    // A second run forgets the first run's results.
+    form.show();
+    form.ListView1->removeRow(1);
+    form.PushButton2_Click();
+    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("third.mp3")}));
+    EXPECT_EQ(results().size(), 1);
+}
+
+TEST_F(ConversionRun, TagsAndCoverPictureSurvive) {
+    const QString flac = addFlac(QStringLiteral("covered.flac"));
+    const QString cover = sources + QStringLiteral("/cover.png");
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(cover));
+    testenv::runTool(QStringLiteral("metaflac"),
+                     {QStringLiteral("--import-picture-from=") + cover, flac});
+
+    form.PushButton2_Click();
+
+    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(formatTag(results()[0], QStringLiteral("title")), QStringLiteral("covered"));
+    EXPECT_EQ(formatTag(results()[0], QStringLiteral("artist")), QStringLiteral("Test Artist"));
+    EXPECT_EQ(formatTag(results()[0], QStringLiteral("album")), QStringLiteral("Test Album"));
+    EXPECT_EQ(attachedPictures(results()[0]), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 96000);
+}
+
+TEST_F(ConversionRun, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
+    QFile::remove(tools + QStringLiteral("/ffmpeg"));
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+
+    form.PushButton2_Click();
+
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
+    EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
+    EXPECT_TRUE(testenv::fileNames(temp).isEmpty());
+    EXPECT_FALSE(form.form2().isVisible());
+    EXPECT_EQ(form.pointer().value(), 0);
+    EXPECT_EQ(form.ProgressBar1->value(), 0);
+}
+
+TEST_F(ConversionRun, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
+    addFlac(QStringLiteral("a.flac"));
+    // An ffmpeg that leaves a tag-only file: once failing, once claiming success.
+    for (const QByteArray& exit : {QByteArray("1"), QByteArray("0")}) {
+        writeScript(tools, QStringLiteral("ffmpeg"),
+                    "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$5\"; exit " + exit);
+        app.messages.shown.clear();
+        form.PushButton2_Click();
+        EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
+        EXPECT_TRUE(testenv::fileNames(temp).isEmpty())
+            << testenv::fileNames(temp).join(u' ').toStdString();
+    }
+}
+
+TEST_F(ConversionRun, WithoutLameTheFirstConversionIsKept) {
+    QFile::remove(tools + QStringLiteral("/lame"));
+    addFlac(QStringLiteral("a.flac"));
+    form.PushButton2_Click();
+    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 128000); // ffmpeg's own choice
+    EXPECT_TRUE(app.messages.shown.empty());
+    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+}
+
+TEST_F(ConversionRun, SameNamesAndAwkwardNamesAllConvert) {
+    const QStringList folders = {QStringLiteral("one"), QStringLiteral("two"),
+                                 QStringLiteral("-\"q\" $HOME `id` ü\nline")};
+    for (const QString& folder : folders) {
+        QDir(sources).mkpath(folder);
+        addFlac(folder + QStringLiteral("/song"));
+    }
+    addFlac(QStringLiteral("--help \"it's\" $(x).flac"));
+
+    form.PushButton2_Click();
+
+    EXPECT_TRUE(app.messages.shown.empty());
+    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("song.mp3"), QStringLiteral("song.mp3"),
+                                         QStringLiteral("song.mp3"),
+                                         QStringLiteral("--help \"it's\" $(x).mp3")}));
+    EXPECT_EQ(QSet<QString>(results().begin(), results().end()).size(), 4);
+}
+
+TEST_F(ConversionRun, InputDuringARunNeitherRepeatsNorBreaksIt) {
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+    addFlac(QStringLiteral("c.flac"));
+    // While the first file converts: click again, and remove the second row.
+    QTimer::singleShot(0, [this] {
+        form.PushButton2_Click();
+        form.ListView1->removeRow(2);
+    });
+    form.PushButton2_Click();
+    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
+    EXPECT_EQ(testenv::fileNames(temp).size(), 2);
+
+    // Clearing the list during a run ends it after the file in hand.
+    form.show();
+    form.ListView1->addRow(sources + QStringLiteral("/a.flac"));
+    form.ListView1->addRow(sources + QStringLiteral("/b.flac"));
+    QTimer whileFfmpegRuns;
+    QObject::connect(&whileFfmpegRuns, &QTimer::timeout, [&] {
+        if (form.ProgressBar1->caption().startsWith(QStringLiteral("Please wait.. "))) {
+            form.ListView1->clearRows();
+            whileFfmpegRuns.stop();
+        }
+    });
+    whileFfmpegRuns.start(0);
+    form.PushButton2_Click();
+    EXPECT_EQ(resultRows(), QStringList{QStringLiteral("a.mp3")});
+    EXPECT_TRUE(app.messages.shown.empty());
+}
+
+TEST_F(ConversionRun, ClosingTheMainWindowEndsTheRunAndItsFiles) {
+    // An ffmpeg that writes its output at once and then takes its time.
+    const QString pidFile = sources + QStringLiteral("/pid");
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "echo $$ > '" + QFile::encodeName(pidFile) +
+                    "'; printf 'partial' > \"$5\"; exec sleep 30");
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+    QTimer::singleShot(300, [this] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&form, &close);
+    });
+
+    form.PushButton2_Click();
+
+    EXPECT_TRUE(app.lifetime.ending());
+    EXPECT_TRUE(testenv::fileNames(temp).isEmpty())
+        << testenv::fileNames(temp).join(u' ').toStdString();
+    const pid_t pid = fileContent(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the running tool must be gone";
+    EXPECT_FALSE(form.form2().isVisible());
+    EXPECT_TRUE(app.messages.shown.empty());
+    testenv::recoverFromProgramEnd();
+}

@@ -1,0 +1,62 @@
+#include "convert_fixtures.h"
+#include "shell/path_helpers.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace convertfixtures {
+
+void writeScript(const QString& folder, const QString& name, const QByteArray& body) {
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile::remove(path);
+    testenv::writeFile(path, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString makeMp3(const QString& folder, const QString& name, double seconds) {
+    const QString flac = folder + QLatin1Char('/') + name + QStringLiteral(".flac");
+    const QString mp3 = folder + QLatin1Char('/') + name + QStringLiteral(".mp3");
+    if (!testenv::makeFlac(flac, seconds))
+        return {};
+    testenv::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                                QStringLiteral("error"), QStringLiteral("-i"), flac,
+                                                QStringLiteral("-f"), QStringLiteral("mp3"), mp3});
+    QFile::remove(flac);
+    return QFile::exists(mp3) ? mp3 : QString();
+}
+
+namespace {
+QString probe(const QString& path, const QString& entries, const QString& select = {}) {
+    QStringList arguments = {QStringLiteral("-v"), QStringLiteral("error")};
+    if (!select.isEmpty())
+        arguments << QStringLiteral("-select_streams") << select;
+    arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
+              << QStringLiteral("default=nw=1:nk=1") << path;
+    return QString::fromUtf8(testenv::runTool(QStringLiteral("ffprobe"), arguments)).trimmed();
+}
+} // namespace
+
+int audioBitrate(const QString& path) {
+    return probe(path, QStringLiteral("stream=bit_rate"), QStringLiteral("a:0")).toInt();
+}
+
+QString formatTag(const QString& path, const QString& tag) {
+    return probe(path, QStringLiteral("format_tags=") + tag);
+}
+
+int attachedPictures(const QString& path) {
+    const QString lines = probe(path, QStringLiteral("stream_disposition=attached_pic"));
+    return static_cast<int>(lines.split(QLatin1Char('\n')).count(QStringLiteral("1")));
+}
+
+QStringList conversionLeftovers() {
+    static const QRegularExpression made(QStringLiteral("^vantro"));
+    return testenv::fileNames(shell::temporaryFolder()).filter(made);
+}
+
+QByteArray fileContent(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace convertfixtures

@@ -1,0 +1,32 @@
+#pragma once
+// Helpers shared by the conversion tests: stand-in tools, MP3 files made with the
+// real tools, and what ffprobe says about them.
+
+#include "support/test_env.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace convertfixtures {
+
+// Writes an executable shell script named `name` into `folder`.
+void writeScript(const QString& folder, const QString& name, const QByteArray& body);
+
+// A short MP3 file made by ffmpeg from a generated FLAC file; empty on failure.
+QString makeMp3(const QString& folder, const QString& name, double seconds = 1.0);
+
+// The bit rate of the first audio stream in bit/s, per ffprobe; 0 when unreadable.
+int audioBitrate(const QString& path);
+
+// ffprobe's value of a format tag, e.g. "title".
+QString formatTag(const QString& path, const QString& tag);
+
+// The number of attached pictures (cover art) ffprobe finds.
+int attachedPictures(const QString& path);
+
+// Names of files in the temporary folder that a conversion run may have made.
+QStringList conversionLeftovers();
+
+QByteArray fileContent(const QString& path);
+
+} // namespace convertfixtures

@@ -1,0 +1,150 @@
+#include "convert/reencoding.h"
+#include "convert_fixtures.h"
+#include "shell/failure.h"
+#include "support/fake_platform.h"
+#include "ui/controls.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace convertfixtures;
+
+TEST(ParseKbps, ReadsTheLeadingNumberOfTheChoice) {
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("8 kbps")), 8);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("320 kbps")), 320);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("320 KBPS")), 320);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("  96kBpS  ")), 96);
+    EXPECT_EQ(Bit::parseKBPS(QString()), 0);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("fast")), 0);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("1 28 kbps")), 128);  // blanks inside are ignored
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("127.5 kbps")), 128); // half goes to even
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("128.5 kbps")), 128);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("-8 kbps")), -8);
+    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("32767 kbps")), 32767);
+}
+
+TEST(ParseKbps, NumbersBeyondSixteenBitsOverflow) {
+    for (const QString& text :
+         {QStringLiteral("32768 kbps"), QStringLiteral("-32769"), QStringLiteral("1e9 kbps")}) {
+        try {
+            Bit::parseKBPS(text);
+            ADD_FAILURE() << text.toStdString();
+        } catch (const shell::Failure& failure) {
+            EXPECT_EQ(failure.description(), QStringLiteral("Overflow"));
+        }
+    }
+}
+
+TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
+    EXPECT_EQ(Bit::reencodeFilePath(QStringLiteral("/tmp/t"),
+                                    QStringLiteral("/a.b/vantro12345678.mp3"),
+                                    QStringLiteral("128 kbps")),
+              QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
+    EXPECT_EQ(Bit::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
+    EXPECT_EQ(Bit::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
+    EXPECT_EQ(Bit::lameCommandLine(QStringLiteral("/opt/app"), 128,
+                                   QStringLiteral("/t/vantro11111111.mp3"),
+                                   QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
+              QStringLiteral("\"/opt/app/lame\" -h -m s -b 128 \"/t/vantro11111111.mp3\" "
+                             "\"/t/vantro11111111_128 kbps.mp3\""));
+}
+
+namespace {
+
+// A converted file in a temporary folder of its own, re-encoded with the given tools.
+struct Reencode : testing::Test {
+    QString temp = testenv::freshFolder(QStringLiteral("temp"));
+    QByteArray oldTemp = qgetenv("TEMP");
+    QString tools = testenv::makeAppFolder();
+    fakes::TestApp app{tools};
+    ui::ProgressBar bar{nullptr};
+    Shell32::ToolRunner runner{app.processes, &bar, app.lifetime};
+    QString choice = QStringLiteral("96 kbps");
+    int choiceReads = 0;
+    QString converted;
+    QByteArray original;
+
+    void SetUp() override {
+        qputenv("TEMP", QFile::encodeName(temp));
+        converted = makeMp3(temp, QStringLiteral("vantro12345678"));
+        ASSERT_FALSE(converted.isEmpty());
+        original = fileContent(converted);
+    }
+    void TearDown() override { qputenv("TEMP", oldTemp); }
+
+    void changeKbps() {
+        const Bit::Reencoding with{runner, app.messages, nullptr, tools, [this] {
+                                       ++choiceReads;
+                                       return choice;
+                                   }};
+        Bit::changeKBPS(converted, with);
+    }
+};
+
+} // namespace
+
+TEST_F(Reencode, TheConvertedFileTakesTheChosenBitrateAndNothingElseStays) {
+    changeKbps();
+    EXPECT_EQ(audioBitrate(converted), 96000);
+    EXPECT_EQ(testenv::fileNames(temp), QStringList{QStringLiteral("vantro12345678.mp3")});
+    EXPECT_EQ(choiceReads, 1);
+    EXPECT_TRUE(app.messages.shown.empty());
+    EXPECT_EQ(bar.caption(), QStringLiteral("Progress Bar"));
+}
+
+TEST_F(Reencode, WithoutLameTheFirstConversionStaysAsItWas) {
+    QFile::remove(tools + QStringLiteral("/lame"));
+    changeKbps();
+    EXPECT_EQ(fileContent(converted), original);
+    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+    EXPECT_TRUE(app.messages.shown.empty());
+}
+
+TEST_F(Reencode, AFailingLameLeavesNoReencodeFileAndKeepsTheFirstConversion) {
+    // Writes something at the output, then fails.
+    writeScript(tools, QStringLiteral("lame"), "printf 'ID3junk' > \"$7\"; exit 2");
+    changeKbps();
+    EXPECT_EQ(fileContent(converted), original);
+    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+
+    // Succeeds, but writes no audio frame at all.
+    writeScript(tools, QStringLiteral("lame"),
+                "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$7\"");
+    changeKbps();
+    EXPECT_EQ(fileContent(converted), original);
+    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+    EXPECT_TRUE(app.messages.shown.empty());
+}
+
+TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
+    // The choice changes while lame runs; the file lame was told to write is the one
+    // that replaces the converted file.
+    writeScript(tools, QStringLiteral("lame"), "sleep 0.3; exec \"$0.real\" \"$@\"");
+    QFile::link(QStandardPaths::findExecutable(QStringLiteral("lame")),
+                tools + QStringLiteral("/lame.real"));
+    QTimer::singleShot(100, [this] { choice = QStringLiteral("320 kbps"); });
+    changeKbps();
+    EXPECT_EQ(audioBitrate(converted), 96000);
+    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+}
+
+TEST_F(Reencode, AFileAlreadyAtTheReencodePathIsNeverWrittenThrough) {
+    const QString outside = testenv::freshFolder() + QStringLiteral("/precious");
+    testenv::writeFile(outside, "keep me");
+    const QString planted = temp + QStringLiteral("/vantro12345678_96 kbps.mp3");
+    ASSERT_TRUE(QFile::link(outside, planted));
+    changeKbps();
+    EXPECT_EQ(fileContent(outside), QByteArray("keep me"));
+    EXPECT_EQ(fileContent(converted), original);
+}
+
+TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReportedAtLine118) {
+    choice = QStringLiteral("99999 kbps");
+    changeKbps();
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Overflow\r\n")));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 118")));
+    EXPECT_EQ(fileContent(converted), original);
+}
