@@ -2,18 +2,46 @@
 #include "shell/failure.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace results {
+
+namespace {
+
+// A new file gets the usual default permissions; a replaced one keeps its own.
+QFileDevice::Permissions permissionsFor(const QString& target) {
+    const QFileInfo existing(target);
+    if (existing.isFile())
+        return existing.permissions();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    if (mode & S_IRUSR) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & S_IWUSR) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & S_IRGRP) permissions |= QFileDevice::ReadGroup;
+    if (mode & S_IWGRP) permissions |= QFileDevice::WriteGroup;
+    if (mode & S_IROTH) permissions |= QFileDevice::ReadOther;
+    if (mode & S_IWOTH) permissions |= QFileDevice::WriteOther;
+    return permissions;
+}
+
+} // namespace
 
 void copyFileReplacing(const QString& source, const QString& target) {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         throw shell::Failure(input.errorString());
-    QSaveFile output(target);
-    // Never fall back to writing the target itself: that could leave it half written.
-    output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly))
+    // A short name of its own beside the target: the target's name may already be as
+    // long as the file system allows.
+    QTemporaryFile output(QFileInfo(target).path() + QStringLiteral("/.ondavell-XXXXXX.part"));
+    if (!output.open())
         throw shell::Failure(output.errorString());
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (;;) {
@@ -25,8 +53,14 @@ void copyFileReplacing(const QString& source, const QString& target) {
         if (output.write(buffer.constData(), got) != got)
             throw shell::Failure(output.errorString());
     }
-    if (!output.commit())
+    if (!output.flush())
         throw shell::Failure(output.errorString());
+    output.setPermissions(permissionsFor(target));
+    // rename(2) replaces an existing target in one step.
+    if (std::rename(QFile::encodeName(output.fileName()).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        throw shell::Failure(QString::fromLocal8Bit(std::strerror(errno)));
+    output.setAutoRemove(false);
 }
 
 } // namespace results

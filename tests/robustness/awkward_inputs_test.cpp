@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -50,7 +51,7 @@ bool holdsAudio(const QString& mp3) {
                                     QStringLiteral("a:0"), QStringLiteral("-show_entries"),
                                     QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"),
                                     QStringLiteral("csv=p=0"), mp3});
-    return frames.trimmed().toInt() > 0;
+    return frames.split(',').first().trimmed().toInt() > 0;
 }
 
 QByteArray readAll(const QString& path) {
@@ -103,6 +104,8 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
         QFile::remove(temp + QLatin1Char('/') + left);
 
     fakes::TestApp app;
+    for (int i = 0; i < 8 * 400; ++i)
+        app.random.draws.push_back(QRandomGenerator::global()->generateDouble());
     Form1 window(app.context);
     window.Form_Load();
     window.show();

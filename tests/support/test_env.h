@@ -48,3 +48,7 @@ void recoverFromProgramEnd();
 QStringList fileNames(const QString& folder);
 
 } // namespace testenv
+
+#include <ostream>
+// Readable Qt strings in GoogleTest failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
