@@ -99,9 +99,9 @@ grep -qx opening.mp3 <<<"$saved" && grep -qx encore.mp3 <<<"$saved" ||
   fail "the folder's files were not saved: $saved"
 [ "$(wc -l <<<"$saved")" = $(($(wc -l <<<"$samples") + 1)) ] || fail "saved files: $saved"
 for mp3 in "$out"/*.mp3; do
-  rate=$(ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate -of csv=p=0 "$mp3")
+  rate=$(ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate -of default=nw=1:nk=1 "$mp3")
   [ "$rate" = 192000 ] || fail "$(basename "$mp3") is at $rate bit/s, not 192 kbps"
-  title=$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 "$mp3")
+  title=$(ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 "$mp3")
   [ -n "$title" ] || fail "$(basename "$mp3") lost its title tag"
 done
 ini=$XDG_CONFIG_HOME/Brastovel.ini
