@@ -23,7 +23,7 @@ namespace {
 
 // A folder picker that answers from a script; everything else never blocks.
 class ScriptedDialogs : public platform::FileDialogs {
-public:
+  public:
     QString openFiles(QWidget*, const QString&, const QString&) override { return {}; }
     QString browseForFolder(QWidget*, const QString&) override {
         if (answers.empty())
@@ -36,7 +36,7 @@ public:
 };
 
 class CountingMessages : public platform::MessageBoxes {
-public:
+  public:
     platform::MsgAnswer show(QWidget*, const QString& text, const QString&, platform::MsgIcon,
                              platform::MsgButtons) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -47,14 +47,14 @@ public:
 };
 
 class NoShell : public platform::Shell {
-public:
+  public:
     bool openUrl(const QUrl&) override { return true; }
 };
 
 // Re-posts itself on every delivery, so the gaps between deliveries are the gaps
 // between the scan's event-processing passes as a user would feel them.
 class Heartbeat : public QObject {
-public:
+  public:
     void start() {
         longestGapMs = 0;
         passes = 0;
@@ -68,7 +68,7 @@ public:
     double longestGapMs = 0;
     int passes = 0;
 
-protected:
+  protected:
     bool event(QEvent* event) override {
         if (event->type() != QEvent::User)
             return QObject::event(event);
@@ -78,7 +78,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     void noteGap() {
         longestGapMs = std::max(longestGapMs, sinceLast.nsecsElapsed() / 1e6);
         sinceLast.start();
@@ -142,16 +142,16 @@ struct Bench {
     Heartbeat heartbeat;
 
     explicit Bench(const QString& iniPath)
-        : settings(iniPath),
-          context{platform::Platform{messages, dialogs, shell, settings, random, clock, processes},
-                  QCoreApplication::applicationDirPath(), lifetime, true} {}
+        : settings(iniPath), context{platform::Platform{messages, dialogs, shell, settings, random,
+                                                        clock, processes},
+                                     QCoreApplication::applicationDirPath(), lifetime, true} {}
 
     ScanFigures scan(Form1& form, const QString& folder, const std::vector<int>& marks) {
         ScanFigures figures;
         QElapsedTimer timer;
         std::size_t nextMark = 0;
-        auto connection = QObject::connect(
-            form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
+        auto connection =
+            QObject::connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
                 if (nextMark < marks.size() && form.ListView1->rowCount() == marks[nextMark]) {
                     figures.msAtRows.push_back(timer.nsecsElapsed() / 1e6);
                     ++nextMark;
@@ -189,8 +189,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents(); // the window's first paint is not part of a scan
 
     std::printf("Folder scan through Add All FLAC File(s) In Folder (offscreen, best of 3)\n");
-    std::printf("%8s %8s %10s %10s %8s %12s %12s %8s\n", "files", "folders", "scan ms",
-                "find ms", "x find", "us per file", "longest gap", "passes");
+    std::printf("%8s %8s %10s %10s %8s %12s %12s %8s\n", "files", "folders", "scan ms", "find ms",
+                "x find", "us per file", "longest gap", "passes");
     for (const auto& [folders, files] : {std::pair{100, 1000}, {500, 5000}, {2000, 20000}}) {
         const QString root = work + QStringLiteral("/tree%1").arg(files);
         makeTree(root, folders, files / folders);

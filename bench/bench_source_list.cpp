@@ -14,7 +14,7 @@
 namespace {
 // The bench never opens a browser, whatever the start-up draw says.
 class NoShell : public platform::Shell {
-public:
+  public:
     bool openUrl(const QUrl&) override { return true; }
 };
 } // namespace
@@ -46,7 +46,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 1; i <= rows; ++i)
-        window.ListView1->addRow(QStringLiteral("/music/album %1/track %2.flac").arg(i / 10).arg(i));
+        window.ListView1->addRow(
+            QStringLiteral("/music/album %1/track %2.flac").arg(i / 10).arg(i));
     QCoreApplication::processEvents();
     const qint64 appendMs = timer.restart();
 

@@ -31,8 +31,8 @@ void Form1::fillBitrateList() {
         Combo1->addItems(convert::bitrateEntries());
         Combo1->setCurrentIndex(-1);
     }
-    const QString stored = shell::GetSetting(context_.platform.settings, shell::kKeyKbps,
-                                             convert::kDefaultBitrate);
+    const QString stored =
+        shell::GetSetting(context_.platform.settings, shell::kKeyKbps, convert::kDefaultBitrate);
     Combo1->setCurrentIndex(Combo1->findText(convert::validBitrateOrDefault(stored)));
 }
 
@@ -42,4 +42,6 @@ void Form1::Combo1_Click() {
     });
 }
 
-void Form1::Combo1_Change() { Combo1_Click(); }
+void Form1::Combo1_Change() {
+    Combo1_Click();
+}

@@ -18,15 +18,15 @@ enum class MsgButtons { Ok, YesNo };
 enum class MsgAnswer { Ok, Yes, No };
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     // Modal message box; returns when the user has answered.
-    virtual MsgAnswer show(QWidget* owner, const QString& text, const QString& title,
-                           MsgIcon icon, MsgButtons buttons) = 0;
+    virtual MsgAnswer show(QWidget* owner, const QString& text, const QString& title, MsgIcon icon,
+                           MsgButtons buttons) = 0;
 };
 
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
     // Multi-select open dialog. Returns the name text: "" on cancel, the full path
     // for one file, or the folder followed by NUL + name for each of several files.
@@ -37,14 +37,14 @@ public:
 };
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     // Opens a folder or web page with the desktop's handler. Never blocks.
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
 class SettingsBackend {
-public:
+  public:
     virtual ~SettingsBackend() = default;
     virtual std::optional<QString> read(const QString& app, const QString& section,
                                         const QString& key) = 0;
@@ -54,7 +54,7 @@ public:
 };
 
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // Mixes the time of day into the generator's state.
     virtual void reseedFromTimeOfDay(double secondsSinceMidnight) = 0;
@@ -63,7 +63,7 @@ public:
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds from an arbitrary start; never jumps backwards.
     virtual qint64 monotonicMs() = 0;
@@ -73,7 +73,7 @@ public:
 
 // One started external program.
 class ToolProcess {
-public:
+  public:
     virtual ~ToolProcess() = default;
     // Waits up to timeoutMs for the program to end; true once it has ended.
     virtual bool waitForEnd(int timeoutMs) = 0;
@@ -89,7 +89,7 @@ struct StartResult {
 };
 
 class ProcessStarter {
-public:
+  public:
     virtual ~ProcessStarter() = default;
     // Starts program with arguments: stdin from the null device, output discarded,
     // no window. Never runs anything through a shell.

@@ -23,11 +23,16 @@ QString visibleLineBreaks(QString text) {
 
 QMessageBox::Icon toQtIcon(MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::None: break;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -76,15 +81,16 @@ QString QtFileDialogs::openFiles(QWidget* owner, const QString& title, const QSt
 }
 
 QString QtFileDialogs::browseForFolder(QWidget* owner, const QString& prompt) {
-    QString folder = QFileDialog::getExistingDirectory(owner, prompt, QString(),
-                                                       QFileDialog::ShowDirsOnly |
-                                                           QFileDialog::DontUseNativeDialog);
+    QString folder = QFileDialog::getExistingDirectory(
+        owner, prompt, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
 }
 
-bool QtShell::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtShell::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 QtSettingsBackend::QtSettingsBackend(QString iniPath) : iniPath_(std::move(iniPath)) {}
 

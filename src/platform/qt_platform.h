@@ -12,7 +12,7 @@ class QFileDialog;
 namespace platform {
 
 class QtMessageBoxes : public MessageBoxes {
-public:
+  public:
     MsgAnswer show(QWidget* owner, const QString& text, const QString& title, MsgIcon icon,
                    MsgButtons buttons) override;
 };
@@ -22,19 +22,19 @@ std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& 
                                                  const QString& filter);
 
 class QtFileDialogs : public FileDialogs {
-public:
+  public:
     QString openFiles(QWidget* owner, const QString& title, const QString& filter) override;
     QString browseForFolder(QWidget* owner, const QString& prompt) override;
 };
 
 class QtShell : public Shell {
-public:
+  public:
     bool openUrl(const QUrl& url) override;
 };
 
 // INI file in the user's config folder; every write is synced to disk at once.
 class QtSettingsBackend : public SettingsBackend {
-public:
+  public:
     // An empty path means the per-user location ($XDG_CONFIG_HOME/<app>.ini).
     explicit QtSettingsBackend(QString iniPath = {});
     std::optional<QString> read(const QString& app, const QString& section,
@@ -42,38 +42,38 @@ public:
     void write(const QString& app, const QString& section, const QString& key,
                const QString& value) override;
 
-private:
+  private:
     QString fileFor(const QString& app) const;
     QString iniPath_;
 };
 
 class StdRandomSource : public RandomSource {
-public:
+  public:
     StdRandomSource();
     void reseedFromTimeOfDay(double secondsSinceMidnight) override;
     double next() override;
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     qint64 monotonicMs() override;
     double secondsSinceMidnight() override;
 };
 
 class QtProcessStarter : public ProcessStarter {
-public:
+  public:
     StartResult start(const QString& program, const QStringList& arguments) override;
 };
 
 // Owns one of each Qt implementation and hands them out as a Platform.
 class QtPlatform {
-public:
+  public:
     Platform platform();
 
-private:
+  private:
     QtMessageBoxes messages_;
     QtFileDialogs dialogs_;
     QtShell shell_;

@@ -13,7 +13,7 @@ constexpr int kPermissionDenied = 70;
 constexpr int kPathNotFound = 76;
 
 class QtToolProcess : public ToolProcess {
-public:
+  public:
     explicit QtToolProcess(std::unique_ptr<QProcess> process) : process_(std::move(process)) {}
     ~QtToolProcess() override {
         if (process_->state() != QProcess::NotRunning)
@@ -35,7 +35,7 @@ public:
         process_->waitForFinished(2000);
     }
 
-private:
+  private:
     std::unique_ptr<QProcess> process_;
 };
 

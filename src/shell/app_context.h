@@ -14,7 +14,7 @@ namespace shell {
 // processes events itself. Long operations register what must be undone (a running
 // tool, half-made temporary files) and watch ending() to stop early.
 class Lifetime {
-public:
+  public:
     using Cleanup = std::function<void()>;
 
     int addCleanup(Cleanup cleanup);
@@ -24,7 +24,7 @@ public:
     void endProgram();
     bool ending() const { return ending_; }
 
-private:
+  private:
     std::map<int, Cleanup> cleanups_;
     int nextId_ = 1;
     bool ending_ = false;
@@ -32,21 +32,21 @@ private:
 
 // Registers a cleanup for the lifetime of a scope.
 class ScopedCleanup {
-public:
+  public:
     ScopedCleanup(Lifetime& lifetime, Lifetime::Cleanup cleanup)
         : lifetime_(lifetime), id_(lifetime.addCleanup(std::move(cleanup))) {}
     ~ScopedCleanup() { lifetime_.removeCleanup(id_); }
     ScopedCleanup(const ScopedCleanup&) = delete;
     ScopedCleanup& operator=(const ScopedCleanup&) = delete;
 
-private:
+  private:
     Lifetime& lifetime_;
     int id_;
 };
 
 struct AppContext {
     platform::Platform platform;
-    QString appFolder;           // without a trailing '/'
+    QString appFolder; // without a trailing '/'
     Lifetime& lifetime;
     bool shortSplashPause = false; // development and test starts pause 0.4 s
 };

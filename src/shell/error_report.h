@@ -39,14 +39,13 @@ void runGuarded(platform::MessageBoxes& messages, QWidget* owner, Step&& step) {
 // step runs through at(): a failure is reported with that line and the procedure
 // resumes with its next step; the trap stays armed.
 class Trap {
-public:
+  public:
     Trap(platform::MessageBoxes& messages, QWidget* owner, QString locationTag)
         : messages_(messages), owner_(owner), tag_(std::move(locationTag)) {}
 
     // Runs one numbered step. A step that yields a value gives it back, or a
     // value-initialised one when the step failed.
-    template <class Step>
-    auto at(int line, Step&& step) -> std::invoke_result_t<Step> {
+    template <class Step> auto at(int line, Step&& step) -> std::invoke_result_t<Step> {
         using Result = std::invoke_result_t<Step>;
         line_ = line;
         try {
@@ -63,7 +62,7 @@ public:
     int line() const { return line_; }
     const QString& locationTag() const { return tag_; }
 
-private:
+  private:
     void report(const QString& description);
 
     platform::MessageBoxes& messages_;

@@ -7,18 +7,18 @@
 namespace shell {
 
 class Failure : public std::runtime_error {
-public:
+  public:
     explicit Failure(const QString& description)
         : std::runtime_error(description.toStdString()), description_(description) {}
     const QString& description() const { return description_; }
 
-private:
+  private:
     QString description_;
 };
 
 // Raised for an argument a helper cannot work with, such as a name without a dot.
 class InvalidArgument : public Failure {
-public:
+  public:
     InvalidArgument() : Failure(QStringLiteral("Invalid procedure call or argument")) {}
 };
 

@@ -10,7 +10,9 @@ int Lifetime::addCleanup(Cleanup cleanup) {
     return id;
 }
 
-void Lifetime::removeCleanup(int id) { cleanups_.erase(id); }
+void Lifetime::removeCleanup(int id) {
+    cleanups_.erase(id);
+}
 
 void Lifetime::endProgram() {
     if (ending_)

@@ -9,7 +9,9 @@ void Form1::ListView1_KeyDown(int key) {
     ListView1->removeRow(ListView1->selectedRow());
 }
 
-void Form1::ListView1_DblClick() { ListView1->removeRow(ListView1->selectedRow()); }
+void Form1::ListView1_DblClick() {
+    ListView1->removeRow(ListView1->selectedRow());
+}
 
 void Form1::PushButton4_Click() {
     shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton4_Click"));

@@ -62,7 +62,9 @@ void ListView::addRow(const QString& text) {
     addTopLevelItem(item);
 }
 
-int ListView::rowCount() const { return topLevelItemCount(); }
+int ListView::rowCount() const {
+    return topLevelItemCount();
+}
 
 QString ListView::rowText(int position) const {
     const QTreeWidgetItem* item = topLevelItem(position - 1);
@@ -76,7 +78,9 @@ bool ListView::removeRow(int position) {
     return true;
 }
 
-void ListView::clearRows() { clear(); }
+void ListView::clearRows() {
+    clear();
+}
 
 int ListView::selectedRow() const {
     const QList<QTreeWidgetItem*> selected = selectedItems();

@@ -11,26 +11,26 @@ namespace ui {
 
 class PushButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     PushButton(const QString& caption, QWidget* parent);
 };
 
 // Shows its caption on the bar; the value runs from 0 to 100.
 class ProgressBar : public QProgressBar {
     Q_OBJECT
-public:
+  public:
     explicit ProgressBar(QWidget* parent);
     void setCaption(const QString& caption);
     const QString& caption() const { return caption_; }
 
-private:
+  private:
     QString caption_;
 };
 
 // A list of text rows addressed 1..count, shown as a report with column headers.
 class ListView : public QTreeWidget {
     Q_OBJECT
-public:
+  public:
     explicit ListView(QWidget* parent);
 
     void addColumn(const QString& caption);
@@ -41,19 +41,19 @@ public:
     QString rowText(int position) const; // 1-based; "" when out of range
     bool removeRow(int position);        // 1-based; false when out of range
     void clearRows();
-    int selectedRow() const;             // 1-based; 0 when nothing is selected
+    int selectedRow() const; // 1-based; 0 when nothing is selected
     void selectRow(int position);
 
     // Whether dragged data offering local files may be dropped here.
     void setAcceptsFileDrops(bool accepts);
 
-signals:
+  signals:
     void keyDown(int key);
     void doubleClicked();
     void itemClicked(int position);
     void filesDropped(const QStringList& paths);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -14,8 +14,8 @@ namespace ui {
 int twips(int value);
 QRect twipsRect(int left, int top, int width, int height);
 
-QFont windowFont();  // Arial 9 pt bold
-QFont buttonFont();  // Arial 11.25 pt bold
+QFont windowFont();       // Arial 9 pt bold
+QFont buttonFont();       // Arial 11.25 pt bold
 QFont hiddenButtonFont(); // MS Sans Serif 8.25 pt
 
 // White background for a design window or control.

@@ -17,7 +17,7 @@ class Splash;
 
 class Form1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Form1(shell::AppContext& context);
     ~Form1() override;
 
@@ -61,10 +61,10 @@ public:
     QPushButton* Command1;
     shell::SkinFramework SkinFramework1;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void wireEvents();
     void setUpSourceListColumn();

@@ -17,7 +17,7 @@ class MediaPlayer;
 
 class Form2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     Form2(shell::AppContext& context, QWidget& mainWindow);
     ~Form2() override;
 
@@ -47,10 +47,10 @@ public:
     ui::PushButton* PushButton8;
     ui::PushButton* PushButton6;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void wireEvents();
 

@@ -46,11 +46,11 @@ std::map<QString, QByteArray> snapshot(const QString& root) {
 
 bool holdsAudio(const QString& mp3) {
     const QByteArray frames = testenv::runTool(
-        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                    QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
-                                    QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                                    QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"),
-                                    QStringLiteral("csv=p=0"), mp3});
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+         QStringLiteral("-select_streams"), QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+         mp3});
     return frames.split(',').first().trimmed().toInt() > 0;
 }
 
@@ -115,10 +115,9 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     app.dialogs.folderAnswers = {root};
     window.PushButton3_Click();
     const int scanned = window.ListView1->rowCount();
-    window.ListView1_OLEDragDrop({root + QStringLiteral("/broken"),
-                                  root + QStringLiteral("/broken/pipe.flac"),
-                                  root + QStringLiteral("/vanished.flac"),
-                                  root + QStringLiteral("/odd names/") + audio[3]});
+    window.ListView1_OLEDragDrop(
+        {root + QStringLiteral("/broken"), root + QStringLiteral("/broken/pipe.flac"),
+         root + QStringLiteral("/vanished.flac"), root + QStringLiteral("/odd names/") + audio[3]});
     ASSERT_TRUE(testenv::waitUntil([&] { return window.ListView1->rowCount() > scanned; }));
     for (int i = 1; i <= window.ListView1->rowCount(); ++i)
         EXPECT_FALSE(window.ListView1->rowText(i).endsWith(QStringLiteral("pipe.flac")));
@@ -143,8 +142,8 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     results.Text1->setText(saved);
     results.PushButton6_Click();
     for (const QString& name : audio)
-        EXPECT_TRUE(QFileInfo::exists(saved + QLatin1Char('/') + name.chopped(5) +
-                                      QStringLiteral(".mp3")))
+        EXPECT_TRUE(
+            QFileInfo::exists(saved + QLatin1Char('/') + name.chopped(5) + QStringLiteral(".mp3")))
             << name.toStdString();
 
     results.PushButton8_Click();

@@ -14,8 +14,9 @@ TEST(ErrorReport, ComposesTheExactText) {
                              "line 112\r\rPlease email screenshot of this message to ") +
                   shell::kSupportAddress);
     // An empty description still gives the line break and the location line.
-    EXPECT_TRUE(shell::composeErrorReport(QString(), QStringLiteral("Bit.changeKBPS"), 100)
-                    .startsWith(QStringLiteral("\r\nin Ondavell11/7/2013.Bit.changeKBPS at line 100\r\r")));
+    EXPECT_TRUE(
+        shell::composeErrorReport(QString(), QStringLiteral("Bit.changeKBPS"), 100)
+            .startsWith(QStringLiteral("\r\nin Ondavell11/7/2013.Bit.changeKBPS at line 100\r\r")));
 }
 
 TEST(ErrorReport, ShowsAModalWarningWithOneOkButton) {

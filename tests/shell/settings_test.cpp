@@ -37,6 +37,6 @@ TEST(SettingsStore, RoundTripsAwkwardValuesAndWritesThroughAtOnce) {
 TEST(SettingsStore, PerUserFileLivesInTheConfigFolder) {
     platform::QtSettingsBackend store;
     shell::SaveSetting(store, shell::kKeyShowAgain, QStringLiteral("0"));
-    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") +
-                              QStringLiteral("/Brastovel.ini")));
+    EXPECT_TRUE(
+        QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Brastovel.ini")));
 }

@@ -61,8 +61,8 @@ TEST_F(SourceList, ClearListEmptiesTheListAndIsHarmlessWhenEmpty) {
 }
 
 TEST_F(SourceList, RowsKeepTheirWholeTextBeyondTheColumnEdge) {
-    const QString longPath = QStringLiteral("/music/") + QString(400, QLatin1Char('x')) +
-                             QStringLiteral(".flac");
+    const QString longPath =
+        QStringLiteral("/music/") + QString(400, QLatin1Char('x')) + QStringLiteral(".flac");
     window->ListView1->addRow(longPath);
     EXPECT_EQ(window->ListView1->rowText(1), longPath);
     EXPECT_EQ(window->ListView1->rowText(2), QString());

@@ -67,7 +67,9 @@ void Settings::write(const QString& app, const QString& section, const QString& 
     writes << key + QLatin1Char('=') + value;
 }
 
-void Random::reseedFromTimeOfDay(double) { ++reseeds; }
+void Random::reseedFromTimeOfDay(double) {
+    ++reseeds;
+}
 
 double Random::next() {
     ++drawsTaken;
@@ -84,7 +86,9 @@ qint64 Clock::monotonicMs() {
     return now;
 }
 
-double Clock::secondsSinceMidnight() { return timeOfDay; }
+double Clock::secondsSinceMidnight() {
+    return timeOfDay;
+}
 
 TestApp::TestApp(QString appFolder)
     : context{platform::Platform{messages, dialogs, shell, settings, random, clock, processes},

@@ -23,7 +23,7 @@ struct ShownMessage {
 };
 
 class Messages : public platform::MessageBoxes {
-public:
+  public:
     platform::MsgAnswer show(QWidget* owner, const QString& text, const QString& title,
                              platform::MsgIcon icon, platform::MsgButtons buttons) override;
     std::vector<ShownMessage> shown;
@@ -35,7 +35,7 @@ public:
 };
 
 class Dialogs : public platform::FileDialogs {
-public:
+  public:
     QString openFiles(QWidget* owner, const QString& title, const QString& filter) override;
     QString browseForFolder(QWidget* owner, const QString& prompt) override;
     std::deque<QString> fileAnswers;   // "" (cancel) once they run out
@@ -46,13 +46,13 @@ public:
 };
 
 class Shell : public platform::Shell {
-public:
+  public:
     bool openUrl(const QUrl& url) override;
     std::vector<QUrl> opened;
 };
 
 class Settings : public platform::SettingsBackend {
-public:
+  public:
     std::optional<QString> read(const QString& app, const QString& section,
                                 const QString& key) override;
     void write(const QString& app, const QString& section, const QString& key,
@@ -63,7 +63,7 @@ public:
 };
 
 class Random : public platform::RandomSource {
-public:
+  public:
     void reseedFromTimeOfDay(double secondsSinceMidnight) override;
     double next() override;
     std::deque<double> draws; // scripted; 0.5 once they run out
@@ -72,7 +72,7 @@ public:
 };
 
 class Clock : public platform::Clock {
-public:
+  public:
     qint64 monotonicMs() override;
     double secondsSinceMidnight() override;
     qint64 nowMs = 0;

@@ -32,7 +32,9 @@ void copyTree(const QString& from, const QString& to) {
 }
 } // namespace
 
-QString runFolder() { return runDir().path(); }
+QString runFolder() {
+    return runDir().path();
+}
 
 void isolateUserFolders() {
     const QString base = runFolder();
@@ -52,7 +54,9 @@ QString freshFolder(const QString& hint) {
     return folder;
 }
 
-QString builtAppFolder() { return QStringLiteral(ONDAVELL_APP_DIR); }
+QString builtAppFolder() {
+    return QStringLiteral(ONDAVELL_APP_DIR);
+}
 
 QString makeAppFolder(const AppFolderOptions& options) {
     const QString folder = freshFolder(QStringLiteral("app"));
@@ -93,17 +97,29 @@ bool makeFlac(const QString& path, double seconds, const QString& title, int sam
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QString name = title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
     process.start(QStringLiteral("ffmpeg"),
-                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  {QStringLiteral("-nostdin"),
+                   QStringLiteral("-v"),
+                   QStringLiteral("error"),
+                   QStringLiteral("-y"),
+                   QStringLiteral("-f"),
+                   QStringLiteral("lavfi"),
                    QStringLiteral("-i"),
                    QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
                        .arg(sampleRate)
                        .arg(seconds),
-                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-metadata"),
-                   QStringLiteral("title=") + name, QStringLiteral("-metadata"),
-                   QStringLiteral("artist=Test Artist"), QStringLiteral("-metadata"),
-                   QStringLiteral("album=Test Album"), QStringLiteral("-metadata"),
-                   QStringLiteral("track=1"), QStringLiteral("-f"), QStringLiteral("flac"), path});
+                   QStringLiteral("-ac"),
+                   QStringLiteral("2"),
+                   QStringLiteral("-metadata"),
+                   QStringLiteral("title=") + name,
+                   QStringLiteral("-metadata"),
+                   QStringLiteral("artist=Test Artist"),
+                   QStringLiteral("-metadata"),
+                   QStringLiteral("album=Test Album"),
+                   QStringLiteral("-metadata"),
+                   QStringLiteral("track=1"),
+                   QStringLiteral("-f"),
+                   QStringLiteral("flac"),
+                   path});
     return process.waitForFinished(60000) && process.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 

@@ -17,10 +17,10 @@ QString runFolder();
 QString freshFolder(const QString& hint = QStringLiteral("case"));
 
 struct AppFolderOptions {
-    bool tools = true;       // links to the system's ffmpeg and lame
-    bool cursor = false;     // a copy of the built HAND-M.CUR
-    bool splash = false;     // a copy of the built splash picture
-    bool samples = false;    // a copy of the built Samples folder
+    bool tools = true;    // links to the system's ffmpeg and lame
+    bool cursor = false;  // a copy of the built HAND-M.CUR
+    bool splash = false;  // a copy of the built splash picture
+    bool samples = false; // a copy of the built Samples folder
 };
 // A throwaway application folder (no trailing '/').
 QString makeAppFolder(const AppFolderOptions& options = {});
@@ -51,4 +51,6 @@ QStringList fileNames(const QString& folder);
 
 #include <ostream>
 // Readable Qt strings in GoogleTest failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}

@@ -42,7 +42,8 @@ TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
     EXPECT_EQ(window->ProgressBar1->text(), QStringLiteral("Progress Bar"));
     EXPECT_EQ(window->ListView1->headerItem()->text(0), QStringLiteral("FLAC File(s)"));
     EXPECT_EQ(window->ListView1->columnWidth(0), 433);
-    EXPECT_TRUE(window->ListView1->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+    EXPECT_TRUE(
+        window->ListView1->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
     EXPECT_EQ(window->PushButton1->font().family(), QStringLiteral("Arial"));
     EXPECT_TRUE(window->PushButton1->font().bold());
     EXPECT_DOUBLE_EQ(window->PushButton1->font().pointSizeF(), 11.25);
@@ -52,11 +53,10 @@ TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
 TEST(Form1Layout, TabOrderStartsAtTheHiddenButtonThatHoldsTheFocus) {
     fakes::TestApp app;
     auto window = startedWindow(app);
-    const QList<QWidget*> expected = {window->Command1,    window->ListView1,
-                                      window->ProgressBar1, window->Frame2,
-                                      window->Combo1,      window->PushButton1,
-                                      window->PushButton3, window->PushButton2,
-                                      window->PushButton4, window->PushButton5};
+    const QList<QWidget*> expected = {
+        window->Command1,    window->ListView1,   window->ProgressBar1, window->Frame2,
+        window->Combo1,      window->PushButton1, window->PushButton3,  window->PushButton2,
+        window->PushButton4, window->PushButton5};
     QWidget* widget = window->Command1;
     for (int i = 1; i < expected.size(); ++i) {
         widget = widget->nextInFocusChain();
@@ -98,7 +98,8 @@ TEST(Form1Startup, RestoresTheLastChoiceAndRefusesAStrangeOne) {
         fakes::TestApp app;
         app.settings.values[QStringLiteral("kbps")] = stored;
         auto window = startedWindow(app);
-        EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("128 kbps")) << stored.toStdString();
+        EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("128 kbps"))
+            << stored.toStdString();
         EXPECT_EQ(app.settings.values[QStringLiteral("kbps")], QStringLiteral("128 kbps"));
     }
 }
