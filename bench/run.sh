@@ -21,8 +21,8 @@ run bash "$here/startup_time.sh" "$build" 5
 run "$build/bench/bench_source_list" 100000
 
 echo
-printf '%-52s | %-44s | %s\n' "measure" "Ondavell" "compared with"
+printf '%-56s | %-44s | %s\n' "measure" "Ondavell" "compared with"
 printf '%s\n' "$(printf '%.0s-' {1..130})"
 grep '^RESULT|' "$log" | while IFS='|' read -r _ what ours other; do
-  printf '%-52s | %-44s | %s\n' "$what" "$ours" "$other"
+  printf '%-56s | %-44s | %s\n' "$what" "$ours" "$other"
 done
