@@ -38,7 +38,8 @@ QLabel* centredLabel(QWidget* parent, const QString& name, const QString& style)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(style);
+    // The window paints every label's ground in its face colour; these sit on the panel's.
+    label->setStyleSheet(QStringLiteral("background:transparent;") + style);
     return label;
 }
 } // namespace

@@ -25,33 +25,17 @@ bool makeTaggedMp3(const QString& path, const QString& cover) {
     picture.fill(QColor(0x30, 0x90, 0x50));
     if (!picture.save(cover))
         return false;
-    testenv::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
-                                                QStringLiteral("-v"),
-                                                QStringLiteral("error"),
-                                                QStringLiteral("-y"),
-                                                QStringLiteral("-f"),
-                                                QStringLiteral("lavfi"),
-                                                QStringLiteral("-i"),
-                                                QStringLiteral("sine=frequency=440:duration=2"),
-                                                QStringLiteral("-i"),
-                                                cover,
-                                                QStringLiteral("-map"),
-                                                QStringLiteral("0:a"),
-                                                QStringLiteral("-map"),
-                                                QStringLiteral("1"),
-                                                QStringLiteral("-c:a"),
-                                                QStringLiteral("libmp3lame"),
-                                                QStringLiteral("-id3v2_version"),
-                                                QStringLiteral("3"),
-                                                QStringLiteral("-metadata"),
-                                                QStringLiteral("title=Harbour Lights"),
-                                                QStringLiteral("-metadata"),
-                                                QStringLiteral("artist=Mira Solvang"),
-                                                QStringLiteral("-metadata"),
-                                                QStringLiteral("album=Low Tide"),
-                                                QStringLiteral("-metadata:s:v"),
-                                                QStringLiteral("comment=Cover (front)"),
-                                                path});
+    QStringList arguments = QStringLiteral("-nostdin -v error -y -f lavfi -i "
+                                           "sine=frequency=440:duration=2 -i")
+                                .split(QLatin1Char(' '));
+    arguments << cover
+              << QStringLiteral("-map 0:a -map 1 -c:a libmp3lame -id3v2_version 3")
+                     .split(QLatin1Char(' '))
+              << QStringLiteral("-metadata") << QStringLiteral("title=Harbour Lights")
+              << QStringLiteral("-metadata") << QStringLiteral("artist=Mira Solvang")
+              << QStringLiteral("-metadata") << QStringLiteral("album=Low Tide")
+              << QStringLiteral("-metadata:s:v") << QStringLiteral("comment=Cover (front)") << path;
+    testenv::runTool(QStringLiteral("ffmpeg"), arguments);
     return QFileInfo(path).size() > 0;
 }
 
