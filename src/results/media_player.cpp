@@ -1,9 +1,13 @@
 #include "results/media_player.h"
 
+#include "results/audio_panel.h"
+
 #include <QAudioOutput>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMediaMetaData>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -42,12 +46,12 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent) {
 }
 
 void MediaPlayer::buildControls() {
-    video_ = new QVideoWidget(this);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("status"));
-    status_->setAlignment(Qt::AlignCenter);
-    status_->setWordWrap(true);
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    display_ = new QStackedWidget(this);
+    display_->setObjectName(QStringLiteral("display"));
+    audioPanel_ = new AudioPanel(display_);
+    video_ = new QVideoWidget(display_);
+    display_->addWidget(audioPanel_);
+    display_->addWidget(video_);
 
     playPause_ =
         toolButton(this, QStringLiteral("playPause"), QStyle::SP_MediaPlay, tr("Play / Pause"));
@@ -73,8 +77,7 @@ void MediaPlayer::buildControls() {
     controls->addWidget(volume_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(video_, 1);
-    layout->addWidget(status_);
+    layout->addWidget(display_, 1);
     layout->addLayout(controls);
 }
 
@@ -102,19 +105,24 @@ void MediaPlayer::wireControls() {
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayer::showMediaStatus);
     connect(player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& reason) { showError(reason); });
+    connect(player_, &QMediaPlayer::metaDataChanged, this, &MediaPlayer::describeMedia);
+    connect(player_, &QMediaPlayer::hasVideoChanged, this, &MediaPlayer::choosePage);
 }
 
 void MediaPlayer::setURL(const QString& path) {
     url_ = path;
     errorShown_ = false;
-    status_->clear();
+    audioPanel_->setStatus(QString());
+    // Until the new file's tags arrive it goes by its name, not by the last file's tags.
+    audioPanel_->describe(QMediaMetaData(), url_);
     if (path.isEmpty()) {
         player_->stop();
         player_->setSource(QUrl());
-        return;
+    } else {
+        player_->setSource(QUrl::fromLocalFile(path));
+        player_->play();
     }
-    player_->setSource(QUrl::fromLocalFile(path));
-    player_->play();
+    choosePage();
 }
 
 void MediaPlayer::stop() {
@@ -129,7 +137,20 @@ void MediaPlayer::togglePlaying() {
 }
 
 QString MediaPlayer::statusText() const {
-    return status_->text();
+    return audioPanel_->status();
+}
+
+bool MediaPlayer::showsVideo() const {
+    return display_->currentWidget() == video_;
+}
+
+void MediaPlayer::describeMedia() {
+    audioPanel_->describe(url_.isEmpty() ? QMediaMetaData() : player_->metaData(), url_);
+}
+
+void MediaPlayer::choosePage() {
+    const bool video = !url_.isEmpty() && !errorShown_ && player_->hasVideo();
+    display_->setCurrentWidget(video ? static_cast<QWidget*>(video_) : audioPanel_);
 }
 
 void MediaPlayer::showPosition(qint64 positionMs) {
@@ -153,8 +174,9 @@ void MediaPlayer::showError(const QString& reason) {
     errorShown_ = true;
     // The backend may stay "playing" a pipeline that failed; the controls must not.
     player_->stop();
-    status_->setText(reason.isEmpty() ? tr("Cannot play this file.")
-                                      : tr("Cannot play this file: %1").arg(reason));
+    audioPanel_->setStatus(reason.isEmpty() ? tr("Cannot play this file.")
+                                            : tr("Cannot play this file: %1").arg(reason));
+    choosePage();
 }
 
 } // namespace results

@@ -2,6 +2,7 @@
 // The preview player: plays a file once as soon as it is given one, with its own
 // controls (play/pause, stop, position with times, volume), and shows a file it
 // cannot play inside its own area, never in a dialog. An empty URL lets go of the file.
+// A file without pictures shows its cover and tags instead of an empty video area.
 
 #include <QMediaPlayer>
 #include <QWidget>
@@ -9,10 +10,13 @@
 class QAudioOutput;
 class QLabel;
 class QSlider;
+class QStackedWidget;
 class QToolButton;
 class QVideoWidget;
 
 namespace results {
+
+class AudioPanel;
 
 class MediaPlayer : public QWidget {
     Q_OBJECT
@@ -28,6 +32,8 @@ class MediaPlayer : public QWidget {
     QAudioOutput* audioOutput() const { return audio_; }
     // What the player's own display says about the file: empty, or why it cannot play.
     QString statusText() const;
+    // True while the display shows the file's pictures rather than its cover and tags.
+    bool showsVideo() const;
 
   private:
     void buildControls();
@@ -36,14 +42,17 @@ class MediaPlayer : public QWidget {
     void showPosition(qint64 positionMs);
     void showMediaStatus(QMediaPlayer::MediaStatus status);
     void showError(const QString& reason);
+    void describeMedia();
+    void choosePage();
 
     QString url_;
     bool errorShown_ = false;
     bool showingPosition_ = false;
     QMediaPlayer* player_;
     QAudioOutput* audio_;
+    QStackedWidget* display_ = nullptr;
     QVideoWidget* video_ = nullptr;
-    QLabel* status_ = nullptr;
+    AudioPanel* audioPanel_ = nullptr;
     QToolButton* playPause_ = nullptr;
     QToolButton* stop_ = nullptr;
     QSlider* position_ = nullptr;

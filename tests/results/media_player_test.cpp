@@ -1,10 +1,13 @@
 #include "results_fixture.h"
 
+#include "results/audio_panel.h"
+
 #include <QApplication>
 #include <QAudioOutput>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QToolButton>
 
 using namespace resultstest;
@@ -14,6 +17,30 @@ namespace {
 bool opened(QMediaPlayer::MediaStatus status) {
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
            status == QMediaPlayer::EndOfMedia;
+}
+
+// An MP3 the way a conversion leaves it: ID3 tags and the cover picture copied over.
+bool makeTaggedMp3(const QString& path, const QString& cover) {
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(0x30, 0x90, 0x50));
+    if (!picture.save(cover))
+        return false;
+    QStringList arguments = QStringLiteral("-nostdin -v error -y -f lavfi -i "
+                                           "sine=frequency=440:duration=2 -i")
+                                .split(QLatin1Char(' '));
+    arguments << cover
+              << QStringLiteral("-map 0:a -map 1 -c:a libmp3lame -id3v2_version 3")
+                     .split(QLatin1Char(' '))
+              << QStringLiteral("-metadata") << QStringLiteral("title=Harbour Lights")
+              << QStringLiteral("-metadata") << QStringLiteral("artist=Mira Solvang")
+              << QStringLiteral("-metadata") << QStringLiteral("album=Low Tide")
+              << QStringLiteral("-metadata:s:v") << QStringLiteral("comment=Cover (front)") << path;
+    testenv::runTool(QStringLiteral("ffmpeg"), arguments);
+    return QFileInfo(path).size() > 0;
+}
+
+QString labelText(const QWidget& player, const char* name) {
+    return player.findChild<QLabel*>(QLatin1String(name))->text();
 }
 
 bool anyMessageBox() {
@@ -99,4 +126,44 @@ TEST_F(PlayerTest, AFileItCannotPlayIsReportedInsideThePlayerNeverInADialog) {
     EXPECT_FALSE(anyMessageBox());
     player.setURL(QString());
     EXPECT_TRUE(player.statusText().isEmpty());
+}
+
+TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
+    const QString folder = testenv::freshFolder();
+    const QString tagged = folder + QStringLiteral("/tagged.mp3");
+    ASSERT_TRUE(makeTaggedMp3(tagged, folder + QStringLiteral("/cover.png")));
+    auto* display = player.findChild<QStackedWidget*>(QStringLiteral("display"));
+    auto* panel = player.findChild<results::AudioPanel*>();
+
+    player.setURL(tagged);
+    EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("tagged.mp3"));
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] { return labelText(player, "mediaTitle") == QStringLiteral("Harbour Lights"); },
+        std::chrono::seconds(20)))
+        << qPrintable(labelText(player, "mediaTitle"));
+    EXPECT_TRUE(labelText(player, "mediaDetails").contains(QStringLiteral("Mira Solvang")));
+    EXPECT_TRUE(labelText(player, "mediaDetails").contains(QStringLiteral("Low Tide")));
+    EXPECT_TRUE(testenv::waitUntil([&] { return panel->picture().size() == QSize(120, 80); }))
+        << "picture " << panel->picture().width() << "x" << panel->picture().height();
+    EXPECT_TRUE(testenv::waitUntil([&] { return reachedOpened; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(player.showsVideo());
+    EXPECT_EQ(display->currentWidget(), panel);
+
+    // An untagged file goes by its name under the program's icon, not by the last tags.
+    const QString plain = folder + QStringLiteral("/plain tone.mp3");
+    ASSERT_TRUE(makeMp3(plain));
+    player.setURL(plain);
+    EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("plain tone.mp3"));
+    EXPECT_NE(panel->picture().size(), QSize(120, 80));
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        return player.player()->mediaStatus() == QMediaPlayer::BufferedMedia ||
+               player.player()->mediaStatus() == QMediaPlayer::EndOfMedia;
+    }));
+    EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("plain tone.mp3"));
+    EXPECT_TRUE(labelText(player, "mediaDetails").isEmpty());
+    EXPECT_FALSE(player.showsVideo());
+
+    player.setURL(QString());
+    EXPECT_TRUE(labelText(player, "mediaTitle").isEmpty());
+    EXPECT_EQ(display->currentWidget(), panel);
 }
