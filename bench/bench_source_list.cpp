@@ -1,43 +1,23 @@
 // The source list with 100,000 rows: append them all, delete one row with the
 // Delete key, clear the list with "Clear List". Prints milliseconds for each.
 
-#include "platform/qt_platform.h"
-#include "shell/app_context.h"
+#include "support/fake_platform.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
-namespace {
-// The bench never opens a browser, whatever the start-up draw says.
-class NoShell : public platform::Shell {
-  public:
-    bool openUrl(const QUrl&) override { return true; }
-};
-} // namespace
-
 int main(int argc, char* argv[]) {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-    platform::QtMessageBoxes messages;
-    platform::QtFileDialogs dialogs;
-    NoShell shell;
-    platform::QtSettingsBackend settings;
-    platform::StdRandomSource random;
-    platform::SystemClock clock;
-    platform::QtProcessStarter processes;
-    shell::Lifetime lifetime;
-    shell::AppContext context{
-        platform::Platform{messages, dialogs, shell, settings, random, clock, processes},
-        home.path(), lifetime, true};
+    // Scripted dialogs and an in-memory settings store: nothing here may wait for a user.
+    fakes::TestApp bench;
+    shell::AppContext& context = bench.context;
     Form1 window(context);
     window.Form_Load();
     window.show();
