@@ -78,8 +78,13 @@ void Form1::PushButton2_Click() {
     const Bit::Reencoding reencoding{runner, messages, this, appFolder,
                                      [this] { return Combo1->currentText(); }};
 
+    // Without a safe temporary folder no file can convert: say so once, not per file.
+    const QString temporaryFolder = shell::temporaryFolder();
     QList<QPersistentModelIndex> rows;
-    trap.at(108, [&] { rows = snapshotRows(*ListView1); });
+    if (temporaryFolder.isEmpty())
+        trap.at(132, [] { throw shell::Failure(QStringLiteral("Path not found")); });
+    else
+        trap.at(108, [&] { rows = snapshotRows(*ListView1); });
     for (int i = 1; i <= rows.size() && !lifetime.ending(); ++i) {
         trap.at(110, [] { QCoreApplication::processEvents(); });
         const QPersistentModelIndex& row = rows.at(i - 1);
@@ -92,9 +97,6 @@ void Form1::PushButton2_Click() {
         trap.at(116, [&] { source = row.data().toString(); });
         trap.reach(118);
         trap.at(132, [&] {
-            const QString temporaryFolder = shell::temporaryFolder();
-            if (temporaryFolder.isEmpty())
-                throw shell::Failure(QStringLiteral("Path not found"));
             converted = convert::drawConvertedFilePath(context_.platform.random,
                                                        context_.platform.clock, temporaryFolder);
         });

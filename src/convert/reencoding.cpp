@@ -4,10 +4,14 @@
 #include "shell/path_helpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace Bit {
 
@@ -43,6 +47,17 @@ void replaceFile(const QString& replacement, const QString& target) {
     if (::rename(QFile::encodeName(replacement).constData(),
                  QFile::encodeName(target).constData()) != 0)
         throw shell::Failure(QStringLiteral("Permission denied"));
+}
+
+// Creates an empty file of our own at `path`; raises a failure when the name is taken.
+bool reserveNewFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw shell::Failure(errno == EEXIST ? QStringLiteral("File already exists")
+                                             : QStringLiteral("Permission denied"));
+    ::close(fd);
+    return true;
 }
 
 } // namespace
@@ -84,19 +99,26 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
     trap.at(102, [&] { keptPath = convertedPath; });
     trap.reach(104);
     trap.reach(116); // 106..116: the base name, see baseName()
+    // Without a converted file lame has nothing to read: nothing more to do.
+    if (!QFileInfo(keptPath).isFile())
+        return;
     trap.at(118, [&] {
-        // The choice is read once, so every step below agrees on the file's name.
+        // The choice is read once, so every step below agrees on the file's name. The
+        // re-encode file goes beside the converted file, in the same temporary folder.
         const QString bitrateText = with.bitrateText();
         const qint16 bitrate = parseKBPS(bitrateText);
-        reencodePath = reencodeFilePath(shell::temporaryFolder(), keptPath, bitrateText);
+        reencodePath =
+            reencodeFilePath(QFileInfo(keptPath).path(), keptPath, bitrateText);
         commandLine = lameCommandLine(with.appFolder, bitrate, keptPath, reencodePath);
     });
-    // A file already at the re-encode path is not ours: never write through it.
-    if (commandLine.isEmpty() || shell::FileExists(reencodePath))
+    if (commandLine.isEmpty())
+        return;
+    // The name is taken for lame before it starts, so nobody can plant a link there
+    // meanwhile. A name someone else already holds is never written through.
+    if (!trap.at(120, [&] { return reserveNewFile(reencodePath); }))
         return;
     const shell::ScopedCleanup unfinished(with.runner.lifetime,
                                           [&] { shell::DeleteFileQuietly(reencodePath); });
-    trap.reach(120);
     const int exitCode =
         trap.at(122, [&] { return Shell32::RunAndWait(with.runner, commandLine, 0); });
     const bool usable = exitCode == 0 && !lifetime.ending() && trap.at(124, [&] {

@@ -67,16 +67,29 @@ QString QtFileDialogs::openFiles(QWidget* owner, const QString& title, const QSt
     const auto dialog = makeOpenFilesDialog(owner, title, filter);
     if (dialog->exec() != QDialog::Accepted)
         return {};
-    const QStringList files = dialog->selectedFiles();
+    return composeNameText(dialog->selectedFiles());
+}
+
+QString composeNameText(const QStringList& files) {
     if (files.isEmpty())
         return {};
     if (files.size() == 1)
         return files.first();
-    // Several files: the folder, then NUL + name for each, in the dialog's order.
+    // Several files: a folder, then NUL + name for each, in the dialog's order. Names
+    // typed with a path of their own may lie in other folders; the folder is then the
+    // deepest one above all of them and each name keeps the rest of its path.
     QString folder = QFileInfo(files.first()).absolutePath();
+    const auto inside = [](const QString& path, const QString& dir) {
+        return dir == QLatin1String("/") || path.startsWith(dir + QLatin1Char('/'));
+    };
+    for (const QString& file : files) {
+        while (!inside(file, folder))
+            folder = QFileInfo(folder).absolutePath();
+    }
+    const qsizetype skip = folder == QLatin1String("/") ? 1 : folder.size() + 1;
     QString text = folder;
     for (const QString& file : files)
-        text += QChar(u'\0') + QFileInfo(file).fileName();
+        text += QChar(u'\0') + file.mid(skip);
     return text;
 }
 

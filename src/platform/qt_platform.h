@@ -21,6 +21,9 @@ class QtMessageBoxes : public MessageBoxes {
 std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,
                                                  const QString& filter);
 
+// The name text of a multi-file selection (absolute paths, in the dialog's order).
+QString composeNameText(const QStringList& files);
+
 class QtFileDialogs : public FileDialogs {
   public:
     QString openFiles(QWidget* owner, const QString& title, const QString& filter) override;

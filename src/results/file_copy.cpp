@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace results {
 
@@ -19,8 +20,12 @@ QFileDevice::Permissions permissionsFor(const QString& target) {
     const QFileInfo existing(target);
     if (existing.isFile())
         return existing.permissions();
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // The process's umask can only be read by setting it; read it once.
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
     const mode_t mode = 0666 & ~mask;
     QFileDevice::Permissions permissions;
     if (mode & S_IRUSR)
@@ -59,7 +64,8 @@ void copyFileReplacing(const QString& source, const QString& target) {
         if (output.write(buffer.constData(), got) != got)
             throw shell::Failure(output.errorString());
     }
-    if (!output.flush())
+    // On disk before it takes the target's name, so a crash never leaves a short file.
+    if (!output.flush() || ::fsync(output.handle()) != 0)
         throw shell::Failure(output.errorString());
     output.setPermissions(permissionsFor(target));
     // rename(2) replaces an existing target in one step.

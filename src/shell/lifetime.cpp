@@ -20,8 +20,10 @@ void Lifetime::endProgram() {
     ending_ = true;
     auto pending = std::move(cleanups_);
     cleanups_.clear();
-    for (auto& [id, cleanup] : pending)
-        cleanup();
+    // Newest first, as scopes unwind: a running tool is ended before the files it
+    // writes are removed.
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        it->second();
     QCoreApplication::exit(0);
 }
 

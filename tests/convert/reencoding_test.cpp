@@ -138,6 +138,10 @@ TEST_F(Reencode, AFileAlreadyAtTheReencodePathIsNeverWrittenThrough) {
     changeKbps();
     EXPECT_EQ(fileContent(outside), QByteArray("keep me"));
     EXPECT_EQ(fileContent(converted), original);
+    // The bit rate could not be applied: that is said, not passed over.
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("File already exists\r\n")));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 120")));
 }
 
 TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReportedAtLine118) {
