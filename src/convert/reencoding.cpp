@@ -107,8 +107,7 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
         // re-encode file goes beside the converted file, in the same temporary folder.
         const QString bitrateText = with.bitrateText();
         const qint16 bitrate = parseKBPS(bitrateText);
-        reencodePath =
-            reencodeFilePath(QFileInfo(keptPath).path(), keptPath, bitrateText);
+        reencodePath = reencodeFilePath(QFileInfo(keptPath).path(), keptPath, bitrateText);
         commandLine = lameCommandLine(with.appFolder, bitrate, keptPath, reencodePath);
     });
     if (commandLine.isEmpty())

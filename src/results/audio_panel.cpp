@@ -100,9 +100,10 @@ AudioPanel::AudioPanel(QWidget* parent) : QWidget(parent) {
 
 void AudioPanel::describe(const QMediaMetaData& tags, const QString& filePath) {
     const QImage cover = firstImage(tags);
-    if (cover.isNull())
-        picture_->setPicture(ui::drawApplicationIcon(kIconSide), kIconSide);
-    else
+    if (cover.isNull()) {
+        static const QImage icon = ui::drawApplicationIcon(kIconSide);
+        picture_->setPicture(icon, kIconSide);
+    } else
         picture_->setPicture(cover, 0);
 
     const QString title = firstText(tags, {QMediaMetaData::Title});

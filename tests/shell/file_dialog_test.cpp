@@ -41,7 +41,8 @@ TEST(OpenFilesDialog, NameTextJoinsBackToThePickedPaths) {
               QStringLiteral("/m") + nul + "b.flac" + nul + "a.flac");
     EXPECT_EQ(composeNameText({"/m/x/b.flac", "/m/y/a.flac"}),
               QStringLiteral("/m") + nul + "x/b.flac" + nul + "y/a.flac");
-    EXPECT_EQ(composeNameText({"/a.flac", "/b.flac"}), QStringLiteral("/") + nul + "a.flac" + nul + "b.flac");
+    EXPECT_EQ(composeNameText({"/a.flac", "/b.flac"}),
+              QStringLiteral("/") + nul + "a.flac" + nul + "b.flac");
     EXPECT_EQ(composeNameText({"/music/a.flac", "/other/b.flac"}),
               QStringLiteral("/") + nul + "music/a.flac" + nul + "other/b.flac");
     // A folder whose name merely starts like another is not above it.
