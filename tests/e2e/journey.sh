@@ -36,10 +36,11 @@ wait_for 5 grep -q '^ShowAgain=1$' "$XDG_CONFIG_HOME/Brastovel.ini" ||
 main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
 wait_gone "$splash" 10 || fail "the splash stayed"
 
-# Bitrate: open the list and go three entries down from "128 kbps" to "192 kbps".
-click_at "$main" 268 230
-sleep 0.3 # the popup opens with an animation that ignores keys meanwhile
-xdotool key Down Down Down Return
+# Bitrate: from the list, Tab along the tab order (progress bar, frame) to the bitrate
+# list and go three entries down from "128 kbps" to "192 kbps".
+xdotool windowactivate --sync "$main"
+click_at "$main" 268 120
+xdotool key Tab Tab Tab Down Down Down
 wait_for 5 grep -q '^kbps=192 kbps$' "$XDG_CONFIG_HOME/Brastovel.ini" ||
   fail "the bitrate choice was not stored"
 
