@@ -1,5 +1,6 @@
 #include "convert/conversion_steps.h"
 #include "convert/mpeg_frames.h"
+#include "convert/reencoding.h"
 #include "convert/tool_runner.h"
 #include "shell/failure.h"
 #include "shell/path_helpers.h"
@@ -18,9 +19,7 @@ QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
 }
 
 QString displayName(const QString& sourcePath) {
-    const QString name = shell::FileNamePart(sourcePath);
-    const bool hasExtension = name.contains(QLatin1Char('.'));
-    return (hasExtension ? shell::StripExtension(name) : name) + QStringLiteral(".mp3");
+    return Bit::baseName(sourcePath) + QStringLiteral(".mp3");
 }
 
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,

@@ -122,11 +122,9 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
 }
 
+// Entering is the first move over the list: the same answer.
 void ListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (droppedFilePaths(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void ListView::dragMoveEvent(QDragMoveEvent* event) {

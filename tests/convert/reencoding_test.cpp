@@ -104,17 +104,15 @@ TEST_F(Reencode, WithoutLameTheFirstConversionStaysAsItWas) {
 
 TEST_F(Reencode, AFailingLameLeavesNoReencodeFileAndKeepsTheFirstConversion) {
     // Writes something at the output, then fails.
-    writeScript(tools, QStringLiteral("lame"), "printf 'ID3junk' > \"$7\"; exit 2");
-    changeKbps();
-    EXPECT_EQ(fileContent(converted), original);
-    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
-
-    // Succeeds, but writes no audio frame at all.
-    writeScript(tools, QStringLiteral("lame"),
-                "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$7\"");
-    changeKbps();
-    EXPECT_EQ(fileContent(converted), original);
-    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+    const char* failingLames[] = {"printf 'ID3junk' > \"$7\"; exit 2",
+                                  // Succeeds, but writes no audio frame at all.
+                                  "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$7\""};
+    for (const char* script : failingLames) {
+        writeScript(tools, QStringLiteral("lame"), script);
+        changeKbps();
+        EXPECT_EQ(fileContent(converted), original) << script;
+        EXPECT_EQ(testenv::fileNames(temp).size(), 1) << script;
+    }
     EXPECT_TRUE(app.messages.shown.empty());
 }
 
