@@ -4,16 +4,26 @@
 #include "shell/settings.h"
 #include "ui/form2.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
 
+// The longest file name the file systems in use take, in bytes.
+constexpr qsizetype kLongestName = 255;
+
 // `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
+// Where the number would make the name too long, the part before it is shortened.
 QString numberedName(const QString& name, int number) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = QStringLiteral(" (%1)").arg(number);
-    return dot < 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
+    QString base = dot < 0 ? name : name.left(dot);
+    const QString tail =
+        QStringLiteral(" (%1)").arg(number) + (dot < 0 ? QString() : name.mid(dot));
+    const qsizetype room = kLongestName - QFile::encodeName(tail).size();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    return base + tail;
 }
 
 // The name to save under: a file this save already wrote is never replaced, so a later

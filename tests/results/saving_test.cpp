@@ -86,6 +86,16 @@ TEST_F(SavingTest, ResultsOfOneNameAreAllKeptAndOnlyOlderFilesAreReplaced) {
     EXPECT_EQ(saved("one (3).mp3"), "C");
 }
 
+TEST_F(SavingTest, ANumberThatWouldMakeTheNameTooLongShortensTheNameBeforeIt) {
+    const QString longest = QString(125, QChar(0xF1)) + QStringLiteral(".mp3"); // 254 bytes
+    fill({longest, longest});
+    ASSERT_FALSE(HasFatalFailure());
+    saveInto(output);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output),
+              (QStringList{QString(123, QChar(0xF1)) + QStringLiteral(" (2).mp3"), longest}));
+}
+
 TEST_F(SavingTest, AReadOnlyFileIsLeftAloneAndReportedAtLine128ForRootToo) {
     const QString locked = output + QStringLiteral("/one.mp3");
     testenv::writeFile(locked, "mine");
