@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
@@ -43,13 +44,18 @@ bool hidden(const QString& name) {
 }
 
 // The wildcard as its platform reads it: letter case ignored, and a trailing ".*" also
-// takes names without a dot.
-QList<QRegularExpression> wildcardMatchers(const QString& pattern) {
+// takes names without a dot. Made once per pattern: a scan lists thousands of folders
+// with the same one.
+const QList<QRegularExpression>& wildcardMatchers(const QString& pattern) {
+    static QHash<QString, QList<QRegularExpression>> made;
+    auto found = made.constFind(pattern);
+    if (found != made.constEnd())
+        return *found;
     QList<QRegularExpression> matchers{
         QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)};
     if (pattern.endsWith(QLatin1String(".*")))
         matchers << QRegularExpression::fromWildcard(pattern.chopped(2), Qt::CaseInsensitive);
-    return matchers;
+    return *made.insert(pattern, matchers);
 }
 
 bool matchesAny(const QList<QRegularExpression>& matchers, const QString& name) {
@@ -144,7 +150,7 @@ FileNameArray ListFolderFiles(const QString& folder, const QString& pattern) {
     if (!entries)
         throw shell::Failure(QStringLiteral("Permission denied"));
     // Regular files only: a FIFO or a device would block or never end a tool reading it.
-    const QList<QRegularExpression> matchers = wildcardMatchers(pattern);
+    const QList<QRegularExpression>& matchers = wildcardMatchers(pattern);
     QStringList names;
     for (const shell::FolderEntry& entry : *entries)
         if (entry.kind == shell::EntryKind::RegularFile && matchesAny(matchers, entry.name))
