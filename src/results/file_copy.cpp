@@ -43,9 +43,22 @@ QFileDevice::Permissions permissionsFor(const QString& target) {
     return permissions;
 }
 
+// A file the user made read-only is theirs to keep. Its owner's write bit decides, so
+// the answer is the same for root, who may write anything, as for everyone else; a
+// file that the user may not write by its modes is refused too.
+bool writeProtected(const QString& target) {
+    const QByteArray encoded = QFile::encodeName(target);
+    struct stat status {};
+    if (::stat(encoded.constData(), &status) != 0)
+        return false; // nothing there to protect
+    return (status.st_mode & S_IWUSR) == 0 || ::access(encoded.constData(), W_OK) != 0;
+}
+
 } // namespace
 
 void copyFileReplacing(const QString& source, const QString& target) {
+    if (writeProtected(target))
+        throw shell::Failure(QStringLiteral("Permission denied"));
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         throw shell::Failure(input.errorString());

@@ -4,7 +4,42 @@
 #include "shell/settings.h"
 #include "ui/form2.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+// The longest file name the file systems in use take, in bytes.
+constexpr qsizetype kLongestName = 255;
+
+// `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
+// Where the number would make the name too long, the part before it is shortened.
+QString numberedName(const QString& name, int number) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString base = dot < 0 ? name : name.left(dot);
+    const QString tail =
+        QStringLiteral(" (%1)").arg(number) + (dot < 0 ? QString() : name.mid(dot));
+    const qsizetype room = kLongestName - QFile::encodeName(tail).size();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    return base + tail;
+}
+
+// The name to save under: a file this save already wrote is never replaced, so a later
+// result of the same name takes the next number free of them. Files that were in the
+// folder before are replaced as always, which keeps saving again into one folder from
+// piling up numbered copies.
+QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
+    if (!writtenBySave.contains(name))
+        return name;
+    int number = 2;
+    while (writtenBySave.contains(numberedName(name, number)))
+        ++number;
+    return numberedName(name, number);
+}
+
+} // namespace
 
 void Form2::Text1_Change() {
     shell::runGuarded(context_.platform.messages, this, [this] {
@@ -42,11 +77,15 @@ void Form2::PushButton6_Click() {
         return;
     }
     trap.reach(110);
+    QSet<QString> written;
     for (int row = 1; row <= ListView1->rowCount(); ++row) {
-        const QString name = ListView1->rowText(row);
+        const QString name = freeName(ListView1->rowText(row), written);
         const QString target = trap.at(127, [&] { return folder + QLatin1Char('/') + name; });
         // A converted file that is gone fails here like any other copy.
-        trap.at(128, [&] { results::copyFileReplacing(mColMP4Files.value(row - 1), target); });
+        trap.at(128, [&] {
+            results::copyFileReplacing(mColMP4Files.value(row - 1), target);
+            written.insert(name);
+        });
         trap.reach(130);
     }
     trap.at(132, [&] {

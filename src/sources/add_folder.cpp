@@ -1,12 +1,15 @@
 #include "sources/add_folder.h"
 #include "platform/platform.h"
 #include "shell/failure.h"
+#include "shell/folder_listing.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
 #include <set>
 
 #ifdef Q_OS_UNIX
@@ -36,10 +39,29 @@ std::optional<FolderIdentity> folderIdentity(const QString& path) {
 #endif
 }
 
-// Names the file system cannot represent come back with U+FFFD; like names with '?'
-// they could not be opened again by that name.
-bool unusableName(const QString& name) {
-    return name.contains(QLatin1Char('?')) || name.contains(QChar(QChar::ReplacementCharacter));
+bool hidden(const QString& name) {
+    return name.startsWith(QLatin1Char('.'));
+}
+
+// The wildcard as its platform reads it: letter case ignored, and a trailing ".*" also
+// takes names without a dot. Made once per pattern: a scan lists thousands of folders
+// with the same one.
+const QList<QRegularExpression>& wildcardMatchers(const QString& pattern) {
+    static QHash<QString, QList<QRegularExpression>> made;
+    auto found = made.constFind(pattern);
+    if (found != made.constEnd())
+        return *found;
+    QList<QRegularExpression> matchers{
+        QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)};
+    if (pattern.endsWith(QLatin1String(".*")))
+        matchers << QRegularExpression::fromWildcard(pattern.chopped(2), Qt::CaseInsensitive);
+    return *made.insert(pattern, matchers);
+}
+
+bool matchesAny(const QList<QRegularExpression>& matchers, const QString& name) {
+    return std::any_of(matchers.begin(), matchers.end(), [&](const QRegularExpression& matcher) {
+        return matcher.match(name).hasMatch();
+    });
 }
 
 QElapsedTimer& sinceLastPass() {
@@ -79,16 +101,20 @@ void CollectSubfolders(QStringList& folders, bool recurse,
     while (!level.isEmpty()) {
         QStringList next;
         for (const QString& parent : std::as_const(level)) {
-            // Dot-entries are hidden and are left out; links to folders are listed.
-            QDirIterator entries(parent, QDir::Dirs | QDir::NoDotAndDotDot);
+            const auto entries = shell::readFolder(parent, keepResponsive);
             keepResponsive();
-            while (entries.hasNext()) {
-                const QString name = entries.nextFileInfo().fileName();
+            if (!entries)
+                continue;
+            // Dot-folders are hidden and are left out; links to folders are followed.
+            QStringList names;
+            for (const shell::FolderEntry& entry : *entries)
+                if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
+                    names << entry.name;
+            shell::sortByName(names);
+            for (const QString& name : std::as_const(names)) {
                 keepResponsive();
                 if (stopRequested && stopRequested())
                     return;
-                if (unusableName(name))
-                    continue;
                 const QString path = parent + name;
                 const auto identity = folderIdentity(path);
                 if (!identity || !entered.insert(*identity).second)
@@ -120,16 +146,16 @@ FileNameArray ListFolderFiles(const QString& folder, const QString& pattern) {
     if (!info.isReadable() || !info.isExecutable())
         throw shell::Failure(QStringLiteral("Permission denied"));
 
-    QStringList filters{pattern};
-    if (pattern.endsWith(QLatin1String(".*")))
-        filters << pattern.chopped(2);
-    // Without QDir::System, FIFOs, sockets, devices and dangling links stay out.
-    QDirIterator entries(base, filters, QDir::Files | QDir::Hidden);
+    const auto entries = shell::readFolder(base, keepResponsive);
+    if (!entries)
+        throw shell::Failure(QStringLiteral("Permission denied"));
+    // Regular files only: a FIFO or a device would block or never end a tool reading it.
+    const QList<QRegularExpression>& matchers = wildcardMatchers(pattern);
     QStringList names;
-    while (entries.hasNext()) {
-        names << entries.nextFileInfo().fileName();
-        keepResponsive();
-    }
+    for (const shell::FolderEntry& entry : *entries)
+        if (entry.kind == shell::EntryKind::RegularFile && matchesAny(matchers, entry.name))
+            names << entry.name;
+    shell::sortByName(names);
     return FileNameArray(std::move(names));
 }
 

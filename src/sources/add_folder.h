@@ -36,9 +36,9 @@ QString BrowseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QS
 
 // Appends to `folders` every folder below the ones it holds, level by level: all
 // first-level subfolders (grouped by parent in the parents' order, each group in
-// directory order), then all second-level ones, and so on; only the first level when
-// `recurse` is false. Hidden (dot) folders and folders whose names contain '?' are
-// not entered, nor is anything below them. Links to folders are followed, but no
+// natural name order), then all second-level ones, and so on; only the first level when
+// `recurse` is false. Hidden (dot) folders and folders whose names are not valid UTF-8
+// are not entered, nor is anything below them. Links to folders are followed, but no
 // folder is entered twice, so link loops end. A folder that cannot be read gives no
 // subfolders. Pending window events are processed as the scan goes on.
 // `stopRequested`, when given, ends the scan early once it answers true.
@@ -47,10 +47,11 @@ void CollectSubfolders(QStringList& folders, bool recurse,
 
 // The names of the files in `folder` that match the wildcard `pattern` ('*' any run,
 // '?' one character, letter case ignored; a trailing ".*" also matches names without
-// a dot, so "*.*" matches every file), in directory order, unsorted. Regular files
-// and links to them only, hidden ones included; never folders, FIFOs, sockets or
-// devices. A folder that does not exist gives no names; one that exists but cannot
-// be listed raises shell::Failure.
+// a dot, so "*.*" matches every file), in natural name order ("Track 2" before
+// "Track 10", letter case ignored). Regular files and links to them only, hidden ones
+// included; never folders, FIFOs, sockets, devices or links to them, nor names that are
+// not valid UTF-8. A folder that does not exist gives no names; one that exists but
+// cannot be listed raises shell::Failure.
 FileNameArray ListFolderFiles(const QString& folder, const QString& pattern);
 
 // Processes pending window events when the last pass is kPassIntervalMs or more ago.

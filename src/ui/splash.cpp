@@ -1,4 +1,5 @@
 #include "ui/splash.h"
+#include "shell/folder_listing.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
@@ -59,13 +60,19 @@ bool Splash::switchedOff() {
 }
 
 QString Splash::firstPicturePath() const {
-    // Files only (links to files count), no hidden entries, in the folder's own order.
+    // Regular files only (links to them count), no hidden ones, first by name.
     const QString folder = context_.appFolder + QStringLiteral("/Splash/");
-    QDirIterator listing(folder, QDir::Files | QDir::NoDotAndDotDot);
-    if (!listing.hasNext())
+    const auto entries = shell::readFolder(folder);
+    if (!entries)
         return {};
-    listing.next();
-    return folder + listing.fileName();
+    QStringList names;
+    for (const shell::FolderEntry& entry : *entries)
+        if (entry.kind == shell::EntryKind::RegularFile && !entry.name.startsWith(QLatin1Char('.')))
+            names << entry.name;
+    if (names.isEmpty())
+        return {};
+    shell::sortByName(names);
+    return folder + names.first();
 }
 
 void Splash::SplashShow() {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace resultstest;
 using platform::MsgIcon;
@@ -58,15 +59,67 @@ TEST_F(SavingTest, SavingTwiceIntoTwoFoldersGivesCompleteCopiesAndChangesNothing
     EXPECT_EQ(form().WindowsMediaPlayer1->URL(), files[0]);
 }
 
-TEST_F(SavingTest, SameNameTwiceAndAnExistingFileAreReplacedWithoutAQuestion) {
+TEST_F(SavingTest, ResultsOfOneNameAreAllKeptAndOnlyOlderFilesAreReplaced) {
+    fill({QStringLiteral("one (2).mp3"), QStringLiteral("one.mp3"), QStringLiteral("one.mp3"),
+          QStringLiteral("one.mp3")});
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList contents{"A", "B", "C", "D"};
+    for (int k = 0; k < 4; ++k)
+        testenv::writeFile(form().mColMP4Files[k], contents[k].toUtf8());
     testenv::writeFile(output + QStringLiteral("/one.mp3"), "older");
-    form().ListView1->clearRows();
-    form().ListView1->addRow(QStringLiteral("one.mp3"));
-    form().ListView1->addRow(QStringLiteral("one.mp3"));
+    testenv::writeFile(output + QStringLiteral("/one (4).mp3"), "older too");
     saveInto(output);
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
-    EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("one.mp3")});
-    EXPECT_EQ(contentOf(output + QStringLiteral("/one.mp3")), contentOf(form().mColMP4Files[1]));
+    // "one (2).mp3" was written by this save, so the second "one" skips it; an older
+    // "one (4).mp3" is replaced like any file that was there before.
+    const auto saved = [&](const char* name) { return contentOf(output + '/' + name); };
+    EXPECT_EQ(saved("one (2).mp3"), "A");
+    EXPECT_EQ(saved("one.mp3"), "B");
+    EXPECT_EQ(saved("one (3).mp3"), "C");
+    EXPECT_EQ(saved("one (4).mp3"), "D");
+    EXPECT_EQ(testenv::fileNames(output).size(), 4);
+
+    // Saving the same results again replaces the same files instead of adding numbers.
+    saveInto(output);
+    EXPECT_EQ(testenv::fileNames(output),
+              (QStringList{"one (2).mp3", "one (3).mp3", "one (4).mp3", "one.mp3"}));
+    EXPECT_EQ(saved("one (3).mp3"), "C");
+}
+
+TEST_F(SavingTest, ANumberThatWouldMakeTheNameTooLongShortensTheNameBeforeIt) {
+    const QString longest = QString(125, QChar(0xF1)) + QStringLiteral(".mp3"); // 254 bytes
+    fill({longest, longest});
+    ASSERT_FALSE(HasFatalFailure());
+    saveInto(output);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output),
+              (QStringList{QString(123, QChar(0xF1)) + QStringLiteral(" (2).mp3"), longest}));
+}
+
+TEST_F(SavingTest, AReadOnlyFileIsLeftAloneAndReportedAtLine128ForRootToo) {
+    const QString locked = output + QStringLiteral("/one.mp3");
+    testenv::writeFile(locked, "mine");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup));
+    saveInto(output);
+    ASSERT_EQ(reportedLines(app.messages), QStringList{QStringLiteral("128")});
+    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Permission denied")))
+        << app.messages.shown[0].text.toStdString();
+    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
+    EXPECT_EQ(contentOf(locked), QByteArray("mine"));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(locked).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0440u);
+    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")), contentOf(form().mColMP4Files[1]));
+    // Nothing of the refused copy is left beside it.
+    EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
+
+    // Once the user allows writing again, it is replaced.
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
+    app.messages.shown.clear();
+    saveInto(output);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(contentOf(locked), contentOf(form().mColMP4Files[0]));
 }
 
 TEST_F(SavingTest, AMissingFolderAnEmptyTextOrAFilePathCopyNothing) {

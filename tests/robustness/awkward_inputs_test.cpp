@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -59,6 +60,8 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+const QString kDecodedBadName = QString::fromUtf8("bad\xEF\xBF\xBD.flac");
+
 // Builds the awkward tree; returns the names of the files that hold real audio.
 QStringList makeAwkwardTree(const QString& root) {
     QDir().mkpath(root + QStringLiteral("/odd names"));
@@ -86,6 +89,19 @@ QStringList makeAwkwardTree(const QString& root) {
     testenv::writeFile(root + QStringLiteral("/locked/unreadable.flac"), flac);
     ::chmod(QFile::encodeName(root + QStringLiteral("/locked/unreadable.flac")).constData(), 0);
     ::mkfifo(QFile::encodeName(root + QStringLiteral("/broken/pipe.flac")).constData(), 0600);
+    QFile::link(QStringLiteral("/dev/zero"), root + QStringLiteral("/broken/zero.flac"));
+    // '?' is an ordinary character here; a name that is not UTF-8 cannot be opened by its
+    // decoded text, which names this other file.
+    QDir().mkpath(root + QStringLiteral("/what?"));
+    testenv::writeFile(root + QStringLiteral("/what?/why?.flac"), flac);
+    testenv::writeFile(root + QStringLiteral("/odd names/") + kDecodedBadName, flac);
+    const QByteArray bad = QFile::encodeName(root + QStringLiteral("/odd names/")) + "bad\xff.flac";
+    QFile raw;
+    const int descriptor = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    EXPECT_TRUE(descriptor >= 0 &&
+                raw.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    raw.write(flac);
+    raw.close();
     QFile::link(root, root + QStringLiteral("/broken/loop"));
     QDir().mkpath(root + QStringLiteral("/closed"));
     testenv::writeFile(root + QStringLiteral("/closed/inside.flac"), flac);
@@ -115,12 +131,20 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     app.dialogs.folderAnswers = {root};
     window.PushButton3_Click();
     const int scanned = window.ListView1->rowCount();
+    QStringList scannedRows;
+    for (int i = 1; i <= scanned; ++i)
+        scannedRows << window.ListView1->rowText(i);
+    EXPECT_EQ(scannedRows.count(root + QStringLiteral("/odd names/") + kDecodedBadName), 1);
+    EXPECT_TRUE(scannedRows.contains(root + QStringLiteral("/what?/why?.flac")));
     window.ListView1_OLEDragDrop(
         {root + QStringLiteral("/broken"), root + QStringLiteral("/broken/pipe.flac"),
-         root + QStringLiteral("/vanished.flac"), root + QStringLiteral("/odd names/") + audio[3]});
+         root + QStringLiteral("/broken/zero.flac"), root + QStringLiteral("/vanished.flac"),
+         root + QStringLiteral("/odd names/") + audio[3]});
     ASSERT_TRUE(testenv::waitUntil([&] { return window.ListView1->rowCount() > scanned; }));
-    for (int i = 1; i <= window.ListView1->rowCount(); ++i)
+    for (int i = 1; i <= window.ListView1->rowCount(); ++i) {
         EXPECT_FALSE(window.ListView1->rowText(i).endsWith(QStringLiteral("pipe.flac")));
+        EXPECT_FALSE(window.ListView1->rowText(i).endsWith(QStringLiteral("zero.flac")));
+    }
 
     window.PushButton2_Click();
     Form2& results = window.form2();
@@ -135,6 +159,7 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
         names << results.ListView1->rowText(k);
     for (const QString& name : audio)
         EXPECT_TRUE(names.contains(name.chopped(5) + QStringLiteral(".mp3"))) << name.toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("why?.mp3")));
     EXPECT_FALSE(names.contains(QStringLiteral("words.mp3")));
     EXPECT_FALSE(names.contains(QStringLiteral("empty.mp3")));
 
@@ -145,6 +170,11 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
         EXPECT_TRUE(
             QFileInfo::exists(saved + QLatin1Char('/') + name.chopped(5) + QStringLiteral(".mp3")))
             << name.toStdString();
+    // Scanned and dropped again: the second copy gets a name of its own, shortened where
+    // the number would make it too long.
+    EXPECT_TRUE(QFileInfo::exists(saved + QStringLiteral("/new\nline (2).mp3")));
+    EXPECT_TRUE(QFileInfo::exists(saved + QLatin1Char('/') + QString(247, QLatin1Char('n')) +
+                                  QStringLiteral(" (2).mp3")));
 
     results.PushButton8_Click();
     EXPECT_TRUE(window.isVisible());

@@ -9,7 +9,6 @@
 
 using AddFolder::CollectSubfolders;
 using AddFolder::ListFolderFiles;
-using scantree::sorted;
 
 namespace {
 
@@ -25,12 +24,21 @@ TEST(ListFolderFiles, MatchesWildcardsWithoutLetterCaseAndIncludesHiddenFiles) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", ".hidden.flac", "noext", "x.flacx",
                           "sub.flac/inner.flac"});
-    EXPECT_EQ(sorted(ListFolderFiles(root, QStringLiteral("*.flac")).names()),
+    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
               (QStringList{".hidden.flac", "a.flac", "b.FLAC"}));
     // "*.*" takes every file, also one without a dot; never a folder.
-    EXPECT_EQ(sorted(ListFolderFiles(root + QLatin1Char('/'), QStringLiteral("*.*")).names()),
+    EXPECT_EQ(ListFolderFiles(root + QLatin1Char('/'), QStringLiteral("*.*")).names(),
               (QStringList{".hidden.flac", "a.flac", "b.FLAC", "c.mp3", "noext", "x.flacx"}));
-    EXPECT_EQ(sorted(ListFolderFiles(root, QStringLiteral("?.MP3")).names()), QStringList{"c.mp3"});
+    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("?.MP3")).names(), QStringList{"c.mp3"});
+}
+
+TEST(ListFolderFiles, GivesNamesInNaturalOrderIgnoringLetterCase) {
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"93 d.flac", "71 c.flac", "41 b.flac", "05 a.flac", "Track 10.flac",
+                          "track 2.flac", "Track 1.flac", "B.flac", "a.flac", "C.flac"});
+    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
+              (QStringList{"05 a.flac", "41 b.flac", "71 c.flac", "93 d.flac", "a.flac", "B.flac",
+                           "C.flac", "Track 1.flac", "track 2.flac", "Track 10.flac"}));
 }
 
 TEST(ListFolderFiles, GivesOneBasedNamesAndAnEmptyArrayForNoMatch) {
@@ -46,14 +54,25 @@ TEST(ListFolderFiles, GivesOneBasedNamesAndAnEmptyArrayForNoMatch) {
         0);
 }
 
-TEST(ListFolderFiles, ListsLinksToFilesButNeverFifosOrDanglingLinks) {
+TEST(ListFolderFiles, ListsRegularFilesAndLinksToThemOnly) {
     const QString root = testenv::freshFolder();
-    scantree::make(root, {"real.flac"});
-    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/x.flac")).constData(), 0600), 0);
+    scantree::make(root, {"real.flac", "sub.flac/"});
+    ASSERT_TRUE(scantree::makeSpecialEntries(root));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/real.flac"), root + QStringLiteral("/l.flac")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/d.flac")));
-    EXPECT_EQ(sorted(ListFolderFiles(root, QStringLiteral("*.flac")).names()),
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/sub.flac"), root + QStringLiteral("/f.flac")));
+    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
               (QStringList{"l.flac", "real.flac"}));
+}
+
+TEST(ListFolderFiles, TakesQuestionMarksButNoNameThatIsNotUtf8) {
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"what?.flac"});
+    ASSERT_TRUE(scantree::makeRaw(root, scantree::kBadName));
+    // The text the bad name decodes to names this other file; it is listed once, for itself.
+    scantree::make(root, {scantree::kDecodedBadName});
+    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
+              (QStringList{scantree::kDecodedBadName, "what?.flac"}));
 }
 
 TEST(ListFolderFiles, RaisesAFailureForAPathThatIsNoFolder) {
@@ -65,26 +84,30 @@ TEST(ListFolderFiles, RaisesAFailureForAPathThatIsNoFolder) {
 
 TEST(CollectSubfolders, AppendsSubfoldersLevelByLevelAfterWhatTheCollectionHeld) {
     const QString root = testenv::freshFolder() + QStringLiteral("/A");
-    scantree::make(root, {"B/E/", "C/", "B/file.flac"});
+    scantree::make(root, {"C/", "B/E/", "B/d 10/", "B/D 9/", "a/", "B/file.flac"});
     QStringList folders{QStringLiteral("/before/"), root + QLatin1Char('/')};
     CollectSubfolders(folders, true);
-    ASSERT_EQ(folders.size(), 5);
+    ASSERT_EQ(folders.size(), 8);
     EXPECT_EQ(folders.mid(0, 2), (QStringList{"/before/", root + QLatin1Char('/')}));
-    const QStringList below = relative(folders.mid(2), root);
-    EXPECT_EQ(sorted(below.mid(0, 2)), (QStringList{"/B/", "/C/"}));
-    EXPECT_EQ(below.at(2), QStringLiteral("/B/E/"));
+    // Each level grouped by parent, each group in natural name order.
+    EXPECT_EQ(relative(folders.mid(2), root),
+              (QStringList{"/a/", "/B/", "/C/", "/B/D 9/", "/B/d 10/", "/B/E/"}));
 
     QStringList firstLevel{root + QLatin1Char('/')};
     CollectSubfolders(firstLevel, false);
-    EXPECT_EQ(sorted(relative(firstLevel.mid(1), root)), (QStringList{"/B/", "/C/"}));
+    EXPECT_EQ(relative(firstLevel.mid(1), root), (QStringList{"/a/", "/B/", "/C/"}));
 }
 
-TEST(CollectSubfolders, LeavesOutHiddenFoldersAndQuestionMarkNamesWithAllBelowThem) {
+TEST(CollectSubfolders, EntersQuestionMarkNamesButNotHiddenOrNonUtf8FoldersNorBelowThem) {
     const QString root = testenv::freshFolder();
-    scantree::make(root, {".hidden/deep/", "what?/deep/", "plain/deep/"});
+    scantree::make(root, {".hidden/deep/", "what?/deep/", "plain/deep/", "bad\uFFFD/deep/"});
+    ASSERT_TRUE(scantree::makeRaw(root, "bad\xff/"));
+    ASSERT_TRUE(scantree::makeRaw(root, "bad\xff/hidden by its parent/"));
     QStringList folders{root + QLatin1Char('/')};
     CollectSubfolders(folders, true);
-    EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/plain/", "/plain/deep/"}));
+    EXPECT_EQ(relative(folders.mid(1), root),
+              (QStringList{"/bad\uFFFD/", "/plain/", "/what?/", "/bad\uFFFD/deep/", "/plain/deep/",
+                           "/what?/deep/"}));
 }
 
 TEST(CollectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
@@ -97,8 +120,7 @@ TEST(CollectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/C/out")));
     QStringList folders{root + QLatin1Char('/')};
     CollectSubfolders(folders, true);
-    EXPECT_EQ(sorted(relative(folders.mid(1), root)),
-              (QStringList{"/B/", "/C/", "/C/out/", "/C/out/O/"}));
+    EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/B/", "/C/", "/C/out/", "/C/out/O/"}));
 }
 
 TEST(CollectSubfolders, StopsWhenAskedTo) {

@@ -9,7 +9,6 @@
 
 using scantree::relativeRows;
 using scantree::rows;
-using scantree::sorted;
 
 namespace {
 
@@ -63,7 +62,7 @@ TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {
     MainWindow main;
     const QString root = testenv::freshFolder() + QStringLiteral("/A");
     scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", "~x.flac", "x~.flac", ".h.flac", "B/b1.flac",
-                          "C/c1.flac", "B/E/e1.flac", ".hid/no.flac", "q?/no.flac", "empty/"});
+                          "C/c1.flac", "B/E/e1.flac", ".hid/no.flac", "q?/q.flac", "empty/"});
     main.app.dialogs.folderAnswers = {root};
     int pointerSeen = -1;
     QObject::connect(main.form.ListView1->model(), &QAbstractItemModel::rowsInserted,
@@ -71,11 +70,9 @@ TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {
     main.form.PushButton3_Click();
 
     EXPECT_EQ(main.app.dialogs.prompts, QStringList{"Please select folder to add:"});
-    const QStringList added = relativeRows(*main.form.ListView1, root);
-    ASSERT_EQ(added.size(), 7);
-    EXPECT_EQ(sorted(added.mid(0, 4)), (QStringList{"/.h.flac", "/a.flac", "/b.FLAC", "/x~.flac"}));
-    EXPECT_EQ(sorted(added.mid(4, 2)), (QStringList{"/B/b1.flac", "/C/c1.flac"}));
-    EXPECT_EQ(added.at(6), QStringLiteral("/B/E/e1.flac"));
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+              (QStringList{"/.h.flac", "/a.flac", "/b.FLAC", "/x~.flac", "/B/b1.flac", "/C/c1.flac",
+                           "/q?/q.flac", "/B/E/e1.flac"}));
     EXPECT_EQ(pointerSeen, 11);
     EXPECT_EQ(main.form.pointer().value(), 0);
     EXPECT_TRUE(main.app.messages.shown.empty());
@@ -84,7 +81,25 @@ TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {
     main.app.dialogs.folderAnswers = {root};
     main.form.PushButton3_Click();
     main.form.PushButton3_Click();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 14);
+    EXPECT_EQ(main.form.ListView1->rowCount(), 16);
+}
+
+TEST(AddFolderTree, ListsByNameInNaturalOrderAndOnlyFilesThatCanBeRead) {
+    MainWindow main;
+    const QString root = testenv::freshFolder() + QStringLiteral("/Album");
+    scantree::make(root, {"93 d.flac", "71 c.flac", "05 a.flac", "Disc 10/1 x.flac",
+                          "Disc 2/10 y.flac", "Disc 2/9 y.flac", scantree::kDecodedBadName});
+    ASSERT_TRUE(scantree::makeSpecialEntries(root));
+    ASSERT_TRUE(scantree::makeRaw(root, scantree::kBadName));
+    ASSERT_TRUE(scantree::makeRaw(root, "disc\xff/"));
+    ASSERT_TRUE(scantree::makeRaw(root, "disc\xff/lost.flac"));
+    main.app.dialogs.folderAnswers = {root};
+    main.form.PushButton3_Click();
+    EXPECT_EQ(
+        relativeRows(*main.form.ListView1, root),
+        (QStringList{"/05 a.flac", "/71 c.flac", "/93 d.flac", "/" + scantree::kDecodedBadName,
+                     "/Disc 2/9 y.flac", "/Disc 2/10 y.flac", "/Disc 10/1 x.flac"}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(AddFolderTree, AHiddenPickedFolderIsScannedAndLinkLoopsEndWithoutRepeats) {
@@ -96,8 +111,7 @@ TEST(AddFolderTree, AHiddenPickedFolderIsScannedAndLinkLoopsEndWithoutRepeats) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/x.flac")).constData(), 0600), 0);
     main.app.dialogs.folderAnswers = {root};
     main.form.PushButton3_Click();
-    EXPECT_EQ(sorted(relativeRows(*main.form.ListView1, root)),
-              (QStringList{"/B/b.flac", "/a.flac"}));
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root), (QStringList{"/a.flac", "/B/b.flac"}));
 }
 
 TEST(AddFolderTree, AFailingListingIsReportedWithItsStepAndTheScanGoesOn) {
@@ -122,13 +136,15 @@ TEST(AddFolderTree, AFailingListingIsReportedWithItsStepAndTheScanGoesOn) {
 TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {
     const QString appFolder = testenv::makeAppFolder({.tools = false});
     const QString samples = appFolder + QStringLiteral("/Samples");
-    scantree::make(samples, {"one.flac", "two.mp3", "~three", "sub/four.flac"});
+    scantree::make(samples, {"10 ten.flac", "2 two.mp3", "01 one.flac", "~x", "sub/four.flac"});
+    ASSERT_TRUE(scantree::makeSpecialEntries(samples));
     MainWindow main(appFolder);
     main.app.messages.answers = {platform::MsgAnswer::Yes};
     main.form.PushButton5_Click();
 
-    EXPECT_EQ(sorted(rows(*main.form.ListView1)),
-              (QStringList{samples + "/one.flac", samples + "/two.mp3", samples + "/~three"}));
+    EXPECT_EQ(rows(*main.form.ListView1),
+              (QStringList{samples + "/~x", samples + "/01 one.flac", samples + "/2 two.mp3",
+                           samples + "/10 ten.flac"}));
     ASSERT_EQ(main.app.messages.shown.size(), 1u);
     const fakes::ShownMessage& question = main.app.messages.shown.front();
     EXPECT_EQ(question.text, kQuestion);
@@ -140,7 +156,7 @@ TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {
 
     // A second click lists them again; No opens nothing.
     main.form.PushButton5_Click();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 6);
+    EXPECT_EQ(main.form.ListView1->rowCount(), 8);
     EXPECT_EQ(main.app.shell.opened.size(), 1u);
 }
 

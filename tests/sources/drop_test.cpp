@@ -13,7 +13,6 @@
 
 using scantree::relativeRows;
 using scantree::rows;
-using scantree::sorted;
 
 namespace {
 
@@ -55,16 +54,32 @@ TEST(DropOnSourceList, AddsFilesAsTheyAreAndFolderTreesInTheOrderOfTheDrop) {
                           "A/sub/deep.wav", "A/.hidden/no.flac", "B/b1.flac"});
     main.drop({root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
 
-    const QStringList added = relativeRows(*main.form.ListView1, root);
-    ASSERT_EQ(added.size(), 7);
-    EXPECT_EQ(added.at(0), QStringLiteral("/c.txt"));
-    EXPECT_EQ(sorted(added.mid(1, 2)), (QStringList{"/A/a1.flac", "/A/notes.txt"}));
-    EXPECT_EQ(added.mid(3), (QStringList{"/A/sub/deep.wav", "/a.flac", "/B/b1.flac", "/b.mp3"}));
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+              (QStringList{"/c.txt", "/A/a1.flac", "/A/notes.txt", "/A/sub/deep.wav", "/a.flac",
+                           "/B/b1.flac", "/b.mp3"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 
     // The same file in a second drop is listed again.
     main.drop({root + "/a.flac"});
     EXPECT_EQ(main.form.ListView1->rowCount(), 8);
+}
+
+TEST(DropOnSourceList, ListsADroppedTreeByNameAndOnlyFilesThatCanBeRead) {
+    MainWindow main;
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"D/Track 10.wav", "D/track 2.flac", "D/what?/1.flac", "D/B/x.txt",
+                          "D/" + scantree::kDecodedBadName, "z.flac"});
+    ASSERT_TRUE(scantree::makeSpecialEntries(root + "/D"));
+    ASSERT_TRUE(scantree::makeRaw(root + "/D", scantree::kBadName));
+    ASSERT_TRUE(scantree::makeRaw(root + "/D", "sub\xff/"));
+    ASSERT_TRUE(scantree::makeRaw(root + "/D", "sub\xff/lost.flac"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "/zero.flac"));
+    // The dropped items keep their order; the tree within one comes by name.
+    main.drop({root + "/z.flac", root + "/zero.flac", root + "/D"});
+    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+              (QStringList{"/z.flac", "/D/" + scantree::kDecodedBadName, "/D/track 2.flac",
+                           "/D/Track 10.wav", "/D/B/x.txt", "/D/what?/1.flac"}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, AddsAHiddenFolderAsOneRowAndSkipsWhatCannotBeRead) {

@@ -6,10 +6,12 @@
 #include "ui/splash.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,27 +98,23 @@ TEST_F(SplashTest, PictureGivesTheDesignedWindowCheckBoxAndFrame) {
     EXPECT_LE((seen.geometry.center() - screenCentre).manhattanLength(), 2);
 }
 
-TEST_F(SplashTest, OnlyTheFirstListedFileIsShown) {
+TEST_F(SplashTest, OnlyTheFirstFileByNameIsShown) {
     const QString app_ = app.context.appFolder;
-    ASSERT_TRUE(testpics::writePicture(splashFile(app_, "a.png"), 200, 100));
-    ASSERT_TRUE(testpics::writePicture(splashFile(app_, "b.bmp"), 300, 150));
-    ASSERT_TRUE(testpics::writePicture(splashFile(app_, "c.jpg"), 250, 120));
+    ASSERT_TRUE(testpics::writePicture(splashFile(app_, "Logo 10.png"), 200, 100));
+    ASSERT_TRUE(testpics::writePicture(splashFile(app_, "logo 9.bmp"), 300, 150));
+    ASSERT_TRUE(testpics::writePicture(splashFile(app_, "Logo 11.jpg"), 250, 120));
+    for (const char* name : {"LOGO 12.png", "logo 20.png", "Logo 100.png", "logo 30.png"})
+        ASSERT_TRUE(testpics::writePicture(splashFile(app_, name), 120, 80));
+    // None of these may be taken: hidden, a folder, a device, a FIFO.
     ASSERT_TRUE(testpics::writePicture(splashFile(app_, ".hidden.png"), 111, 111));
-    QDir().mkpath(splashFile(app_, "folder.png"));
-    // The folder's own order, as the system lists it, without folders and hidden files.
-    QStringList listed =
-        QString::fromLocal8Bit(
-            testenv::runTool(QStringLiteral("ls"), {QStringLiteral("-U"), QStringLiteral("-p"),
-                                                    app_ + QStringLiteral("/Splash")}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    listed.removeIf([](const QString& name) { return name.endsWith(QLatin1Char('/')); });
-    ASSERT_EQ(listed.size(), 3);
-    const QSize expected = QImage(splashFile(app_, listed.first())).size();
+    QDir().mkpath(splashFile(app_, "a folder.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), splashFile(app_, "0 zero.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(splashFile(app_, "1 pipe.png")).constData(), 0600), 0);
 
     Splash splash(app.context);
     const SplashSeen seen = showSplash(splash);
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.picture, expected) << "first listed: " << listed.first().toStdString();
+    EXPECT_EQ(seen.picture, QSize(300, 150)) << "natural order, letter case ignored";
 }
 
 TEST_F(SplashTest, NoSplashWithoutAListedPicture) {
