@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The real program under attack, driven by real input under Xvfb: a shared temporary
+# folder where another user plants links at every name it can see, a device link, a "?"
+# folder and a name that is not UTF-8 in the scanned tree, two sources with one name,
+# a lame that gets killed, then SIGTERM and SIGKILL in the middle of a run.
+# Afterwards nothing may be written outside the program's own files, nothing of ours
+# may stay in the temporary folder, no tool may outlive the program, and every source
+# must be byte for byte as it was.
+APP_DIR=${1:?application folder}
+source "$(dirname "$0")/lib/xsession.bash"
+
+# The neighbour's side lives under /tmp, where the other user can reach it.
+shared=$(mktemp -d /tmp/ondavell-shared.XXXXXX)
+outside=$(mktemp -d /tmp/ondavell-outside.XXXXXX)
+chmod 1777 "$shared" "$outside"
+export TEMP=$shared
+chmod 755 "$E2E_TMP"
+stop_planting=$shared/.stop-planting
+cleanup_shared() {
+  touch "$stop_planting" 2>/dev/null || true
+  e2e_cleanup
+  rm -rf "$shared" "$outside"
+}
+trap cleanup_shared EXIT
+
+# An application folder whose tools can be slowed down and killed on cue.
+app=$E2E_TMP/app
+mkdir -p "$app"
+cp -a "$APP_DIR"/. "$app"/
+real_ffmpeg=$(readlink -f "$APP_DIR/ffmpeg")
+real_lame=$(readlink -f "$APP_DIR/lame")
+rm -f "$app/ffmpeg" "$app/lame"
+cat >"$app/ffmpeg" <<EOF
+#!/bin/bash
+# Sources under a "slow" folder are read in real time, so a run can be caught mid-way.
+case "\$*" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
+exec "$real_ffmpeg" "\$@"
+EOF
+cat >"$app/lame" <<EOF
+#!/bin/bash
+# A converted file that carries the title KILLME gets its encoder killed.
+input=\${@: -2:1}
+if grep -aq KILLME "\$input"; then kill -KILL \$\$; fi
+exec "$real_lame" "\$@"
+EOF
+chmod 755 "$app/ffmpeg" "$app/lame"
+printf '[Ondavell]\nShowAgain=1\n' >"$XDG_CONFIG_HOME/Brastovel.ini"
+
+music=$E2E_TMP/music
+slow=$E2E_TMP/slow
+out=$E2E_TMP/saved
+mkdir -p "$music/A" "$music/B" "$music/What?" "$music/kill" "$slow" "$out"
+make_flac() { # path, tone, title, seconds
+  ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$2:duration=${4:-1}" -ac 2 \
+    -metadata title="$3" -f flac "$1" || fail "could not make $1"
+}
+make_flac "$music/A/01 Intro.flac" 330 "Intro A"
+make_flac "$music/B/01 Intro.flac" 440 "Intro B"
+make_flac "$music/What?/03 Why.flac" 550 "Why"
+make_flac "$music/kill/04 Killed.flac" 660 "KILLME"
+make_flac "$music/"$'bad\xff.flac' 770 "Not UTF-8"
+ln -s /dev/zero "$music/zero.flac"
+make_flac "$slow/05 Slow.flac" 880 "Slow" 60
+sums_before=$(cd "$E2E_TMP" && find music slow -type f -print0 | sort -z | xargs -0 sha256sum)
+
+# The neighbour: for every ffmpeg or lame it sees, a dangling link at each path argument
+# and at the same name directly in the shared folder, pointing into $outside.
+planter=$shared/.planter.sh
+cat >"$planter" <<'EOF'
+#!/bin/bash
+shared=$1 outside=$2 stop=$3
+deadline=$((SECONDS + 600))
+while [ ! -e "$stop" ] && [ $SECONDS -lt $deadline ]; do
+  for cmdline in /proc/[0-9]*/cmdline; do
+    mapfile -d '' args <"$cmdline" 2>/dev/null || continue
+    case "${args[0]##*/}" in ffmpeg | lame | bash) ;; *) continue ;; esac
+    for arg in "${args[@]}"; do
+      case "$arg" in *.mp3)
+        ln -s "$outside/${arg##*/}" "$arg" 2>/dev/null
+        ln -s "$outside/${arg##*/}" "$shared/${arg##*/}" 2>/dev/null ;;
+      esac
+    done
+  done
+done
+EOF
+chmod 755 "$planter"
+setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$planter" "$shared" "$outside" \
+  "$stop_planting" &
+E2E_PIDS+=($!)
+
+start_x
+start_window_manager
+
+start_program() {
+  "$app/ondavell" >>"$E2E_TMP/program.log" 2>&1 &
+  app_pid=$!
+  E2E_PIDS+=($app_pid)
+  main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
+}
+
+add_folder() { # through the folder picker, typed as a user would
+  xdotool windowactivate --sync "$main"
+  click_at "$main" 400 148
+  local picker
+  picker=$(wait_new_window 'Please select folder to add:' 20) || fail "no folder picker"
+  xdotool windowactivate --sync "$picker" type --delay 5 "$1"
+  xdotool key Return
+  wait_gone "$picker" 10 || fail "the folder picker stayed"
+}
+
+start_converting() {
+  xdotool windowactivate --sync "$main"
+  click_at "$main" 268 273
+}
+
+wait_until_gone() { # pid, seconds
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+ours_in_temp() { find "$shared" -mindepth 1 -user "$(id -u)" ! -name '.planter.sh' | head -5; }
+tools_left() { pgrep -f "$E2E_TMP/(music|slow)" || true; }
+
+# First run: the attacked tree, converted and saved.
+start_program
+add_folder "$music"
+start_converting
+results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window"
+click_at "$results" 246 567
+xdotool key ctrl+a
+xdotool type --delay 5 "$out"
+click_at "$results" 396 610
+done_box=$(wait_new_window Ondavell 60 "$results") || fail "no message after saving"
+xdotool windowactivate --sync "$done_box" key Return
+wait_gone "$done_box" 10 || fail "the Done message stayed"
+saved=$(cd "$out" && LC_ALL=C ls)
+expected=$(printf '%s\n' '01 Intro (2).mp3' '01 Intro.mp3' '03 Why.mp3')
+[ "$saved" = "$expected" ] || fail "saved files: $(echo $saved)"
+[ "$(ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 "$out/01 Intro.mp3")" = "Intro A" ] ||
+  fail "01 Intro.mp3 is not the first folder's file"
+click_at "$results" 132 610
+main=$(wait_window_sized Ondavell 536 331 20) || fail "Back did not bring the main window"
+[ -z "$(ours_in_temp)" ] || fail "left in the temporary folder after Back: $(ours_in_temp)"
+
+# SIGTERM while ffmpeg writes.
+add_folder "$slow"
+start_converting
+wait_for 60 pgrep -f "$slow/05 Slow.flac" || fail "the slow conversion did not start"
+kill -TERM "$app_pid"
+wait_until_gone "$app_pid" 20 || fail "SIGTERM did not end the program"
+wait_for 10 test -z "$(tools_left)" || fail "a tool outlived SIGTERM: $(tools_left)"
+[ -z "$(ours_in_temp)" ] || fail "left in the temporary folder after SIGTERM: $(ours_in_temp)"
+
+# SIGKILL while ffmpeg writes: the tool dies with the program, the next start tidies.
+start_program
+add_folder "$slow"
+start_converting
+wait_for 60 pgrep -f "$slow/05 Slow.flac" || fail "the slow conversion did not start"
+kill -KILL "$app_pid"
+wait_for 10 test -z "$(tools_left)" || fail "a tool outlived SIGKILL: $(tools_left)"
+[ -n "$(ours_in_temp)" ] || fail "SIGKILL left no run folder to tidy (test premise)"
+start_program
+wait_for 20 test -z "$(ours_in_temp)" || fail "the next start left a dead run's files: $(ours_in_temp)"
+wmctrl -i -c "$main"
+wait_until_gone "$app_pid" 20 || fail "closing the main window did not end the program"
+
+touch "$stop_planting"
+written_outside=$(find "$outside" -mindepth 1 | head -5)
+[ -z "$written_outside" ] || fail "written through planted links: $written_outside"
+sums_after=$(cd "$E2E_TMP" && find music slow -type f -print0 | sort -z | xargs -0 sha256sum)
+[ "$sums_before" = "$sums_after" ] || fail "a source changed"
+echo "attacks passed: $(echo $saved | wc -w) files saved, nothing outside, nothing left"
