@@ -101,7 +101,6 @@ install(DIRECTORY ${ONDAVELL_APP_DIR}/Samples ${ONDAVELL_APP_DIR}/Splash DESTINA
 install(FILES ${ONDAVELL_APP_DIR}/HAND-M.CUR ${ONDAVELL_APP_DIR}/ondavell.png
         DESTINATION lib/ondavell)
 install(DIRECTORY ${ONDAVELL_ASSET_DIR}/icons/ DESTINATION share/icons/hicolor)
-install(FILES ${PROJECT_SOURCE_DIR}/data/ondavell.desktop DESTINATION share/applications)
 install(CODE "
   function(ondavell_link target path)
     set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${path}\")
@@ -115,3 +114,29 @@ install(CODE "
   ondavell_link(\"${LAME_PROGRAM}\" lib/ondavell/lame)
   ondavell_link(../lib/ondavell/ondavell bin/ondavell)
 ")
+
+# The menu entry starts the launcher by its absolute path, so it works with a prefix whose
+# bin folder is not on the PATH. It is written at install time, when the prefix is final
+# (cmake --install --prefix may change it); DESTDIR is left out of the path.
+install(CODE "
+  set(ondavell_desktop_template \"${PROJECT_SOURCE_DIR}/data/ondavell.desktop.in\")
+  set(ondavell_desktop_staging \"${CMAKE_BINARY_DIR}/install-staging\")
+")
+install(CODE [==[
+  get_filename_component(launcher "${CMAKE_INSTALL_PREFIX}/bin/ondavell" ABSOLUTE)
+  # Exec is a command line: a path with reserved characters goes in double quotes, inside
+  # which " ` $ and \ take a backslash; then come the value's own escapes (\\ for a
+  # backslash) and %% for a literal %. TryExec is a plain path value.
+  set(ONDAVELL_EXEC "${launcher}")
+  if(ONDAVELL_EXEC MATCHES "[ \t\n\"'\\><~|&;$*?#()`]")
+    string(REGEX REPLACE "([\"`$\\])" "\\\\\\1" ONDAVELL_EXEC "${ONDAVELL_EXEC}")
+    set(ONDAVELL_EXEC "\"${ONDAVELL_EXEC}\"")
+  endif()
+  string(REPLACE "\\" "\\\\" ONDAVELL_EXEC "${ONDAVELL_EXEC}")
+  string(REPLACE "%" "%%" ONDAVELL_EXEC "${ONDAVELL_EXEC}")
+  string(REPLACE "\\" "\\\\" ONDAVELL_TRYEXEC "${launcher}")
+  configure_file("${ondavell_desktop_template}" "${ondavell_desktop_staging}/ondavell.desktop"
+                 @ONLY)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
+       FILES "${ondavell_desktop_staging}/ondavell.desktop")
+]==])

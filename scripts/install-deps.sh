@@ -12,5 +12,5 @@ $SUDO apt-get install -y -qq \
   libgtest-dev libgmock-dev \
   ffmpeg lame flac \
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav \
-  fonts-liberation fontconfig \
-  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils time >/dev/null
+  fonts-liberation fontconfig xdg-utils \
+  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time >/dev/null

@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Starts the built program under a private Xvfb and saves a screenshot of the screen.
-# Usage: scripts/screenshot.sh [output.png] [seconds to wait before the shot]
+# Starts the built program under a private Xvfb with a window manager and saves a
+# screenshot of the screen with the main window, then one with the results window (after
+# converting the sample files).
+# Usage: scripts/screenshot.sh [main.png] [results.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-screenshot.png}
-wait_seconds=${2:-3}
-Xvfb :77 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=:77
-sleep 1
-build/app/ondavell &
-app=$!
-timeout 30 xdotool search --sync --onlyvisible --name '^Ondavell$' >/dev/null
-sleep "$wait_seconds"
-import -window root "$out"
-echo "saved $out"
+main_out=$(realpath -m "${1:-screenshot.png}")
+results_out=$(realpath -m "${2:-${main_out%.png}-results.png}")
+APP_DIR=$(realpath build/app)
+source tests/e2e/lib/xsession.bash
+start_x
+start_window_manager
+
+"$APP_DIR/ondavell" >"$E2E_TMP/program.log" 2>&1 &
+E2E_PIDS+=($!)
+
+main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
+wait_for 10 frame_centred "$main" || true
+import -window root "$main_out"
+echo "saved $main_out"
+
+click_at "$main" 400 181 # "Load Sample/Example Files"
+question=$(wait_new_window Ondavell 20 "$main") || fail "no question after adding samples"
+xdotool windowactivate --sync "$question" key Escape # "No" to opening the folder
+wait_gone "$question" 10 || fail "the question stayed"
+click_at "$main" 268 273 # "Start Converting"
+results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window"
+wait_for 10 frame_centred "$results" || true
+import -window root "$results_out"
+echo "saved $results_out"

@@ -17,6 +17,18 @@ PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(ca
     setAutoDefault(false);
 }
 
+// Enter and Return press a focused button as Space does: once per key press, not again
+// while the key repeats.
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        click();
+}
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setValue(0);
@@ -122,26 +134,34 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
 }
 
-// Entering is the first move over the list: the same answer.
+namespace {
+
+// A drop only lists the paths, so it answers Copy whatever the drag source proposes: a
+// source told "move" may delete its originals. A source that offers no copy is refused.
+bool acceptAsCopy(QDropEvent* event) {
+    if (!(event->possibleActions() & Qt::CopyAction) ||
+        droppedFilePaths(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
 void ListView::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
+    acceptAsCopy(event);
 }
 
 void ListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (droppedFilePaths(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    acceptAsCopy(event);
 }
 
 void ListView::dropEvent(QDropEvent* event) {
-    const QStringList paths = droppedFilePaths(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit filesDropped(paths);
+    if (acceptAsCopy(event))
+        emit filesDropped(droppedFilePaths(event->mimeData()));
 }
 
 QStringList droppedFilePaths(const QMimeData* data) {

@@ -13,6 +13,9 @@ class PushButton : public QPushButton {
     Q_OBJECT
   public:
     PushButton(const QString& caption, QWidget* parent);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Shows its caption on the bar; the value runs from 0 to 100.

@@ -3,6 +3,7 @@
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
 #include "ui/design.h"
+#include "ui/focus_order.h"
 #include "ui/form2.h"
 #include "ui/splash.h"
 #include "ui/window_setup.h"
@@ -67,18 +68,10 @@ void Form1::buildControls() {
     Command1->setGeometry(ui::twipsRect(-720, 2640, 615, 495));
     Command1->setAutoDefault(false);
 
-    // The progress bar and the frame take part in the tab order as designed.
-    ProgressBar1->setFocusPolicy(Qt::TabFocus);
-    Frame2->setFocusPolicy(Qt::TabFocus);
-    QWidget::setTabOrder(Command1, ListView1);
-    QWidget::setTabOrder(ListView1, ProgressBar1);
-    QWidget::setTabOrder(ProgressBar1, Frame2);
-    QWidget::setTabOrder(Frame2, Combo1);
-    QWidget::setTabOrder(Combo1, PushButton1);
-    QWidget::setTabOrder(PushButton1, PushButton3);
-    QWidget::setTabOrder(PushButton3, PushButton2);
-    QWidget::setTabOrder(PushButton2, PushButton4);
-    QWidget::setTabOrder(PushButton4, PushButton5);
+    ui::setTabOrder({Command1, ListView1, ProgressBar1, Frame2, Combo1, PushButton1, PushButton3,
+                     PushButton2, PushButton4, PushButton5});
+    // Their places in the order are kept, but a frame or a display never takes the focus.
+    ui::keepOutOfFocus({ProgressBar1, Frame2});
     Command1->setFocus();
 }
 

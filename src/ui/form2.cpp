@@ -1,6 +1,9 @@
 #include "ui/form2.h"
 #include "results/media_player.h"
 #include "ui/design.h"
+#include "ui/focus_order.h"
+
+#include <QShowEvent>
 
 Form2::Form2(shell::AppContext& context, QWidget& mainWindow)
     : context_(context), mainWindow_(mainWindow), pointer_(*this) {
@@ -42,14 +45,21 @@ void Form2::buildControls() {
     PushButton6->setObjectName(QStringLiteral("PushButton6"));
     PushButton6->setGeometry(ui::twipsRect(3960, 8955, 3960, 405));
 
-    Frame1->setFocusPolicy(Qt::TabFocus);
-    QWidget::setTabOrder(PushButton6, PushButton8);
-    QWidget::setTabOrder(PushButton8, WindowsMediaPlayer1);
-    QWidget::setTabOrder(WindowsMediaPlayer1, ListView1);
-    QWidget::setTabOrder(ListView1, Frame1);
-    QWidget::setTabOrder(Frame1, Text1);
-    QWidget::setTabOrder(Text1, PushButton7);
-    PushButton6->setFocus();
+    // The player's own controls take its place in the order, after "< Back".
+    QList<QWidget*> order = {PushButton6, PushButton8};
+    order += ui::focusableChildren(*WindowsMediaPlayer1);
+    order += {ListView1, Frame1, Text1, PushButton7};
+    ui::setTabOrder(order);
+    ui::keepOutOfFocus({Frame1});
+}
+
+void Form2::showEvent(QShowEvent* event) {
+    // "Save Results" holds the focus each time the window opens, not the button that was
+    // pressed when it was last left ("< Back" under the focus would discard everything on
+    // a stray Space). A window restored by the window system keeps its focus.
+    if (!event->spontaneous())
+        PushButton6->setFocus();
+    QWidget::showEvent(event);
 }
 
 void Form2::wireEvents() {

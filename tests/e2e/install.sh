@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a throwaway prefix, checks the installed layout and the menu
-# entry, then starts the installed launcher the way a desktop menu would (by name, from
-# another working directory) under Xvfb and waits for its main window.
+# Installs the build into a throwaway prefix (with a space in its path, and its bin folder
+# not on the PATH), checks the installed layout and the menu entry, then starts the menu
+# entry the way a desktop menu does (GLib's launcher, from another working directory)
+# under Xvfb and waits for its main window.
 # Usage: bash install.sh <build>/app
 set -euo pipefail
 
@@ -42,7 +43,7 @@ wait_for() {
     done
 }
 
-prefix="$work/prefix"
+prefix="$work/my prefix"
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed"
 
@@ -71,10 +72,14 @@ done
 entry="$prefix/share/applications/ondavell.desktop"
 [ -f "$entry" ] || fail "no menu entry"
 desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || fail "invalid menu entry"
-for line in 'Type=Application' 'Name=Ondavell' 'Exec=ondavell' 'Icon=ondavell' 'Terminal=false'; do
+for line in 'Type=Application' 'Name=Ondavell' 'Icon=ondavell' 'Terminal=false'; do
     grep -qx "$line" "$entry" || fail "menu entry lacks $line"
 done
 grep -q '^Categories=AudioVideo;Audio;' "$entry" || fail "menu entry not under AudioVideo;Audio"
+# The launcher by its absolute path, quoted for the space.
+for line in "Exec=\"$prefix/bin/ondavell\"" "TryExec=$prefix/bin/ondavell"; do
+    grep -qxF "$line" "$entry" || fail "menu entry has $(grep -i '^[a-z]*exec=' "$entry"), wanted $line"
+done
 for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/ondavell.png"
     [ -f "$icon" ] || fail "no ${size}px icon"
@@ -96,13 +101,12 @@ wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
 cd "$work/elsewhere"
-PATH="$prefix/bin:$PATH" ondavell >"$work/program.log" 2>&1 &
-program_pid=$!
+case ":$PATH:" in *":$prefix/bin:"*) fail "the prefix's bin folder is on the PATH" ;; esac
+gio launch "$entry" >"$work/program.log" 2>&1 || fail "the menu entry could not be started"
 
 # The splash (if shown) is titled like the main window; wait for the ordinary window.
 main_window=""
 find_main_window() {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended early"
     local id
     for id in $(xdotool search --onlyvisible --name '^Ondavell$' 2>/dev/null); do
         if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_NORMAL'; then
@@ -113,6 +117,7 @@ find_main_window() {
     return 1
 }
 wait_for 30 find_main_window || fail "the main window did not appear"
+program_pid=$(xdotool getwindowpid "$main_window") || fail "the window names no process"
 # The program resolves its own path through the launcher link (Qt reads /proc/self/exe),
 # so its application folder is the installed one although it runs from elsewhere.
 [ "$(readlink -f "/proc/$program_pid/exe")" = "$(readlink -f "$lib/ondavell")" ] ||

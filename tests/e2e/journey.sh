@@ -2,7 +2,8 @@
 # The whole journey of a user through the real program under Xvfb, by real input
 # events and the real dialogs: start with the splash, tick "Hide this at next startup",
 # pick a bitrate, add the sample files and a folder, delete a row, convert, save into
-# a folder, go back, convert again, close. Then check what is on disk.
+# a folder, go back, convert again, save from the keyboard, close. Then check what is on
+# disk.
 APP_DIR=${1:?application folder}
 export ONDAVELL_SHORT_SPLASH=0 # the full pause, so the check box can be ticked meanwhile
 source "$(dirname "$0")/lib/xsession.bash"
@@ -36,11 +37,11 @@ wait_for 5 grep -q '^ShowAgain=1$' "$XDG_CONFIG_HOME/Brastovel.ini" ||
 main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
 wait_gone "$splash" 10 || fail "the splash stayed"
 
-# Bitrate: from the list, Tab along the tab order (progress bar, frame) to the bitrate
-# list and go three entries down from "128 kbps" to "192 kbps".
+# Bitrate: from the list, Tab past the progress bar and the frame (they take no focus) to
+# the bitrate list and go three entries down from "128 kbps" to "192 kbps".
 xdotool windowactivate --sync "$main"
 click_at "$main" 268 120
-xdotool key Tab Tab Tab Down Down Down
+xdotool key Tab Down Down Down
 wait_for 5 grep -q '^kbps=192 kbps$' "$XDG_CONFIG_HOME/Brastovel.ini" ||
   fail "the bitrate choice was not stored"
 
@@ -68,6 +69,8 @@ xdotool windowactivate --sync "$main"
 click_at "$main" 268 273
 results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window after converting"
 wait_gone "$main" 10 || fail "the main window stayed after converting"
+wait_for 10 frame_centred "$results" ||
+  fail "results window frame not centred: $(frame_geometry "$results")"
 
 # Save into a folder typed into the box, then dismiss "Done.".
 click_at "$results" 246 567
@@ -78,11 +81,17 @@ done_box=$(wait_new_window Ondavell 60 "$results") || fail "no message after sav
 xdotool windowactivate --sync "$done_box" key Return
 wait_gone "$done_box" 10 || fail "the Done message stayed"
 
-# Back, convert again, then close the results window.
+# Back, convert again: the focus is on "Save Results" again, not on "< Back" that was
+# clicked last, so Return saves. Then close the results window.
 click_at "$results" 132 610
 main=$(wait_window_sized Ondavell 536 331 20) || fail "Back did not bring the main window"
 click_at "$main" 268 273
 results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window on the second run"
+xdotool windowactivate --sync "$results" key Return
+done_box=$(wait_new_window Ondavell 60 "$results" "$main") || fail "Return did not save on the second run"
+xwininfo -id "$results" | grep -q IsViewable || fail "Return left the results window"
+xdotool windowactivate --sync "$done_box" key Return
+wait_gone "$done_box" 10 || fail "the second Done message stayed"
 wmctrl -i -c "$results"
 deadline=$((SECONDS + 20))
 while kill -0 "$app_pid" 2>/dev/null; do

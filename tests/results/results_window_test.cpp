@@ -3,6 +3,7 @@
 #include "shell/settings.h"
 #include "ui/design.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QTest>
@@ -146,4 +147,37 @@ TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgra
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
     EXPECT_TRUE(window.WindowsMediaPlayer1->player()->source().isEmpty());
+}
+
+TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
+    Form2& window = form();
+    const auto showAndFocus = [&] {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window) && testenv::waitUntil([&] {
+                   return QApplication::focusWidget() == window.PushButton6;
+               });
+    };
+    const auto pressSpace = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); };
+
+    fill({QStringLiteral("a.mp3")});
+    ASSERT_TRUE(showAndFocus());
+    // The user tabs to "< Back" and leaves with Space.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.PushButton8);
+    pressSpace();
+    ASSERT_FALSE(window.isVisible());
+
+    // The next run's window opens on "Save Results": Space saves instead of discarding.
+    fill({QStringLiteral("b.mp3")});
+    ASSERT_TRUE(showAndFocus()) << "focus on "
+                                << qPrintable(QApplication::focusWidget()
+                                                  ? QApplication::focusWidget()->objectName()
+                                                  : QStringLiteral("nothing"));
+    const QString output = testenv::freshFolder(QStringLiteral("saved"));
+    window.Text1->setText(output);
+    pressSpace();
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("b.mp3")});
+    EXPECT_TRUE(window.isVisible());
 }

@@ -56,11 +56,23 @@ TEST(Trap, ReportsEachFailureWithItsLineAndGoesOnWithTheNextStep) {
 
 TEST(Trap, GuardedHandlersTurnAnEscapingFailureIntoOnePlainMessage) {
     fakes::Messages messages;
-    bool after = false;
-    shell::runGuarded(messages, nullptr, [] { throw shell::InvalidArgument(); });
-    after = true;
-    EXPECT_TRUE(after);
+    QStringList ran;
+    // The failure ends the handler where it happened and goes no further than the guard.
+    EXPECT_NO_THROW(shell::runGuarded(messages, nullptr, [&] {
+        ran << QStringLiteral("before");
+        throw shell::InvalidArgument();
+        ran << QStringLiteral("after");
+    }));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("before")});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Ondavell"));
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Invalid procedure call")));
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Ondavell could not finish the last action and skipped it.\r\n"
+                             "Invalid procedure call or argument"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+
+    // A handler that ends normally shows nothing.
+    shell::runGuarded(messages, nullptr, [&] { ran << QStringLiteral("fine"); });
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(ran.last(), QStringLiteral("fine"));
 }

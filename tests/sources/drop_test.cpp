@@ -132,3 +132,38 @@ TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
     EXPECT_TRUE(testenv::waitUntil([&] { return main.form.ListView1->rowCount() == 2; }));
     EXPECT_EQ(rows(*main.form.ListView1), (QStringList{root + "/y.flac", root + "/x.flac"}));
 }
+
+TEST(DropOnSourceList, AnswersCopyWhenTheSourceProposesAMove) {
+    MainWindow main;
+    main.form.ListView1->resize(400, 300);
+    QWidget* target = main.form.ListView1->viewport();
+    const QPoint middle = target->rect().center();
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"keep.flac"});
+    const auto files = fileList({root + "/keep.flac"});
+
+    // A file manager offers both and proposes a move (Shift held): the list says copy, so
+    // the source keeps the user's files.
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(middle, both, files.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QDragMoveEvent move(middle, both, files.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QDropEvent drop(middle, both, files.get(), Qt::LeftButton, Qt::ShiftModifier);
+    for (QDropEvent* event : std::initializer_list<QDropEvent*>{&enter, &move, &drop}) {
+        ASSERT_EQ(event->proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(target, event);
+        EXPECT_TRUE(event->isAccepted()) << event->type();
+        EXPECT_EQ(event->dropAction(), Qt::CopyAction) << event->type();
+    }
+    EXPECT_TRUE(testenv::waitUntil([&] { return main.form.ListView1->rowCount() == 1; }));
+    EXPECT_EQ(rows(*main.form.ListView1), QStringList{root + "/keep.flac"});
+
+    // A source that can only move is turned away: nothing is listed.
+    QDragEnterEvent moveOnly(middle, Qt::MoveAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted());
+    QDropEvent movedIn(middle, Qt::MoveAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &movedIn);
+    EXPECT_FALSE(movedIn.isAccepted());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main.form.ListView1->rowCount(), 1);
+}

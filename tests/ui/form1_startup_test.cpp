@@ -50,27 +50,6 @@ TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
     EXPECT_DOUBLE_EQ(window->font().pointSizeF(), 9.0);
 }
 
-TEST(Form1Layout, TabOrderStartsAtTheHiddenButtonThatHoldsTheFocus) {
-    fakes::TestApp app;
-    auto window = startedWindow(app);
-    const QList<QWidget*> expected = {
-        window->Command1,    window->ListView1,   window->ProgressBar1, window->Frame2,
-        window->Combo1,      window->PushButton1, window->PushButton3,  window->PushButton2,
-        window->PushButton4, window->PushButton5};
-    QWidget* widget = window->Command1;
-    for (int i = 1; i < expected.size(); ++i) {
-        widget = widget->nextInFocusChain();
-        while (!expected.contains(widget))
-            widget = widget->nextInFocusChain();
-        EXPECT_EQ(widget, expected[i]) << "tab stop " << i;
-    }
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(testenv::waitUntil([&] { return QApplication::focusWidget() != nullptr; },
-                                   std::chrono::seconds(2)));
-    EXPECT_EQ(QApplication::focusWidget(), window->Command1);
-}
-
 TEST(Form1Startup, TitleIconAndStoredBitrate) {
     fakes::TestApp app;
     auto window = startedWindow(app);

@@ -101,6 +101,33 @@ wait_gone() {
   done
 }
 
+# Prints the outer frame of window $1 as "left top width height": its client area plus the
+# borders and title bar the window manager put around it (_NET_FRAME_EXTENTS).
+frame_geometry() {
+  local info extents left right top bottom
+  info=$(xwininfo -id "$1") || return 1
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+  awk -v l="$left" -v r="$right" -v t="$top" -v b="$bottom" '
+    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2}
+    END {print x - l, y - t, w + l + r, h + t + b}' <<<"$info"
+}
+
+# Succeeds when the outer frame of window $1 is centred on the 1280x1024 screen within
+# two pixels.
+frame_centred() {
+  local left top width height
+  read -r left top width height < <(frame_geometry "$1") || return 1
+  local dx=$((2 * left + width - 1280)) dy=$((2 * top + height - 1024))
+  [ ${dx#-} -le 4 ] && [ ${dy#-} -le 4 ]
+}
+
+# Succeeds when the window manager has put a title bar on window $1.
+has_title_bar() {
+  xprop -id "$1" _NET_FRAME_EXTENTS | grep -Eq '= [0-9]+, [0-9]+, [1-9]'
+}
+
 # Clicks at client coordinates (pixels) of window $1.
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1

@@ -1,0 +1,137 @@
+// Keyboard use of the working windows: the stops Tab visits, in order, and pressing a
+// focused button from the keyboard.
+#include "results/media_player.h"
+#include "support/fake_platform.h"
+#include "support/test_env.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The designed name of a focused control; the player's own controls all count as "player".
+QString roleOf(const QWidget* widget, const QWidget* player) {
+    if (!widget)
+        return QStringLiteral("(none)");
+    if (player && player->isAncestorOf(widget))
+        return QStringLiteral("player");
+    return widget->objectName();
+}
+
+bool showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window) &&
+           testenv::waitUntil([] { return QApplication::focusWidget() != nullptr; });
+}
+
+// A key pressed and released where the keyboard focus is, as the user types it.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// Presses Tab (or Shift+Tab) from the current focus until it comes round again, and gives
+// the role of every stop on the way, starting with the first one.
+QStringList tabStops(const QWidget* player, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QStringList roles;
+    const QWidget* start = QApplication::focusWidget();
+    roles << roleOf(start, player);
+    for (int presses = 0; presses < 30; ++presses) {
+        press(Qt::Key_Tab, modifiers);
+        if (QApplication::focusWidget() == start)
+            return roles;
+        roles << roleOf(QApplication::focusWidget(), player);
+    }
+    roles << QStringLiteral("(no way round)");
+    return roles;
+}
+
+// Whether the widgets come in this order along the window's focus chain.
+bool chainedInOrder(const QList<QWidget*>& widgets) {
+    QWidget* window = widgets.first()->window();
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        chain << w;
+    for (qsizetype i = 1; i < widgets.size(); ++i) {
+        if (chain.indexOf(widgets[i - 1]) >= chain.indexOf(widgets[i]))
+            return false;
+    }
+    return true;
+}
+
+QStringList collapsed(QStringList roles) {
+    roles.erase(std::unique(roles.begin(), roles.end()), roles.end());
+    return roles;
+}
+
+} // namespace
+
+TEST(TabOrder, MainWindowVisitsEveryControlButTheFrameAndTheProgressBar) {
+    fakes::TestApp app;
+    Form1 window(app.context);
+    window.Form_Load();
+    ASSERT_TRUE(showActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), window.Command1);
+
+    const QStringList forward = {"Command1",    "ListView1",   "Combo1",      "PushButton1",
+                                 "PushButton3", "PushButton2", "PushButton4", "PushButton5"};
+    EXPECT_EQ(tabStops(nullptr), forward);
+    QStringList backward = forward.mid(1);
+    std::reverse(backward.begin(), backward.end());
+    backward.prepend(forward.first());
+    EXPECT_EQ(tabStops(nullptr, Qt::ShiftModifier), backward);
+
+    // The frame and the bar keep their places in the order without taking the focus.
+    EXPECT_TRUE(
+        chainedInOrder({window.ListView1, window.ProgressBar1, window.Frame2, window.Combo1}));
+    for (QWidget* display : QList<QWidget*>{window.ProgressBar1, window.Frame2}) {
+        EXPECT_EQ(display->focusPolicy(), Qt::NoFocus) << display->objectName().toStdString();
+        QTest::mouseClick(display, Qt::LeftButton, {}, QPoint(4, display->height() - 4));
+        EXPECT_NE(QApplication::focusWidget(), display);
+    }
+}
+
+TEST(TabOrder, ResultsWindowReachesThePlayerRightAfterBack) {
+    fakes::TestApp app;
+    QWidget mainWindow;
+    Form2 window(app.context, mainWindow);
+    window.Form_Load();
+    ASSERT_TRUE(showActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), window.PushButton6);
+
+    const QStringList stops = tabStops(window.WindowsMediaPlayer1);
+    EXPECT_EQ(collapsed(stops), (QStringList{"PushButton6", "PushButton8", "player", "ListView1",
+                                             "Text1", "PushButton7"}));
+    EXPECT_GE(stops.count(QStringLiteral("player")), 2) << "play/pause, stop, sliders";
+    EXPECT_EQ(window.Frame1->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(chainedInOrder({window.ListView1, window.Frame1, window.Text1}));
+}
+
+TEST(ButtonKeys, EnterAndReturnPressAFocusedButtonOncePerPress) {
+    fakes::TestApp app;
+    QWidget mainWindow;
+    Form2 window(app.context, mainWindow);
+    ASSERT_TRUE(showActive(window));
+    ui::PushButton* button = window.PushButton7;
+    QObject::disconnect(button, nullptr, &window, nullptr); // no folder picker here
+    button->setFocus();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 1);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks.count(), 2);
+    press(Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 3);
+    // A held key presses once.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(button, &repeat);
+    EXPECT_EQ(clicks.count(), 3);
+    // Other keys still do what they did.
+    press(Qt::Key_A);
+    EXPECT_EQ(clicks.count(), 3);
+}
