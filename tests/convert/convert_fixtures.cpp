@@ -1,6 +1,6 @@
 #include "convert_fixtures.h"
-#include "shell/path_helpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -49,9 +49,20 @@ int attachedPictures(const QString& path) {
     return static_cast<int>(lines.split(QLatin1Char('\n')).count(QStringLiteral("1")));
 }
 
-QStringList conversionLeftovers() {
-    static const QRegularExpression made(QStringLiteral("^vantro"));
-    return testenv::fileNames(shell::temporaryFolder()).filter(made);
+QStringList leftIn(const QString& temporaryFolder) {
+    static const QRegularExpression soundSystem(QStringLiteral("^pulse-"));
+    QStringList names = testenv::entryNames(temporaryFolder);
+    names.removeIf([](const QString& name) { return soundSystem.match(name).hasMatch(); });
+    return names;
+}
+
+QStringList runFoldersIn(const QString& temporaryFolder) {
+    const QRegularExpression ours(
+        QStringLiteral("^ondavell-run-%1-[A-Za-z0-9]{6}$").arg(QCoreApplication::applicationPid()));
+    QStringList folders;
+    for (const QString& name : testenv::entryNames(temporaryFolder).filter(ours))
+        folders << temporaryFolder + QLatin1Char('/') + name;
+    return folders;
 }
 
 QByteArray fileContent(const QString& path) {
