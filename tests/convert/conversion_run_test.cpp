@@ -328,6 +328,44 @@ TEST_F(ConversionRun, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
 }
 
+TEST_F(ConversionRun, TheChosenBitrateGetsTheFullAudio) {
+    // Broadband noise, against one direct 320 kbps encode and the bare two-step lines.
+    const QString noise = sources + QStringLiteral("/noise.flac");
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    testenv::runTool(tool, {QStringLiteral("-nostdin"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("anoisesrc=color=white:amplitude=0.5:sample_rate=44100:"
+                                           "duration=4:seed=7"),
+                            QStringLiteral("-ac"), QStringLiteral("2"), noise});
+    const QString direct = sources + QStringLiteral("/direct320.mp3");
+    testenv::runTool(tool, {QStringLiteral("-nostdin"), QStringLiteral("-i"), noise,
+                            QStringLiteral("-b:a"), QStringLiteral("320k"), direct});
+    const QString bare = sources + QStringLiteral("/bare.mp3");
+    const QString bare128 = sources + QStringLiteral("/bare128.mp3");
+    testenv::runTool(tool, {QStringLiteral("-nostdin"), QStringLiteral("-i"), noise,
+                            QStringLiteral("-f"), QStringLiteral("mp3"), bare});
+    testenv::runTool(QStringLiteral("lame"),
+                     {QStringLiteral("--quiet"), QStringLiteral("-h"), QStringLiteral("-m"),
+                      QStringLiteral("s"), QStringLiteral("-b"), QStringLiteral("128"), bare,
+                      bare128});
+    form.ListView1->addRow(noise);
+
+    form.Combo1->setCurrentText(QStringLiteral("320 kbps"));
+    form.PushButton2_Click();
+    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 320000);
+    const double directHighBand = levelAbove(direct, 17500);
+    EXPECT_GT(directHighBand, levelAbove(noise, 17500) - 10) << "the measure itself";
+    EXPECT_NEAR(levelAbove(results()[0], 17500), directHighBand, 2.0);
+
+    form.form2().PushButton8_Click();
+    form.Combo1->setCurrentText(QStringLiteral("128 kbps"));
+    form.PushButton2_Click();
+    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 128000);
+    EXPECT_GE(levelAbove(results()[0], 10000), levelAbove(bare128, 10000) - 0.5);
+}
+
 TEST_F(ConversionRun, SameNamesAndAwkwardNamesAllConvert) {
     const QStringList folders = {QStringLiteral("one"), QStringLiteral("two"),
                                  QStringLiteral("-\"q\" $HOME `id` ü\nline")};

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace convertfixtures {
 
@@ -47,6 +49,22 @@ QString formatTag(const QString& path, const QString& tag) {
 int attachedPictures(const QString& path) {
     const QString lines = probe(path, QStringLiteral("stream_disposition=attached_pic"));
     return static_cast<int>(lines.split(QLatin1Char('\n')).count(QStringLiteral("1")));
+}
+
+double levelAbove(const QString& path, int hertz) {
+    const QString highPass = QStringLiteral("highpass=f=%1,").arg(hertz);
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-i"), path, QStringLiteral("-af"),
+                  highPass + highPass + highPass + QStringLiteral("volumedetect"),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        return std::nan("");
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+) dB"));
+    const QRegularExpressionMatch match =
+        mean.match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
 }
 
 QStringList leftIn(const QString& temporaryFolder) {

@@ -27,6 +27,10 @@ int attachedPictures(const QString& path);
 // The run folders of this process in a temporary folder (full paths).
 QStringList runFoldersIn(const QString& temporaryFolder);
 
+// Mean level in dB of a file's audio above `hertz` (three high-pass stages), per ffmpeg;
+// NaN when it cannot be measured.
+double levelAbove(const QString& path, int hertz);
+
 // Everything in a temporary folder but what the sound system keeps there (pulse-*).
 QStringList leftIn(const QString& temporaryFolder);
 
