@@ -51,7 +51,7 @@ struct Lifetime : testing::Test {
     QString toolPidFile = sources + QStringLiteral("/tool.pid");
     QString source = sources + QStringLiteral("/song.flac");
     std::vector<std::unique_ptr<QProcess>> started;
-    std::vector<qint64> tools;
+    std::vector<qint64> toolPids;
 
     void SetUp() override {
         ASSERT_TRUE(testenv::makeFlac(source, 1.0));
@@ -69,7 +69,7 @@ struct Lifetime : testing::Test {
             process->waitForFinished();
         }
         // A tool that outlived its program (a failed test) does not outlive the test.
-        for (const qint64 tool : tools)
+        for (const qint64 tool : toolPids)
             if (!processGone(tool) &&
                 contentOf(QStringLiteral("/proc/%1/cmdline").arg(tool)).startsWith("sleep"))
                 ::kill(static_cast<pid_t>(tool), SIGKILL);
@@ -103,9 +103,9 @@ struct Lifetime : testing::Test {
         EXPECT_TRUE(process.waitForStarted());
         return process;
     }
-    // The program on the core, converting `source` with the given tools.
-    QProcess& startConverting(const QString& tools) {
-        return start(QStringLiteral(LIFETIME_CHILD), {tools, source});
+    // The program on the core, converting `source` with the tools of `appFolder`.
+    QProcess& startConverting(const QString& appFolder) {
+        return start(QStringLiteral(LIFETIME_CHILD), {appFolder, source});
     }
     QProcess& startRealProgram() {
         return start(testenv::builtAppFolder() + QStringLiteral("/ondavell"), {});
@@ -117,7 +117,7 @@ struct Lifetime : testing::Test {
             return 0;
         const qint64 pid = contentOf(toolPidFile).trimmed().toLongLong();
         QFile::remove(toolPidFile);
-        tools.push_back(pid);
+        toolPids.push_back(pid);
         return pid;
     }
     static bool ended(QProcess& process) {
