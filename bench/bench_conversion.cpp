@@ -1,6 +1,7 @@
 // Times "Start Converting" over generated FLAC files against the same ffmpeg and
-// lame command lines run back to back by a shell script, and reports the longest
-// time the windows went without processing events during the run.
+// lame command lines run back to back by a shell script, and against the bare two-step
+// lines (ffmpeg at its default rate, then lame) run the same way, and reports the
+// longest time the windows went without processing events during the run.
 //
 //   bench_conversion [--files N] [--seconds S] [--bitrate "128 kbps"]
 //   bench_conversion --folder DIR [--bitrate "192 kbps"]   converts every FLAC file
@@ -10,6 +11,7 @@
 #include "convert/conversion_steps.h"
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
+#include "convert/tool_runner.h"
 #include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
@@ -91,8 +93,16 @@ RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitra
     return outcome;
 }
 
-// The same command lines, one after the other, from a shell script.
-double convertThroughScript(const QStringList& sources, const QString& bitrate) {
+// The ffmpeg line without the options that make the intermediate file at full rate.
+QString bareFfmpegCommandLine(const QString& app, const QString& source, const QString& converted) {
+    return Shell32::quotePath(app + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
+           Shell32::quotePath(source) + QStringLiteral(" -f mp3 ") + Shell32::quotePath(converted);
+}
+
+enum class Lines { Ours, Bare };
+
+// The command lines, one after the other, from a shell script.
+double convertThroughScript(const QStringList& sources, const QString& bitrate, Lines lines) {
     const QString temp = testenv::freshFolder(QStringLiteral("script"));
     const QString app = testenv::makeAppFolder();
     QByteArray script = "set -e\n";
@@ -101,7 +111,10 @@ double convertThroughScript(const QStringList& sources, const QString& bitrate) 
         const QString converted = temp + QStringLiteral("/vantro%1.mp3").arg(number);
         const QString reencoded = Bit::reencodeFilePath(temp, converted, bitrate);
         const QString quiet = QStringLiteral(" </dev/null >/dev/null 2>&1\n");
-        script += (convert::ffmpegCommandLine(app, source, converted) + quiet).toUtf8();
+        const QString ffmpeg = lines == Lines::Ours
+                                   ? convert::ffmpegCommandLine(app, source, converted)
+                                   : bareFfmpegCommandLine(app, source, converted);
+        script += (ffmpeg + quiet).toUtf8();
         script += (Bit::lameCommandLine(app, Bit::parseKBPS(bitrate), converted, reencoded) + quiet)
                       .toUtf8();
         script += ("mv -f \"" + reencoded + "\" \"" + converted + "\"\n").toUtf8();
@@ -116,7 +129,9 @@ double convertThroughScript(const QStringList& sources, const QString& bitrate) 
     shell.waitForFinished(-1);
     if (shell.exitCode() != 0)
         std::fprintf(stderr, "the script failed\n");
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QDir(temp).removeRecursively();
+    return seconds;
 }
 
 int audioBitrate(const QString& path) {
@@ -142,10 +157,12 @@ int benchmark(const Options& options) {
         }
         sources << path;
     }
-    double bestScript = 1e9, bestWindow = 1e9;
+    double bestScript = 1e9, bestBare = 1e9, bestWindow = 1e9;
     qint64 longestGap = 0, longestGapInPasses = 0;
     for (int round = 0; round < 2; ++round) {
-        bestScript = std::min(bestScript, convertThroughScript(sources, options.bitrate));
+        bestScript =
+            std::min(bestScript, convertThroughScript(sources, options.bitrate, Lines::Ours));
+        bestBare = std::min(bestBare, convertThroughScript(sources, options.bitrate, Lines::Bare));
         const RunOutcome run = convertThroughWindow(sources, options.bitrate);
         if (run.results.size() != sources.size())
             std::fprintf(stderr, "only %d of %d files converted\n", int(run.results.size()),
@@ -156,9 +173,11 @@ int benchmark(const Options& options) {
     }
     std::printf("files: %d x %.1f s FLAC at %s\n", options.files, options.seconds,
                 qPrintable(options.bitrate));
-    std::printf("shell script:     %.2f s\n", bestScript);
-    std::printf("Start Converting: %.2f s\n", bestWindow);
-    std::printf("ratio:            %.3f (aim <= 1.05)\n", bestWindow / bestScript);
+    std::printf("shell script, same lines:   %.2f s\n", bestScript);
+    std::printf("shell script, bare lines:   %.2f s (ffmpeg at its default rate)\n", bestBare);
+    std::printf("Start Converting:           %.2f s\n", bestWindow);
+    std::printf("ratio to the same lines:    %.3f (aim <= 1.05)\n", bestWindow / bestScript);
+    std::printf("ratio to the bare lines:    %.3f\n", bestWindow / bestBare);
     std::printf("longest gap between event passes while files convert: %lld ms (aim <= 120)\n",
                 static_cast<long long>(longestGapInPasses));
     std::printf("longest gap from the click on (includes the results window's first load): "
@@ -168,6 +187,9 @@ int benchmark(const Options& options) {
                 "%.3f, longest gap %lld ms)|same ffmpeg + lame lines by a shell script: %.2f s\n",
                 options.files, options.seconds, bestWindow, bestWindow / bestScript,
                 static_cast<long long>(longestGapInPasses), bestScript);
+    std::printf("RESULT|conversion against the bare two-step lines|ratio %.3f|bare ffmpeg + lame "
+                "lines by a shell script: %.2f s\n",
+                bestWindow / bestBare, bestBare);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Ondavell: collects FLAC files, converts them to MP3 with ffmpeg and lame, previews
 // and saves the results.
 
+#include "convert/run_folder.h"
 #include "platform/qt_platform.h"
 #include "shell/app_context.h"
 #include "shell/path_helpers.h"
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
 
     platform::QtPlatform desktop;
     shell::Lifetime lifetime;
+    // A termination signal ends the program as closing its main window does.
+    lifetime.endOnTerminationSignals();
+    const convert::RunFolderUpkeep runFolders(lifetime);
     shell::AppContext context{desktop.platform(), shell::applicationFolder(), lifetime,
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 

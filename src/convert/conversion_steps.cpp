@@ -5,16 +5,21 @@
 #include "shell/failure.h"
 #include "shell/path_helpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace convert {
 
 QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
                           const QString& convertedPath) {
+    // The intermediate file is made at the highest rate so that lame, which re-encodes
+    // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
     return Shell32::quotePath(appFolder + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
-           Shell32::quotePath(sourcePath) + QStringLiteral(" -f mp3 ") +
+           Shell32::quotePath(sourcePath) +
+           QStringLiteral(" -b:a 320k -compression_level 9 -f mp3 ") +
            Shell32::quotePath(convertedPath);
 }
 
@@ -40,6 +45,12 @@ QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& c
             return candidate;
     }
     throw shell::Failure(QStringLiteral("File already exists"));
+}
+
+bool isRegularSource(const QString& path) {
+    struct stat info {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 bool isConvertedFile(const QString& path) {

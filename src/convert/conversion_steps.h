@@ -8,7 +8,7 @@
 
 namespace convert {
 
-// "<app>/ffmpeg" -i "<source>" -f mp3 "<converted>"
+// "<app>/ffmpeg" -i "<source>" -b:a 320k -compression_level 9 -f mp3 "<converted>"
 QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
                           const QString& convertedPath);
 
@@ -22,6 +22,10 @@ QString displayName(const QString& sourcePath);
 // name turns up after many attempts.
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
                               const QString& temporaryFolder);
+
+// A source a tool may read: a regular file, or a link to one. A FIFO, a device or a
+// folder would block a tool or never end it.
+bool isRegularSource(const QString& path);
 
 // A converted file counts when it is there and holds MPEG audio.
 bool isConvertedFile(const QString& path);

@@ -3,6 +3,7 @@
 // handed to the results window.
 #include "convert/conversion_steps.h"
 #include "convert/reencoding.h"
+#include "convert/run_folder.h"
 #include "convert/tool_runner.h"
 #include "results/media_player.h"
 #include "shell/error_report.h"
@@ -65,25 +66,26 @@ void Form1::PushButton2_Click() {
         return;
     trap.at(106, [&] { results->ListView1->clearRows(); });
 
-    // Every file this run writes, until the results window owns it. Should the program
-    // end during the run, none of them stays behind.
-    QStringList runFiles;
-    const auto discardRunFiles = [&runFiles] {
-        for (const QString& path : std::as_const(runFiles))
-            shell::DeleteFileQuietly(path);
-    };
-    const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFiles);
+    // Without a safe temporary folder no file can convert: say so once, not per file.
+    // Every file of the run lives in a folder of its own inside it.
+    QString runFolder;
+    trap.at(132, [&] {
+        const QString temporaryFolder = shell::temporaryFolder();
+        if (temporaryFolder.isEmpty())
+            throw shell::Failure(QStringLiteral("Path not found"));
+        runFolder = convert::makeRunFolder(temporaryFolder);
+    });
+    // Until the results window owns them, the run's files go with the program should
+    // it end during the run.
+    const auto discardRunFolder = [&runFolder] { convert::removeRunFolder(runFolder); };
+    const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFolder);
 
     const Shell32::ToolRunner runner{context_.platform.processes, ProgressBar1, lifetime};
     const Bit::Reencoding reencoding{runner, messages, this, appFolder,
                                      [this] { return Combo1->currentText(); }};
 
-    // Without a safe temporary folder no file can convert: say so once, not per file.
-    const QString temporaryFolder = shell::temporaryFolder();
     QList<QPersistentModelIndex> rows;
-    if (temporaryFolder.isEmpty())
-        trap.at(132, [] { throw shell::Failure(QStringLiteral("Path not found")); });
-    else
+    if (!runFolder.isEmpty())
         trap.at(108, [&] { rows = snapshotRows(*ListView1); });
     for (int i = 1; i <= rows.size() && !lifetime.ending(); ++i) {
         trap.at(110, [] { QCoreApplication::processEvents(); });
@@ -95,15 +97,18 @@ void Form1::PushButton2_Click() {
 
         QString source, converted, commandLine;
         trap.at(116, [&] { source = row.data().toString(); });
+        // A source that is not a regular file now (a FIFO, a device, a folder, gone)
+        // would block ffmpeg or give nothing: no tool starts for it.
+        if (!convert::isRegularSource(source))
+            continue;
         trap.reach(118);
         trap.at(132, [&] {
             converted = convert::drawConvertedFilePath(context_.platform.random,
-                                                       context_.platform.clock, temporaryFolder);
+                                                       context_.platform.clock, runFolder);
         });
         trap.reach(136);
-        if (source.isEmpty() || converted.isEmpty())
+        if (converted.isEmpty())
             continue;
-        runFiles << converted;
 
         trap.at(140,
                 [&] { commandLine = convert::ffmpegCommandLine(appFolder, source, converted); });
@@ -134,11 +139,13 @@ void Form1::PushButton2_Click() {
         trap.reach(152);
     }
     if (lifetime.ending()) {
-        discardRunFiles();
+        discardRunFolder();
         return;
     }
-    // The kept files belong to the results window from here on.
-    runFiles.clear();
+    // The kept files, and their folder, belong to the results window from here on; a
+    // run that kept nothing leaves nothing behind.
+    if (results->mColMP4Files.isEmpty())
+        discardRunFolder();
 
     trap.at(154, [&] { pointer().set(pointer_value::kDefault); });
     trap.at(156, [&] { ProgressBar1->setValue(0); });

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +103,15 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
     // Without a converted file lame has nothing to read: nothing more to do.
     if (!QFileInfo(keptPath).isFile())
         return;
+    // A file that did not get the chosen bit rate is no result.
+    bool replaced = false;
+    const auto dropUnlessReplaced = qScopeGuard([&] {
+        if (!replaced)
+            shell::DeleteFileQuietly(keptPath);
+    });
     trap.at(118, [&] {
         // The choice is read once, so every step below agrees on the file's name. The
-        // re-encode file goes beside the converted file, in the same temporary folder.
+        // re-encode file goes beside the converted file, in the same folder.
         const QString bitrateText = with.bitrateText();
         const qint16 bitrate = parseKBPS(bitrateText);
         reencodePath = reencodeFilePath(QFileInfo(keptPath).path(), keptPath, bitrateText);
@@ -125,7 +132,10 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
     });
     if (usable) {
         trap.reach(126);
-        trap.at(128, [&] { replaceFile(reencodePath, keptPath); });
+        trap.at(128, [&] {
+            replaceFile(reencodePath, keptPath);
+            replaced = true;
+        });
     }
     // Whatever lame left behind that did not take the converted file's place goes.
     if (trap.at(130, [&] { return shell::FileExists(reencodePath); }))

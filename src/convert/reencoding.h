@@ -36,8 +36,9 @@ struct Reencoding {
     std::function<QString()> bitrateText; // the current choice, read once per file
 };
 
-// Replaces the converted file by its re-encoded version. When lame fails, or leaves
-// no file with audio, the converted file stays as it was and no re-encode file stays
+// Replaces the converted file by its re-encoded version. When that fails in any way
+// (lame missing, failing, killed, leaving no file with audio; a step reported) the
+// converted file is removed too, so it gives no result, and no re-encode file stays
 // behind. Failures are reported under "Bit.changeKBPS" and the next step goes on.
 void changeKBPS(const QString& convertedPath, const Reencoding& with);
 

@@ -66,6 +66,7 @@ class SystemClock : public Clock {
     double secondsSinceMidnight() override;
 };
 
+// Tools get a parent-death signal, so none outlives the program.
 class QtProcessStarter : public ProcessStarter {
   public:
     StartResult start(const QString& program, const QStringList& arguments) override;

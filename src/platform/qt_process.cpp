@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -57,6 +60,13 @@ StartResult QtProcessStarter::start(const QString& program, const QStringList& a
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // The tool dies with the program, even when the program is killed outright.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // the program was gone before the line above
+            ::raise(SIGKILL);
+    });
     process->start(QIODevice::ReadOnly);
     if (!process->waitForStarted(-1)) {
         StartResult failed;

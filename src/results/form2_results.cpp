@@ -1,4 +1,5 @@
 // The results window's load, preview, "< Back" and closing: everything but saving.
+#include "convert/run_folder.h"
 #include "results/media_player.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
@@ -25,6 +26,9 @@ void discardSteps(results::MediaPlayer& player, const QStringList& convertedFile
             step(108, [&] { shell::DeleteFileQuietly(file); });
         step(110, [] {});
     }
+    // The folder the run kept its files in goes with them.
+    for (const QString& file : convertedFiles)
+        convert::removeRunFolder(convert::runFolderHolding(file));
 }
 
 } // namespace

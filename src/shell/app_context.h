@@ -24,6 +24,11 @@ class Lifetime {
     void endProgram();
     bool ending() const { return ending_; }
 
+    // From now on SIGTERM, SIGHUP and SIGINT end the program through endProgram(), handed
+    // into the event loop (the handler itself only writes to a pipe). Needs a running
+    // QCoreApplication; call once.
+    void endOnTerminationSignals();
+
   private:
     std::map<int, Cleanup> cleanups_;
     int nextId_ = 1;

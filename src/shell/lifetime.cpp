@@ -1,8 +1,27 @@
 #include "shell/app_context.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace shell {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: one byte into the pipe the event loop watches.
+void passSignalOn(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
 
 int Lifetime::addCleanup(Cleanup cleanup) {
     const int id = nextId_++;
@@ -25,6 +44,25 @@ void Lifetime::endProgram() {
     for (auto it = pending.rbegin(); it != pending.rend(); ++it)
         it->second();
     QCoreApplication::exit(0);
+}
+
+void Lifetime::endOnTerminationSignals() {
+    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+        char drained[64];
+        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+        }
+        endProgram();
+    });
+    struct sigaction action {};
+    action.sa_handler = passSignalOn;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signalNumber, &action, nullptr);
 }
 
 } // namespace shell

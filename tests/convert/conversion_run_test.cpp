@@ -15,11 +15,13 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <random>
+#include <sys/stat.h>
 
 using namespace convertfixtures;
 
@@ -27,10 +29,12 @@ TEST(ConversionSteps, FfmpegCommandLineIsExact) {
     EXPECT_EQ(
         convert::ffmpegCommandLine(QStringLiteral("/opt/app"), QStringLiteral("/m/a b.flac"),
                                    QStringLiteral("/t/vantro12345678.mp3")),
-        QStringLiteral("\"/opt/app/ffmpeg\" -i \"/m/a b.flac\" -f mp3 \"/t/vantro12345678.mp3\""));
+        QStringLiteral("\"/opt/app/ffmpeg\" -i \"/m/a b.flac\" -b:a 320k -compression_level 9 "
+                       "-f mp3 \"/t/vantro12345678.mp3\""));
     EXPECT_EQ(convert::ffmpegCommandLine(QStringLiteral("/a"), QStringLiteral("/m/\"x\".flac"),
                                          QStringLiteral("/t/v.mp3")),
-              QStringLiteral("\"/a/ffmpeg\" -i \"/m/\"\"\"x\"\"\".flac\" -f mp3 \"/t/v.mp3\""));
+              QStringLiteral("\"/a/ffmpeg\" -i \"/m/\"\"\"x\"\"\".flac\" -b:a 320k "
+                             "-compression_level 9 -f mp3 \"/t/v.mp3\""));
 }
 
 TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {
@@ -130,7 +134,14 @@ TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
     EXPECT_EQ(resultRows(),
               QStringList({QStringLiteral("first.mp3"), QStringLiteral("third.mp3")}));
     ASSERT_EQ(results().size(), 2);
-    const QRegularExpression drawn(QStringLiteral("^") + QRegularExpression::escape(temp) +
+    // The files live in the run's own private folder inside the temporary folder.
+    const QStringList runFolders = runFoldersIn(temp);
+    ASSERT_EQ(runFolders.size(), 1);
+    EXPECT_EQ(leftIn(temp), QStringList{QFileInfo(runFolders[0]).fileName()});
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(runFolders[0]).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    const QRegularExpression drawn(QStringLiteral("^") + QRegularExpression::escape(runFolders[0]) +
                                    QStringLiteral("/vantro[1-9]{8}\\.mp3$"));
     for (const QString& path : results()) {
         EXPECT_TRUE(drawn.match(path).hasMatch()) << path.toStdString();
@@ -138,12 +149,12 @@ TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
     }
     EXPECT_EQ(formatTag(results()[0], QStringLiteral("title")), QStringLiteral("first"));
     EXPECT_EQ(formatTag(results()[1], QStringLiteral("title")), QStringLiteral("third"));
-    // Only the two results are left in the temporary folder.
+    // Only the two results are left in the run folder.
     QStringList kept;
     for (const QString& path : results())
         kept << QFileInfo(path).fileName();
     kept.sort();
-    EXPECT_EQ(testenv::fileNames(temp), kept);
+    EXPECT_EQ(testenv::entryNames(runFolders[0]), kept);
 
     EXPECT_EQ(form.form2().WindowsMediaPlayer1->URL(), results()[0]);
     EXPECT_TRUE(form.form2().isVisible());
@@ -152,12 +163,18 @@ TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
     EXPECT_EQ(form.ProgressBar1->value(), 0);
     EXPECT_EQ(form.ProgressBar1->caption(), QStringLiteral("Progress Bar"));
 
-    // A second run forgets the first run's results.
-    form.show();
+    // Back takes the run folder with the files; a second run forgets the first run's
+    // results and keeps its own in a new folder, which closing the results window removes.
+    form.form2().PushButton8_Click();
+    EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     form.ListView1->removeRow(1);
     form.PushButton2_Click();
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("third.mp3")}));
     EXPECT_EQ(results().size(), 1);
+    EXPECT_EQ(runFoldersIn(temp).size(), 1);
+    form.form2().close();
+    EXPECT_TRUE(leftIn(temp).isEmpty());
+    testenv::recoverFromProgramEnd();
 }
 
 TEST_F(ConversionRun, TagsAndCoverPictureSurvive) {
@@ -188,7 +205,7 @@ TEST_F(ConversionRun, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
 
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
     EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
-    EXPECT_TRUE(testenv::fileNames(temp).isEmpty());
+    EXPECT_TRUE(leftIn(temp).isEmpty());
     EXPECT_FALSE(form.form2().isVisible());
     EXPECT_EQ(form.pointer().value(), 0);
     EXPECT_EQ(form.ProgressBar1->value(), 0);
@@ -199,23 +216,154 @@ TEST_F(ConversionRun, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
     // An ffmpeg that leaves a tag-only file: once failing, once claiming success.
     for (const QByteArray& exit : {QByteArray("1"), QByteArray("0")}) {
         writeScript(tools, QStringLiteral("ffmpeg"),
-                    "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$5\"; exit " + exit);
+                    QByteArray(kLastArgumentToOut) +
+                        "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$out\"; exit " + exit);
         app.messages.shown.clear();
         form.PushButton2_Click();
         EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
-        EXPECT_TRUE(testenv::fileNames(temp).isEmpty())
-            << testenv::fileNames(temp).join(u' ').toStdString();
+        EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     }
 }
 
-TEST_F(ConversionRun, WithoutLameTheFirstConversionIsKept) {
-    QFile::remove(tools + QStringLiteral("/lame"));
+TEST_F(ConversionRun, AFileWhoseReencodingFailsIsNoResult) {
     addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+    const QString realLame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    // lame missing, and lame failing on the first file only: the second still converts.
+    QFile::remove(tools + QStringLiteral("/lame"));
+    form.PushButton2_Click();
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
+    EXPECT_FALSE(form.form2().isVisible());
+    EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
+
+    app.messages.shown.clear();
+    const QString marker = sources + QStringLiteral("/lame-ran-once");
+    writeScript(tools, QStringLiteral("lame"),
+                "if [ -e '" + QFile::encodeName(marker) + "' ]; then exec '" +
+                    QFile::encodeName(realLame) + "' \"$@\"; fi; : > '" +
+                    QFile::encodeName(marker) + "'; kill -9 $$");
+    form.PushButton2_Click();
+    EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(resultRows(), QStringList{QStringLiteral("b.mp3")});
+    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 96000);
+    ASSERT_EQ(runFoldersIn(temp).size(), 1);
+    EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]),
+              QStringList{QFileInfo(results()[0]).fileName()});
+}
+
+TEST_F(ConversionRun, SourcesThatAreNotRegularFilesStartNoTool) {
+    // A stand-in ffmpeg that logs each source it is given, then converts for real.
+    const QString log = sources + QStringLiteral("/ffmpeg.log");
+    const QString swapped = sources + QStringLiteral("/swapped.flac");
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "printf '%s\\n' \"$2\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
+                    QFile::encodeName(swapped) + "'; mkfifo '" + QFile::encodeName(swapped) +
+                    "'; exec '" +
+                    QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))) +
+                    "' -nostdin \"$@\"");
+    const QString first = addFlac(QStringLiteral("first.flac"));
+    // Regular when listed; the first ffmpeg swaps it for a FIFO before its turn.
+    addFlac(QStringLiteral("swapped.flac"));
+    const QString zero = sources + QStringLiteral("/zero.flac");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    form.ListView1->addRow(zero);
+    const QString fifo = sources + QStringLiteral("/pipe.flac");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    form.ListView1->addRow(fifo);
+    QDir(sources).mkpath(QStringLiteral("folder.flac"));
+    form.ListView1->addRow(sources + QStringLiteral("/folder.flac"));
+    form.ListView1->addRow(sources + QStringLiteral("/gone.flac"));
+    const QString last = addFlac(QStringLiteral("last.flac"));
+
+    form.PushButton2_Click();
+
+    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
+    EXPECT_EQ(QString::fromUtf8(fileContent(log)),
+              first + QLatin1Char('\n') + last + QLatin1Char('\n'));
+    EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
+}
+
+TEST_F(ConversionRun, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough) {
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
+    const QString outside = testenv::freshFolder(QStringLiteral("outside"));
+    testenv::writeFile(outside + QStringLiteral("/precious"), "keep me");
+    // Every name the run will draw can be foretold from the scripted draws: a neighbour
+    // plants a dangling link at each, and at each re-encode name, into a folder of its own.
+    QStringList planted;
+    for (int file = 0; file < 2; ++file) {
+        QString name = QStringLiteral("vantro");
+        for (int digit = 0; digit < 8; ++digit)
+            name += QChar(u'1' + int(9 * app.random.draws.at(8 * file + digit)));
+        for (const QString& link :
+             {name + QStringLiteral(".mp3"), name + QStringLiteral("_96 kbps.mp3")}) {
+            const QString target = file == 0 && planted.isEmpty()
+                                       ? outside + QStringLiteral("/precious")
+                                       : outside + QLatin1Char('/') + link;
+            ASSERT_TRUE(QFile::link(target, temp + QLatin1Char('/') + link));
+            planted << link;
+        }
+    }
+    planted.sort();
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+
+    form.PushButton2_Click();
+
+    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
+    for (const QString& path : results())
+        EXPECT_EQ(audioBitrate(path), 96000);
+    EXPECT_EQ(testenv::entryNames(outside), QStringList{QStringLiteral("precious")});
+    EXPECT_EQ(fileContent(outside + QStringLiteral("/precious")), QByteArray("keep me"));
+    ASSERT_EQ(runFoldersIn(temp).size(), 1);
+    QStringList expected = planted;
+    expected << QFileInfo(runFoldersIn(temp)[0]).fileName();
+    expected.sort();
+    EXPECT_EQ(leftIn(temp), expected);
+    // Back removes the run's folder and leaves the neighbour's links alone.
+    form.form2().PushButton8_Click();
+    EXPECT_EQ(leftIn(temp), planted);
+    for (const QString& link : planted)
+        EXPECT_TRUE(QFileInfo(temp + QLatin1Char('/') + link).isSymLink());
+    EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
+}
+
+TEST_F(ConversionRun, TheChosenBitrateGetsTheFullAudio) {
+    // Broadband noise, against one direct 320 kbps encode and the bare two-step lines.
+    const QString noise = sources + QStringLiteral("/noise.flac");
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    testenv::runTool(tool, {QStringLiteral("-nostdin"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("anoisesrc=color=white:amplitude=0.5:sample_rate=44100:"
+                                           "duration=4:seed=7"),
+                            QStringLiteral("-ac"), QStringLiteral("2"), noise});
+    const QString direct = sources + QStringLiteral("/direct320.mp3");
+    testenv::runTool(tool, {QStringLiteral("-nostdin"), QStringLiteral("-i"), noise,
+                            QStringLiteral("-b:a"), QStringLiteral("320k"), direct});
+    const QString bare = sources + QStringLiteral("/bare.mp3");
+    const QString bare128 = sources + QStringLiteral("/bare128.mp3");
+    testenv::runTool(tool, {QStringLiteral("-nostdin"), QStringLiteral("-i"), noise,
+                            QStringLiteral("-f"), QStringLiteral("mp3"), bare});
+    testenv::runTool(QStringLiteral("lame"),
+                     {QStringLiteral("--quiet"), QStringLiteral("-h"), QStringLiteral("-m"),
+                      QStringLiteral("s"), QStringLiteral("-b"), QStringLiteral("128"), bare,
+                      bare128});
+    form.ListView1->addRow(noise);
+
+    form.Combo1->setCurrentText(QStringLiteral("320 kbps"));
     form.PushButton2_Click();
     ASSERT_EQ(results().size(), 1);
-    EXPECT_EQ(audioBitrate(results()[0]), 128000); // ffmpeg's own choice
-    EXPECT_TRUE(app.messages.shown.empty());
-    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 320000);
+    const double directHighBand = levelAbove(direct, 17500);
+    EXPECT_GT(directHighBand, levelAbove(noise, 17500) - 10) << "the measure itself";
+    EXPECT_NEAR(levelAbove(results()[0], 17500), directHighBand, 2.0);
+
+    form.form2().PushButton8_Click();
+    form.Combo1->setCurrentText(QStringLiteral("128 kbps"));
+    form.PushButton2_Click();
+    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(audioBitrate(results()[0]), 128000);
+    EXPECT_GE(levelAbove(results()[0], 10000), levelAbove(bare128, 10000) - 0.5);
 }
 
 TEST_F(ConversionRun, SameNamesAndAwkwardNamesAllConvert) {
@@ -247,10 +395,11 @@ TEST_F(ConversionRun, InputDuringARunNeitherRepeatsNorBreaksIt) {
     });
     form.PushButton2_Click();
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
-    EXPECT_EQ(testenv::fileNames(temp).size(), 2);
+    ASSERT_EQ(runFoldersIn(temp).size(), 1);
+    EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 2);
 
     // Clearing the list during a run ends it after the file in hand.
-    form.show();
+    form.form2().PushButton8_Click();
     form.ListView1->addRow(sources + QStringLiteral("/a.flac"));
     form.ListView1->addRow(sources + QStringLiteral("/b.flac"));
     QTimer whileFfmpegRuns;
@@ -270,20 +419,25 @@ TEST_F(ConversionRun, ClosingTheMainWindowEndsTheRunAndItsFiles) {
     // An ffmpeg that writes its output at once and then takes its time.
     const QString pidFile = sources + QStringLiteral("/pid");
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "echo $$ > '" + QFile::encodeName(pidFile) +
-                    "'; printf 'partial' > \"$5\"; exec sleep 30");
+                QByteArray(kLastArgumentToOut) + "printf 'partial' > \"$out\"; echo $$ > '" +
+                    QFile::encodeName(pidFile) + "'; exec sleep 30");
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
-    QTimer::singleShot(300, [this] {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(&form, &close);
+    // Close once the tool is running and has written.
+    QTimer whenToolRuns;
+    QObject::connect(&whenToolRuns, &QTimer::timeout, [&] {
+        if (fileContent(pidFile).endsWith('\n')) {
+            whenToolRuns.stop();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(&form, &close);
+        }
     });
+    whenToolRuns.start(5);
 
     form.PushButton2_Click();
 
     EXPECT_TRUE(app.lifetime.ending());
-    EXPECT_TRUE(testenv::fileNames(temp).isEmpty())
-        << testenv::fileNames(temp).join(u' ').toStdString();
+    EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     const pid_t pid = fileContent(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the running tool must be gone";

@@ -1,8 +1,10 @@
 #include "convert_fixtures.h"
-#include "shell/path_helpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace convertfixtures {
 
@@ -49,9 +51,36 @@ int attachedPictures(const QString& path) {
     return static_cast<int>(lines.split(QLatin1Char('\n')).count(QStringLiteral("1")));
 }
 
-QStringList conversionLeftovers() {
-    static const QRegularExpression made(QStringLiteral("^vantro"));
-    return testenv::fileNames(shell::temporaryFolder()).filter(made);
+double levelAbove(const QString& path, int hertz) {
+    const QString highPass = QStringLiteral("highpass=f=%1,").arg(hertz);
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-i"), path, QStringLiteral("-af"),
+                  highPass + highPass + highPass + QStringLiteral("volumedetect"),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        return std::nan("");
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+) dB"));
+    const QRegularExpressionMatch match =
+        mean.match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+QStringList leftIn(const QString& temporaryFolder) {
+    static const QRegularExpression soundSystem(QStringLiteral("^pulse-"));
+    QStringList names = testenv::entryNames(temporaryFolder);
+    names.removeIf([](const QString& name) { return soundSystem.match(name).hasMatch(); });
+    return names;
+}
+
+QStringList runFoldersIn(const QString& temporaryFolder) {
+    const QRegularExpression ours(
+        QStringLiteral("^ondavell-run-%1-[A-Za-z0-9]{6}$").arg(QCoreApplication::applicationPid()));
+    QStringList folders;
+    for (const QString& name : testenv::entryNames(temporaryFolder).filter(ours))
+        folders << temporaryFolder + QLatin1Char('/') + name;
+    return folders;
 }
 
 QByteArray fileContent(const QString& path) {

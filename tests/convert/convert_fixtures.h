@@ -24,8 +24,18 @@ QString formatTag(const QString& path, const QString& tag);
 // The number of attached pictures (cover art) ffprobe finds.
 int attachedPictures(const QString& path);
 
-// Names of files in the temporary folder that a conversion run may have made.
-QStringList conversionLeftovers();
+// The run folders of this process in a temporary folder (full paths).
+QStringList runFoldersIn(const QString& temporaryFolder);
+
+// Mean level in dB of a file's audio above `hertz` (three high-pass stages), per ffmpeg;
+// NaN when it cannot be measured.
+double levelAbove(const QString& path, int hertz);
+
+// Everything in a temporary folder but what the sound system keeps there (pulse-*).
+QStringList leftIn(const QString& temporaryFolder);
+
+// Shell words that leave a stand-in tool's last argument (its output file) in $out.
+inline constexpr char kLastArgumentToOut[] = "for out; do :; done; ";
 
 QByteArray fileContent(const QString& path);
 

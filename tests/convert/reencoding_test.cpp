@@ -64,13 +64,11 @@ struct Reencode : testing::Test {
     QString choice = QStringLiteral("96 kbps");
     int choiceReads = 0;
     QString converted;
-    QByteArray original;
 
     void SetUp() override {
         qputenv("TEMP", QFile::encodeName(temp));
         converted = makeMp3(temp, QStringLiteral("vantro12345678"));
         ASSERT_FALSE(converted.isEmpty());
-        original = fileContent(converted);
     }
     void TearDown() override { qputenv("TEMP", oldTemp); }
 
@@ -94,24 +92,24 @@ TEST_F(Reencode, TheConvertedFileTakesTheChosenBitrateAndNothingElseStays) {
     EXPECT_EQ(bar.caption(), QStringLiteral("Progress Bar"));
 }
 
-TEST_F(Reencode, WithoutLameTheFirstConversionStaysAsItWas) {
-    QFile::remove(tools + QStringLiteral("/lame"));
-    changeKbps();
-    EXPECT_EQ(fileContent(converted), original);
-    EXPECT_EQ(testenv::fileNames(temp).size(), 1);
-    EXPECT_TRUE(app.messages.shown.empty());
-}
-
-TEST_F(Reencode, AFailingLameLeavesNoReencodeFileAndKeepsTheFirstConversion) {
-    // Writes something at the output, then fails.
-    const char* failingLames[] = {"printf 'ID3junk' > \"$7\"; exit 2",
-                                  // Succeeds, but writes no audio frame at all.
-                                  "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$7\""};
-    for (const char* script : failingLames) {
-        writeScript(tools, QStringLiteral("lame"), script);
+TEST_F(Reencode, AFailedReencodingLeavesNothingBehind) {
+    // Missing; writing something, then failing; succeeding without an audio frame;
+    // killed; crashing. Each leaves neither the converted file nor a re-encode file.
+    const QByteArray failingLames[] = {
+        QByteArray(), QByteArray(kLastArgumentToOut) + "printf 'ID3junk' > \"$out\"; exit 2",
+        QByteArray(kLastArgumentToOut) +
+            "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$out\"",
+        QByteArray(kLastArgumentToOut) + "printf 'ID3junk' > \"$out\"; kill -9 $$",
+        "kill -SEGV $$"};
+    for (const QByteArray& script : failingLames) {
+        if (script.isEmpty())
+            QFile::remove(tools + QStringLiteral("/lame"));
+        else
+            writeScript(tools, QStringLiteral("lame"), script);
         changeKbps();
-        EXPECT_EQ(fileContent(converted), original) << script;
-        EXPECT_EQ(testenv::fileNames(temp).size(), 1) << script;
+        EXPECT_TRUE(testenv::entryNames(temp).isEmpty())
+            << script.constData() << ": " << testenv::entryNames(temp).join(u' ').toStdString();
+        converted = makeMp3(temp, QStringLiteral("vantro12345678"));
     }
     EXPECT_TRUE(app.messages.shown.empty());
 }
@@ -122,8 +120,16 @@ TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
     writeScript(tools, QStringLiteral("lame"), "sleep 0.3; exec \"$0.real\" \"$@\"");
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("lame")),
                 tools + QStringLiteral("/lame.real"));
-    QTimer::singleShot(100, [this] { choice = QStringLiteral("320 kbps"); });
+    QTimer whileLameRuns;
+    QObject::connect(&whileLameRuns, &QTimer::timeout, [&] {
+        if (bar.caption().startsWith(QStringLiteral("Please wait.. "))) {
+            choice = QStringLiteral("320 kbps");
+            whileLameRuns.stop();
+        }
+    });
+    whileLameRuns.start(0);
     changeKbps();
+    EXPECT_EQ(choice, QStringLiteral("320 kbps"));
     EXPECT_EQ(audioBitrate(converted), 96000);
     EXPECT_EQ(testenv::fileNames(temp).size(), 1);
 }
@@ -135,7 +141,7 @@ TEST_F(Reencode, AFileAlreadyAtTheReencodePathIsNeverWrittenThrough) {
     ASSERT_TRUE(QFile::link(outside, planted));
     changeKbps();
     EXPECT_EQ(fileContent(outside), QByteArray("keep me"));
-    EXPECT_EQ(fileContent(converted), original);
+    EXPECT_FALSE(QFile::exists(converted)) << "a file without the chosen bit rate is no result";
     // The bit rate could not be applied: that is said, not passed over.
     ASSERT_EQ(app.messages.shown.size(), 1u);
     EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("File already exists\r\n")));
@@ -148,5 +154,5 @@ TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReportedAtLine118) {
     ASSERT_EQ(app.messages.shown.size(), 1u);
     EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Overflow\r\n")));
     EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 118")));
-    EXPECT_EQ(fileContent(converted), original);
+    EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 }

@@ -154,7 +154,16 @@ TEST(ToolRunner, ArgumentsReachTheProgramUntouched) {
 TEST(ToolRunner, EndingTheProgramEndsTheRunningTool) {
     Runner r;
     const QString pidFile = testenv::freshFolder() + QStringLiteral("/pid");
-    QTimer::singleShot(300, [&] { r.app.lifetime.endProgram(); });
+    // End the program once the tool runs (it has written its number).
+    QTimer whenToolRuns;
+    QObject::connect(&whenToolRuns, &QTimer::timeout, [&] {
+        QFile written(pidFile);
+        if (written.open(QIODevice::ReadOnly) && written.readAll().endsWith('\n')) {
+            whenToolRuns.stop();
+            r.app.lifetime.endProgram();
+        }
+    });
+    whenToolRuns.start(5);
     const int exitCode = r.run(program("sh") + QStringLiteral(" -c \"echo $$ > '") + pidFile +
                                QStringLiteral("'; exec sleep 30\""));
     EXPECT_NE(exitCode, 0) << "the tool must have been ended, not have run to its end";

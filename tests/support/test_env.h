@@ -47,6 +47,10 @@ void recoverFromProgramEnd();
 // The files of a folder (names only), sorted.
 QStringList fileNames(const QString& folder);
 
+// Everything in a folder (names only, sorted): files, folders and links, dangling
+// ones included.
+QStringList entryNames(const QString& folder);
+
 } // namespace testenv
 
 #include <ostream>
