@@ -15,8 +15,8 @@
 #include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,12 +53,12 @@ RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitra
     shell::AppContext context{platform::Platform{app.messages, app.dialogs, app.shell, app.settings,
                                                  random, clock, app.processes},
                               app.context.appFolder, app.lifetime, true};
-    Form1 form(context);
-    form.ListView1->addColumn(QStringLiteral("FLAC File(s)"));
-    form.Combo1->addItems(convert::bitrateEntries());
-    form.Combo1->setCurrentText(bitrate);
+    MainWindow form(context);
+    form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
+    form.bitrateBox->addItems(convert::bitrateEntries());
+    form.bitrateBox->setCurrentText(bitrate);
     for (const QString& source : sources)
-        form.ListView1->addRow(source);
+        form.sourceList->addRow(source);
     form.show();
 
     RunOutcome outcome;
@@ -70,7 +70,7 @@ RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitra
         const qint64 gap = sinceEvents.restart();
         if (gap > 110 && qEnvironmentVariableIsSet("BENCH_DEBUG"))
             std::fprintf(stderr, "gap %lld ms at %.2f s, caption %s\n", (long long)gap,
-                         timer.elapsed() / 1000.0, qPrintable(form.ProgressBar1->caption()));
+                         timer.elapsed() / 1000.0, qPrintable(form.progressBar->caption()));
         outcome.longestGapMs = std::max(outcome.longestGapMs, gap);
         if (filesBegun)
             outcome.longestGapInPassesMs = std::max(outcome.longestGapInPassesMs, gap);
@@ -79,24 +79,24 @@ RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitra
     timer.start();
     sinceEvents.start();
     watcher.start(0);
-    form.PushButton2_Click();
+    form.startConverting();
     outcome.longestGapMs = std::max(outcome.longestGapMs, sinceEvents.elapsed());
     outcome.seconds = timer.nsecsElapsed() / 1e9;
     watcher.stop();
 
-    Form2& results = form.form2();
-    for (int i = 1; i <= results.ListView1->rowCount(); ++i)
-        outcome.rows << results.ListView1->rowText(i);
-    outcome.results = results.mColMP4Files;
+    ResultsWindow& results = form.resultsWindow();
+    for (int i = 1; i <= results.resultsList->rowCount(); ++i)
+        outcome.rows << results.resultsList->rowText(i);
+    outcome.results = results.convertedFiles;
     outcome.messages = app.messages.texts();
-    results.WindowsMediaPlayer1->setURL(QString());
+    results.player->setSource(QString());
     return outcome;
 }
 
 // The ffmpeg line without the options that make the intermediate file at full rate.
 QString bareFfmpegCommandLine(const QString& app, const QString& source, const QString& converted) {
-    return Shell32::quotePath(app + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
-           Shell32::quotePath(source) + QStringLiteral(" -f mp3 ") + Shell32::quotePath(converted);
+    return convert::quotePath(app + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
+           convert::quotePath(source) + QStringLiteral(" -f mp3 ") + convert::quotePath(converted);
 }
 
 enum class Lines { Ours, Bare };
@@ -109,14 +109,16 @@ double convertThroughScript(const QStringList& sources, const QString& bitrate, 
     int number = 11111111;
     for (const QString& source : sources) {
         const QString converted = temp + QStringLiteral("/vantro%1.mp3").arg(number);
-        const QString reencoded = Bit::reencodeFilePath(temp, converted, bitrate);
+        const QString reencoded = convert::reencodeFilePath(temp, converted, bitrate);
         const QString quiet = QStringLiteral(" </dev/null >/dev/null 2>&1\n");
         const QString ffmpeg = lines == Lines::Ours
                                    ? convert::ffmpegCommandLine(app, source, converted)
                                    : bareFfmpegCommandLine(app, source, converted);
         script += (ffmpeg + quiet).toUtf8();
-        script += (Bit::lameCommandLine(app, Bit::parseKBPS(bitrate), converted, reencoded) + quiet)
-                      .toUtf8();
+        script +=
+            (convert::lameCommandLine(app, convert::parseBitrate(bitrate), converted, reencoded) +
+             quiet)
+                .toUtf8();
         script += ("mv -f \"" + reencoded + "\" \"" + converted + "\"\n").toUtf8();
         ++number;
     }
@@ -199,7 +201,7 @@ int convertFolder(const Options& options) {
     for (const QString& name : dir.entryList({QStringLiteral("*.flac")}, QDir::Files, QDir::Name))
         sources << dir.filePath(name);
     const RunOutcome run = convertThroughWindow(sources, options.bitrate);
-    const int wanted = Bit::parseKBPS(options.bitrate) * 1000;
+    const int wanted = convert::parseBitrate(options.bitrate) * 1000;
     int good = 0;
     for (int i = 0; i < sources.size() && i < run.results.size(); ++i) {
         const QString expected = convert::displayName(sources[i]);

@@ -7,7 +7,7 @@
 
 #include "platform/qt_platform.h"
 #include "shell/app_context.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,13 +146,13 @@ struct Bench {
                                                         clock, processes},
                                      QCoreApplication::applicationDirPath(), lifetime, true} {}
 
-    ScanFigures scan(Form1& form, const QString& folder, const std::vector<int>& marks) {
+    ScanFigures scan(MainWindow& form, const QString& folder, const std::vector<int>& marks) {
         ScanFigures figures;
         QElapsedTimer timer;
         std::size_t nextMark = 0;
         auto connection =
-            QObject::connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
-                if (nextMark < marks.size() && form.ListView1->rowCount() == marks[nextMark]) {
+            QObject::connect(form.sourceList->model(), &QAbstractItemModel::rowsInserted, [&] {
+                if (nextMark < marks.size() && form.sourceList->rowCount() == marks[nextMark]) {
                     figures.msAtRows.push_back(timer.nsecsElapsed() / 1e6);
                     ++nextMark;
                 }
@@ -160,13 +160,13 @@ struct Bench {
         dialogs.answers = {folder};
         heartbeat.start();
         timer.start();
-        form.PushButton3_Click();
+        form.addFolder();
         figures.ms = timer.nsecsElapsed() / 1e6;
         heartbeat.stop();
         QObject::disconnect(connection);
         figures.longestGapMs = heartbeat.longestGapMs;
         figures.passes = heartbeat.passes;
-        figures.rows = form.ListView1->rowCount();
+        figures.rows = form.sourceList->rowCount();
         QCoreApplication::processEvents();
         return figures;
     }
@@ -183,7 +183,7 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(work);
 
     Bench bench(work + QStringLiteral("/bench.ini"));
-    Form1 form(bench.context);
+    MainWindow form(bench.context);
     form.resize(800, 600);
     form.show();
     QCoreApplication::processEvents(); // the window's first paint is not part of a scan
@@ -202,7 +202,7 @@ int main(int argc, char* argv[]) {
         scan.ms = 1e300;
         for (int run = 0; run < 3; ++run) {
             findMs = std::min(findMs, runFindMs(root, &found));
-            form.ListView1->clearRows();
+            form.sourceList->clearRows();
             const ScanFigures figures = bench.scan(form, root, {});
             if (figures.ms < scan.ms)
                 scan = figures;
@@ -221,7 +221,7 @@ int main(int argc, char* argv[]) {
     // The list keeps growing: add the 20,000-file tree three times without clearing and
     // time each successive block of 5,000 rows.
     std::printf("\nGrowing list: 20,000-file tree added 3 times without clearing\n");
-    form.ListView1->clearRows();
+    form.sourceList->clearRows();
     std::vector<int> marks;
     for (int rows = 5000; rows <= 60000; rows += 5000)
         marks.push_back(rows);
@@ -229,7 +229,7 @@ int main(int argc, char* argv[]) {
     double longestGap = 0;
     double elapsed = 0;
     for (int round = 0; round < 3; ++round) {
-        const int before = form.ListView1->rowCount();
+        const int before = form.sourceList->rowCount();
         std::vector<int> roundMarks;
         for (int mark : marks)
             if (mark > before && mark <= before + 20000)
@@ -245,20 +245,20 @@ int main(int argc, char* argv[]) {
         const double blockMs = at[i] - (i == 0 ? 0.0 : at[i - 1]);
         std::printf("%6d-%-7d %16.2f\n", marks[i] - 4999, marks[i], blockMs * 1000.0 / 5000);
     }
-    std::printf("rows %d, longest gap %.1f ms\n", form.ListView1->rowCount(), longestGap);
+    std::printf("rows %d, longest gap %.1f ms\n", form.sourceList->rowCount(), longestGap);
 
     // A drop of the same tree takes every file ("*.*"), covers included.
-    form.ListView1->clearRows();
+    form.sourceList->clearRows();
     const QString tree = work + QStringLiteral("/tree20000");
     bench.heartbeat.start();
     QElapsedTimer timer;
     timer.start();
-    form.ListView1_OLEDragDrop({tree});
+    form.addDropped({tree});
     const double dropMs = timer.nsecsElapsed() / 1e6;
     bench.heartbeat.stop();
     std::printf("\nDrop of the 20,000-file tree: %d rows in %.1f ms (%.2f us per row), longest "
                 "gap %.1f ms\n",
-                form.ListView1->rowCount(), dropMs, dropMs * 1000.0 / form.ListView1->rowCount(),
+                form.sourceList->rowCount(), dropMs, dropMs * 1000.0 / form.sourceList->rowCount(),
                 bench.heartbeat.longestGapMs);
     std::printf("reports shown %d\n", bench.messages.shown);
     return 0;

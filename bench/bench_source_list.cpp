@@ -2,7 +2,7 @@
 // Delete key, clear the list with "Clear List". Prints milliseconds for each.
 
 #include "support/fake_platform.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,25 +18,25 @@ int main(int argc, char* argv[]) {
     // Scripted dialogs and an in-memory settings store: nothing here may wait for a user.
     fakes::TestApp bench;
     shell::AppContext& context = bench.context;
-    Form1 window(context);
-    window.Form_Load();
+    MainWindow window(context);
+    window.load();
     window.show();
     QCoreApplication::processEvents();
 
     QElapsedTimer timer;
     timer.start();
     for (int i = 1; i <= rows; ++i)
-        window.ListView1->addRow(
+        window.sourceList->addRow(
             QStringLiteral("/music/album %1/track %2.flac").arg(i / 10).arg(i));
     QCoreApplication::processEvents();
     const qint64 appendMs = timer.restart();
 
-    window.ListView1->selectRow(rows / 2);
-    QTest::keyClick(window.ListView1, Qt::Key_Delete);
+    window.sourceList->selectRow(rows / 2);
+    QTest::keyClick(window.sourceList, Qt::Key_Delete);
     QCoreApplication::processEvents();
     const qint64 deleteMs = timer.restart();
 
-    window.PushButton4_Click();
+    window.clearList();
     QCoreApplication::processEvents();
     const qint64 clearMs = timer.restart();
 
@@ -49,5 +49,5 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(deleteMs));
     std::printf("RESULT|source list: clear %d rows|%lld ms|\n", rows - 1,
                 static_cast<long long>(clearMs));
-    return window.ListView1->rowCount() == 0 ? 0 : 1;
+    return window.sourceList->rowCount() == 0 ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include "platform/qt_platform.h"
 #include "shell/app_context.h"
 #include "shell/path_helpers.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 
@@ -26,8 +26,8 @@ int main(int argc, char* argv[]) {
     shell::AppContext context{desktop.platform(), shell::applicationFolder(), lifetime,
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
-    Form1 mainWindow(context);
-    mainWindow.Form_Load();
+    MainWindow mainWindow(context);
+    mainWindow.load();
     if (lifetime.ending())
         return 0;
     mainWindow.show();

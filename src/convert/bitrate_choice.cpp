@@ -1,7 +1,7 @@
 #include "convert/bitrate_choice.h"
 #include "shell/error_report.h"
 #include "shell/settings.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QSignalBlocker>
 
@@ -24,24 +24,24 @@ QString validBitrateOrDefault(const QString& stored) {
 
 } // namespace convert
 
-void Form1::fillBitrateList() {
+void MainWindow::fillBitrateList() {
     {
         // Filling must not pass through the first entry as a change of the choice.
-        const QSignalBlocker quiet(Combo1);
-        Combo1->addItems(convert::bitrateEntries());
-        Combo1->setCurrentIndex(-1);
+        const QSignalBlocker quiet(bitrateBox);
+        bitrateBox->addItems(convert::bitrateEntries());
+        bitrateBox->setCurrentIndex(-1);
     }
     const QString stored =
-        shell::GetSetting(context_.platform.settings, shell::kKeyKbps, convert::kDefaultBitrate);
-    Combo1->setCurrentIndex(Combo1->findText(convert::validBitrateOrDefault(stored)));
+        shell::readSetting(context_.platform.settings, shell::kKeyKbps, convert::kDefaultBitrate);
+    bitrateBox->setCurrentIndex(bitrateBox->findText(convert::validBitrateOrDefault(stored)));
 }
 
-void Form1::Combo1_Click() {
+void MainWindow::bitrateChosen() {
     shell::runGuarded(context_.platform.messages, this, [this] {
-        shell::SaveSetting(context_.platform.settings, shell::kKeyKbps, Combo1->currentText());
+        shell::saveSetting(context_.platform.settings, shell::kKeyKbps, bitrateBox->currentText());
     });
 }
 
-void Form1::Combo1_Change() {
-    Combo1_Click();
+void MainWindow::bitrateTextChanged() {
+    bitrateChosen();
 }

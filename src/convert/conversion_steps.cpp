@@ -17,14 +17,14 @@ QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
                           const QString& convertedPath) {
     // The intermediate file is made at the highest rate so that lame, which re-encodes
     // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
-    return Shell32::quotePath(appFolder + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
-           Shell32::quotePath(sourcePath) +
+    return convert::quotePath(appFolder + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
+           convert::quotePath(sourcePath) +
            QStringLiteral(" -b:a 320k -compression_level 9 -f mp3 ") +
-           Shell32::quotePath(convertedPath);
+           convert::quotePath(convertedPath);
 }
 
 QString displayName(const QString& sourcePath) {
-    return Bit::baseName(sourcePath) + QStringLiteral(".mp3");
+    return convert::baseName(sourcePath) + QStringLiteral(".mp3");
 }
 
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
@@ -41,7 +41,7 @@ QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& c
         }
         const QString candidate =
             temporaryFolder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
-        if (!shell::FileExists(candidate))
+        if (!shell::fileExists(candidate))
             return candidate;
     }
     throw shell::Failure(QStringLiteral("File already exists"));
@@ -55,7 +55,7 @@ bool isRegularSource(const QString& path) {
 
 bool isConvertedFile(const QString& path) {
     const QFileInfo info(path);
-    return shell::FileExists(path) && info.isFile() && !info.isSymLink() &&
+    return shell::fileExists(path) && info.isFile() && !info.isSymLink() &&
            holdsMpegAudioFrame(path);
 }
 

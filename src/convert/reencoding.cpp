@@ -14,7 +14,7 @@
 #include <limits>
 #include <unistd.h>
 
-namespace Bit {
+namespace convert {
 
 namespace {
 
@@ -63,7 +63,7 @@ bool reserveNewFile(const QString& path) {
 
 } // namespace
 
-qint16 parseKBPS(const QString& text) {
+qint16 parseBitrate(const QString& text) {
     QString number = text;
     number.remove(QStringLiteral("kbps"), Qt::CaseInsensitive);
     const double rounded = std::nearbyint(leadingNumber(trimSpaces(number)));
@@ -74,7 +74,7 @@ qint16 parseKBPS(const QString& text) {
 }
 
 QString baseName(const QString& path) {
-    const QString name = shell::FileNamePart(path);
+    const QString name = shell::fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
@@ -87,12 +87,12 @@ QString reencodeFilePath(const QString& temporaryFolder, const QString& converte
 
 QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString& convertedPath,
                         const QString& reencodePath) {
-    return Shell32::quotePath(appFolder + QStringLiteral("/lame")) +
+    return convert::quotePath(appFolder + QStringLiteral("/lame")) +
            QStringLiteral(" -h -m s -b ") + QString::number(bitrate) + QLatin1Char(' ') +
-           Shell32::quotePath(convertedPath) + QLatin1Char(' ') + Shell32::quotePath(reencodePath);
+           convert::quotePath(convertedPath) + QLatin1Char(' ') + convert::quotePath(reencodePath);
 }
 
-void changeKBPS(const QString& convertedPath, const Reencoding& with) {
+void reencode(const QString& convertedPath, const Reencoding& with) {
     shell::Trap trap(with.messages, with.owner, QStringLiteral("Bit.changeKBPS"));
     const shell::Lifetime& lifetime = with.runner.lifetime;
     QString toolPath, keptPath, reencodePath, commandLine;
@@ -107,13 +107,13 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
     bool replaced = false;
     const auto dropUnlessReplaced = qScopeGuard([&] {
         if (!replaced)
-            shell::DeleteFileQuietly(keptPath);
+            shell::deleteFileQuietly(keptPath);
     });
     trap.at(118, [&] {
         // The choice is read once, so every step below agrees on the file's name. The
         // re-encode file goes beside the converted file, in the same folder.
         const QString bitrateText = with.bitrateText();
-        const qint16 bitrate = parseKBPS(bitrateText);
+        const qint16 bitrate = parseBitrate(bitrateText);
         reencodePath = reencodeFilePath(QFileInfo(keptPath).path(), keptPath, bitrateText);
         commandLine = lameCommandLine(with.appFolder, bitrate, keptPath, reencodePath);
     });
@@ -124,11 +124,11 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
     if (!trap.at(120, [&] { return reserveNewFile(reencodePath); }))
         return;
     const shell::ScopedCleanup unfinished(with.runner.lifetime,
-                                          [&] { shell::DeleteFileQuietly(reencodePath); });
+                                          [&] { shell::deleteFileQuietly(reencodePath); });
     const int exitCode =
-        trap.at(122, [&] { return Shell32::RunAndWait(with.runner, commandLine, 0); });
+        trap.at(122, [&] { return convert::runAndWait(with.runner, commandLine, 0); });
     const bool usable = exitCode == 0 && !lifetime.ending() && trap.at(124, [&] {
-        return shell::FileExists(reencodePath) && convert::holdsMpegAudioFrame(reencodePath);
+        return shell::fileExists(reencodePath) && convert::holdsMpegAudioFrame(reencodePath);
     });
     if (usable) {
         trap.reach(126);
@@ -138,8 +138,8 @@ void changeKBPS(const QString& convertedPath, const Reencoding& with) {
         });
     }
     // Whatever lame left behind that did not take the converted file's place goes.
-    if (trap.at(130, [&] { return shell::FileExists(reencodePath); }))
-        trap.at(132, [&] { shell::DeleteFileQuietly(reencodePath); });
+    if (trap.at(130, [&] { return shell::fileExists(reencodePath); }))
+        trap.at(132, [&] { shell::deleteFileQuietly(reencodePath); });
 }
 
-} // namespace Bit
+} // namespace convert

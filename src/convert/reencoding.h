@@ -8,12 +8,12 @@
 
 class QWidget;
 
-namespace Bit {
+namespace convert {
 
 // The number at the start of a bit rate text such as "128 kbps": "kbps" removed in
 // any case, spaces trimmed, rounded half to even. Raises shell::Failure "Overflow"
 // beyond the 16-bit range.
-qint16 parseKBPS(const QString& text);
+qint16 parseBitrate(const QString& text);
 
 // The last path component without its last extension; a name without a dot stays
 // whole.
@@ -29,7 +29,7 @@ QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString&
 
 // What the re-encoding needs from the program around it.
 struct Reencoding {
-    const Shell32::ToolRunner& runner;
+    const convert::ToolRunner& runner;
     platform::MessageBoxes& messages;
     QWidget* owner;
     QString appFolder;
@@ -40,6 +40,6 @@ struct Reencoding {
 // (lame missing, failing, killed, leaving no file with audio; a step reported) the
 // converted file is removed too, so it gives no result, and no re-encode file stays
 // behind. Failures are reported under "Bit.changeKBPS" and the next step goes on.
-void changeKBPS(const QString& convertedPath, const Reencoding& with);
+void reencode(const QString& convertedPath, const Reencoding& with);
 
-} // namespace Bit
+} // namespace convert

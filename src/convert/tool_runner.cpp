@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-namespace Shell32 {
+namespace convert {
 
 namespace {
 constexpr int kInvalidCall = 5;
@@ -27,7 +27,7 @@ int normaliseWindowStyle(std::optional<int> style) {
     return *style;
 }
 
-int RunAndWait(const ToolRunner& runner, const QString& commandLine, std::optional<int> style) {
+int runAndWait(const ToolRunner& runner, const QString& commandLine, std::optional<int> style) {
     // No program window is ever shown on this desktop; the style is only normalised.
     (void)normaliseWindowStyle(style);
 
@@ -64,4 +64,4 @@ int RunAndWait(const ToolRunner& runner, const QString& commandLine, std::option
     return tool.exitCode();
 }
 
-} // namespace Shell32
+} // namespace convert

@@ -13,7 +13,7 @@ namespace ui {
 class ProgressBar;
 }
 
-namespace Shell32 {
+namespace convert {
 
 // Base the platform adds to a start error's number.
 constexpr int kObjectErrorBase = -2147221504;
@@ -43,7 +43,7 @@ int normaliseWindowStyle(std::optional<int> style);
 // the start error's number plus kObjectErrorBase when it cannot be started (the
 // progress bar is then left alone). When the program ends early the running tool is
 // killed and its exit code (or 1) is returned at once.
-int RunAndWait(const ToolRunner& runner, const QString& commandLine,
+int runAndWait(const ToolRunner& runner, const QString& commandLine,
                std::optional<int> style = std::nullopt);
 
-} // namespace Shell32
+} // namespace convert

@@ -109,7 +109,7 @@ void MediaPlayer::wireControls() {
     connect(player_, &QMediaPlayer::hasVideoChanged, this, &MediaPlayer::choosePage);
 }
 
-void MediaPlayer::setURL(const QString& path) {
+void MediaPlayer::setSource(const QString& path) {
     url_ = path;
     errorShown_ = false;
     audioPanel_->setStatus(QString());

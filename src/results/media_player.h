@@ -24,8 +24,8 @@ class MediaPlayer : public QWidget {
     explicit MediaPlayer(QWidget* parent);
 
     // Opens the file and starts playing it; "" stops and releases the current file.
-    void setURL(const QString& path);
-    QString URL() const { return url_; }
+    void setSource(const QString& path);
+    QString source() const { return url_; }
     void stop();
 
     QMediaPlayer* player() const { return player_; }

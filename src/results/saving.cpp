@@ -2,7 +2,7 @@
 #include "results/file_copy.h"
 #include "shell/error_report.h"
 #include "shell/settings.h"
-#include "ui/form2.h"
+#include "ui/results_window.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,13 +41,14 @@ QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
 
 } // namespace
 
-void Form2::Text1_Change() {
+void ResultsWindow::outputFolderChanged() {
     shell::runGuarded(context_.platform.messages, this, [this] {
-        shell::SaveSetting(context_.platform.settings, shell::kKeyOutputFolder, Text1->text());
+        shell::saveSetting(context_.platform.settings, shell::kKeyOutputFolder,
+                           outputFolderEdit->text());
     });
 }
 
-void Form2::PushButton7_Click() {
+void ResultsWindow::pickOutputFolder() {
     shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form2.PushButton7_Click"));
     const QString folder = trap.at(100, [this] {
         return context_.platform.dialogs.browseForFolder(this,
@@ -58,15 +59,15 @@ void Form2::PushButton7_Click() {
         return;
     trap.reach(104);
     if (!folder.endsWith(QLatin1Char('/')))
-        trap.at(106, [&] { Text1->setText(folder + QLatin1Char('/')); });
+        trap.at(106, [&] { outputFolderEdit->setText(folder + QLatin1Char('/')); });
     else
-        trap.at(108, [&] { Text1->setText(folder); });
+        trap.at(108, [&] { outputFolderEdit->setText(folder); });
 }
 
-void Form2::PushButton6_Click() {
+void ResultsWindow::saveResults() {
     platform::MessageBoxes& messages = context_.platform.messages;
     shell::Trap trap(messages, this, QStringLiteral("Form2.PushButton6_Click"));
-    const QString folder = Text1->text();
+    const QString folder = outputFolderEdit->text();
     // An empty text and the path of a file both count as a missing folder.
     if (!trap.at(106, [&] { return QFileInfo(folder).isDir(); })) {
         trap.at(108, [&] {
@@ -78,12 +79,12 @@ void Form2::PushButton6_Click() {
     }
     trap.reach(110);
     QSet<QString> written;
-    for (int row = 1; row <= ListView1->rowCount(); ++row) {
-        const QString name = freeName(ListView1->rowText(row), written);
+    for (int row = 1; row <= resultsList->rowCount(); ++row) {
+        const QString name = freeName(resultsList->rowText(row), written);
         const QString target = trap.at(127, [&] { return folder + QLatin1Char('/') + name; });
         // A converted file that is gone fails here like any other copy.
         trap.at(128, [&] {
-            results::copyFileReplacing(mColMP4Files.value(row - 1), target);
+            results::copyFileReplacing(convertedFiles.value(row - 1), target);
             written.insert(name);
         });
         trap.reach(130);

@@ -23,7 +23,7 @@ QString composeErrorReport(const QString& description, const QString& locationTa
            kSupportAddress;
 }
 
-void ReportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
+void reportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
                  int line, const QString& description) {
     messages.show(owner, composeErrorReport(description, locationTag, line),
                   QStringLiteral("Application Error"), platform::MsgIcon::Exclamation,
@@ -40,7 +40,7 @@ void reportUntrappedFailure(platform::MessageBoxes& messages, QWidget* owner,
 }
 
 void Trap::report(const QString& description) {
-    ReportError(messages_, owner_, tag_, line_, description);
+    reportError(messages_, owner_, tag_, line_, description);
 }
 
 } // namespace shell

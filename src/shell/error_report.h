@@ -16,7 +16,7 @@ inline const QString kSupportAddress = QStringLiteral("support@brastovel.com");
 // then the request to send a screenshot.
 QString composeErrorReport(const QString& description, const QString& locationTag, int line);
 
-void ReportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
+void reportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
                  int line, const QString& description);
 
 // Shows one plain message for a failure that escaped a procedure without a trap of

@@ -13,7 +13,7 @@
 
 namespace shell {
 
-QString SpecialFolder(const int& folderId) {
+QString specialFolder(const int& folderId) {
     QString path;
     switch (folderId) {
     case kDesktopFolderId:
@@ -30,8 +30,8 @@ QString SpecialFolder(const int& folderId) {
     return path + QChar(u'\0');
 }
 
-QString DesktopFolder(QString& raw) {
-    raw = SpecialFolder(kDesktopFolderId);
+QString desktopFolder(QString& raw) {
+    raw = specialFolder(kDesktopFolderId);
     const qsizetype nul = raw.lastIndexOf(QChar(u'\0'));
     if (nul <= 0) {
         QString home = QDir::homePath();
@@ -41,30 +41,30 @@ QString DesktopFolder(QString& raw) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString DesktopFolder() {
+QString desktopFolder() {
     QString raw;
-    return DesktopFolder(raw);
+    return desktopFolder(raw);
 }
 
-bool FileExists(const QString& path) {
+bool fileExists(const QString& path) {
     if (path.isEmpty())
         return false;
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-QString FileNamePart(const QString& path) {
+QString fileNamePart(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString StripExtension(const QString& name) {
+QString stripExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         throw InvalidArgument();
     return name.left(dot);
 }
 
-void DeleteFileQuietly(const QString& path) {
+void deleteFileQuietly(const QString& path) {
     if (!path.isEmpty())
         ::unlink(QFile::encodeName(path).constData());
 }

@@ -11,25 +11,25 @@ enum SpecialFolderId : int { kDesktopFolderId = 0, kPersonalFolderId = 5 };
 
 // The raw path buffer of a special folder: the path followed by its terminating NUL,
 // or "" when the folder cannot be found.
-QString SpecialFolder(const int& folderId);
+QString specialFolder(const int& folderId);
 
 // The desktop folder followed by '/'. `raw` is left holding SpecialFolder(0). When
 // there is no desktop folder the home folder followed by '/' stands in; never fails.
-QString DesktopFolder(QString& raw);
-QString DesktopFolder();
+QString desktopFolder(QString& raw);
+QString desktopFolder();
 
 // True when the path's modification time can be read: folders count, and so does a
 // link, even a dangling one. Never fails.
-bool FileExists(const QString& path);
+bool fileExists(const QString& path);
 
 // The text after the last '/'; the whole text without one; "" when it ends with '/'.
-QString FileNamePart(const QString& path);
+QString fileNamePart(const QString& path);
 
 // The text before the last '.'. Raises InvalidArgument for a name without a dot.
-QString StripExtension(const QString& name);
+QString stripExtension(const QString& name);
 
 // Deletes the file; every failure is ignored.
-void DeleteFileQuietly(const QString& path);
+void deleteFileQuietly(const QString& path);
 
 // The application folder without a trailing '/' (the root stays "/").
 QString applicationFolder();

@@ -2,11 +2,11 @@
 
 namespace shell {
 
-QString GetSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback) {
+QString readSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback) {
     return store.read(kSettingsApp, kSettingsSection, key).value_or(fallback);
 }
 
-void SaveSetting(platform::SettingsBackend& store, const QString& key, const QString& value) {
+void saveSetting(platform::SettingsBackend& store, const QString& key, const QString& value) {
     store.write(kSettingsApp, kSettingsSection, key, value);
 }
 

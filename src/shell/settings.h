@@ -12,8 +12,8 @@ inline const QString kKeyOutputFolder = QStringLiteral("Output Folder");
 inline const QString kKeyShowAgain = QStringLiteral("ShowAgain");
 
 // The stored string, or `fallback` when the key was never written.
-QString GetSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback);
+QString readSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback);
 // Stores the string at once, replacing any earlier value.
-void SaveSetting(platform::SettingsBackend& store, const QString& key, const QString& value);
+void saveSetting(platform::SettingsBackend& store, const QString& key, const QString& value);
 
 } // namespace shell

@@ -16,7 +16,7 @@ bool looksLikeStyleSheet(const QByteArray& content) {
     return text.contains(QLatin1Char('{')) && text.contains(QLatin1Char('}'));
 }
 
-void SkinFramework::LoadSkin(const QString& path, const QString& iniSection) {
+void SkinFramework::loadSkin(const QString& path, const QString& iniSection) {
     calls_ << QStringLiteral("LoadSkin(%1,%2)").arg(path, iniSection);
     styleSheet_.clear();
     QFile file(path);
@@ -42,7 +42,7 @@ void SkinFramework::setAutoApplyNewThreads(bool on) {
     autoApplyNewThreads_ = on;
 }
 
-void SkinFramework::ApplyWindow(QWidget& window) {
+void SkinFramework::applyWindow(QWidget& window) {
     calls_ << QStringLiteral("ApplyWindow(%1)").arg(window.objectName());
     if ((applyOptions_ & 1) && !styleSheet_.isEmpty())
         window.setStyleSheet(styleSheet_);

@@ -12,12 +12,12 @@ namespace shell {
 class SkinFramework {
   public:
     virtual ~SkinFramework() = default;
-    virtual void LoadSkin(const QString& path, const QString& iniSection);
+    virtual void loadSkin(const QString& path, const QString& iniSection);
     virtual int applyOptions() const { return applyOptions_; }
     virtual void setApplyOptions(int mask);
     virtual void setAutoApplyNewWindows(bool on);
     virtual void setAutoApplyNewThreads(bool on);
-    virtual void ApplyWindow(QWidget& window);
+    virtual void applyWindow(QWidget& window);
 
     // The calls received, in order, for anyone who needs to see them.
     const QStringList& calls() const { return calls_; }

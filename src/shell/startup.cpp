@@ -13,7 +13,7 @@
 
 namespace shell {
 
-void CenterForm(QWidget& window) {
+void centreWindow(QWidget& window) {
     const QScreen* screen = window.screen();
     if (!screen)
         return;
@@ -41,19 +41,19 @@ void paintButtonFace(QWidget& window) {
     }
 }
 
-void ApplySkin(QWidget& window, SkinFramework& skin, const QString& appFolder) {
+void applySkin(QWidget& window, SkinFramework& skin, const QString& appFolder) {
     const QString skinFile = appFolder + QStringLiteral("/x/o.cjs");
     if (!QFileInfo(skinFile).isFile())
         return;
     paintButtonFace(window);
-    skin.LoadSkin(skinFile, QString());
+    skin.loadSkin(skinFile, QString());
     skin.setApplyOptions(skin.applyOptions() | 1);
     skin.setAutoApplyNewWindows(true);
     skin.setAutoApplyNewThreads(true);
-    skin.ApplyWindow(window);
+    skin.applyWindow(window);
 }
 
-void OpenHomePageByChance(platform::RandomSource& random, platform::Clock& clock,
+void openHomePageByChance(platform::RandomSource& random, platform::Clock& clock,
                           platform::Shell& shell) {
     random.reseedFromTimeOfDay(clock.secondsSinceMidnight());
     const int n = static_cast<int>(std::floor(random.next() * 100.0)) + 1;

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace AddFolder {
+namespace sources {
 
 namespace {
 
@@ -79,7 +79,7 @@ void keepResponsive() {
     timer.start();
 }
 
-QString BrowseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt) {
+QString browseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt) {
     QString folder = dialogs.browseForFolder(owner, prompt);
     // Whatever follows a NUL is not part of the path.
     const qsizetype nul = folder.indexOf(QChar(u'\0'));
@@ -88,7 +88,7 @@ QString BrowseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QS
     return folder;
 }
 
-void CollectSubfolders(QStringList& folders, bool recurse,
+void collectSubfolders(QStringList& folders, bool recurse,
                        const std::function<bool()>& stopRequested) {
     std::set<FolderIdentity> entered;
     for (const QString& folder : std::as_const(folders))
@@ -130,7 +130,7 @@ void CollectSubfolders(QStringList& folders, bool recurse,
     folders << found;
 }
 
-FileNameArray ListFolderFiles(const QString& folder, const QString& pattern) {
+FileNameArray listFolderFiles(const QString& folder, const QString& pattern) {
     QString base = folder;
     if (!base.endsWith(kSeparator))
         base += kSeparator;
@@ -159,4 +159,4 @@ FileNameArray ListFolderFiles(const QString& folder, const QString& pattern) {
     return FileNameArray(std::move(names));
 }
 
-} // namespace AddFolder
+} // namespace sources

@@ -13,7 +13,7 @@ namespace platform {
 class FileDialogs;
 }
 
-namespace AddFolder {
+namespace sources {
 
 // The file names of one folder, addressed 1..highestIndex() the way callers loop
 // over them. With no names highestIndex() is 0, so such a loop does not run.
@@ -32,7 +32,7 @@ class FileNameArray {
 
 // Asks for a folder. Returns its path without a trailing '/' (the root stays "/"),
 // or "" when the user cancelled.
-QString BrowseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt);
+QString browseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt);
 
 // Appends to `folders` every folder below the ones it holds, level by level: all
 // first-level subfolders (grouped by parent in the parents' order, each group in
@@ -42,7 +42,7 @@ QString BrowseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QS
 // folder is entered twice, so link loops end. A folder that cannot be read gives no
 // subfolders. Pending window events are processed as the scan goes on.
 // `stopRequested`, when given, ends the scan early once it answers true.
-void CollectSubfolders(QStringList& folders, bool recurse,
+void collectSubfolders(QStringList& folders, bool recurse,
                        const std::function<bool()>& stopRequested = {});
 
 // The names of the files in `folder` that match the wildcard `pattern` ('*' any run,
@@ -52,11 +52,11 @@ void CollectSubfolders(QStringList& folders, bool recurse,
 // included; never folders, FIFOs, sockets, devices or links to them, nor names that are
 // not valid UTF-8. A folder that does not exist gives no names; one that exists but
 // cannot be listed raises shell::Failure.
-FileNameArray ListFolderFiles(const QString& folder, const QString& pattern);
+FileNameArray listFolderFiles(const QString& folder, const QString& pattern);
 
 // Processes pending window events when the last pass is kPassIntervalMs or more ago.
 // Long scans call it often; it costs a clock read when no pass is due.
 void keepResponsive();
 constexpr int kPassIntervalMs = 25;
 
-} // namespace AddFolder
+} // namespace sources

@@ -1,19 +1,19 @@
 // Removing rows from the source list: the Delete key, a double-click, "Clear List".
 #include "shell/error_report.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
-void Form1::ListView1_KeyDown(int key) {
+void MainWindow::sourceListKeyDown(int key) {
     if (key != Qt::Key_Delete)
         return;
     // With nothing selected there is nothing to remove, silently.
-    ListView1->removeRow(ListView1->selectedRow());
+    sourceList->removeRow(sourceList->selectedRow());
 }
 
-void Form1::ListView1_DblClick() {
-    ListView1->removeRow(ListView1->selectedRow());
+void MainWindow::removeSelectedSource() {
+    sourceList->removeRow(sourceList->selectedRow());
 }
 
-void Form1::PushButton4_Click() {
+void MainWindow::clearList() {
     shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton4_Click"));
-    trap.at(100, [&] { ListView1->clearRows(); });
+    trap.at(100, [&] { sourceList->clearRows(); });
 }

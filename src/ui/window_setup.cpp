@@ -27,7 +27,7 @@ class CentreWhenFramed : public QObject {
         if (watched == &window_ && event->type() == QEvent::Show && handle) {
             handle->installEventFilter(this);
         } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
-            shell::CenterForm(window_);
+            shell::centreWindow(window_);
             deleteLater();
         }
         return false;
@@ -40,12 +40,12 @@ class CentreWhenFramed : public QObject {
 } // namespace
 
 void setUpWorkingWindow(QWidget& window, WindowPointer& pointer, const QString& appFolder) {
-    shell::CenterForm(window);
+    shell::centreWindow(window);
     new CentreWhenFramed(window);
     window.setWindowTitle(QStringLiteral("Ondavell"));
     window.setWindowIcon(applicationIcon());
     const QString cursorFile = appFolder + QStringLiteral("/HAND-M.CUR");
-    if (shell::FileExists(cursorFile))
+    if (shell::fileExists(cursorFile))
         pointer.loadCustomImage(cursorFile);
 }
 

@@ -4,8 +4,8 @@
 #include "results/media_player.h"
 #include "shell/failure.h"
 #include "support/fake_platform.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -77,58 +77,58 @@ struct ConversionRun : testing::Test {
     QString tools = testenv::makeAppFolder();
     QString sources = testenv::freshFolder(QStringLiteral("sources"));
     fakes::TestApp app{tools};
-    Form1 form{app.context};
+    MainWindow form{app.context};
 
     void SetUp() override {
         qputenv("TEMP", QFile::encodeName(temp));
         std::mt19937 engine(12345);
         for (int i = 0; i < 4000; ++i)
             app.random.draws.push_back(std::uniform_real_distribution<double>(0, 1)(engine));
-        form.ListView1->addColumn(QStringLiteral("FLAC File(s)"));
-        form.Combo1->addItems(convert::bitrateEntries());
-        form.Combo1->setCurrentText(QStringLiteral("96 kbps"));
+        form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
+        form.bitrateBox->addItems(convert::bitrateEntries());
+        form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));
     }
     void TearDown() override {
-        if (form.form2Loaded())
-            form.form2().WindowsMediaPlayer1->setURL(QString());
+        if (form.resultsWindowLoaded())
+            form.resultsWindow().player->setSource(QString());
         qputenv("TEMP", oldTemp);
     }
 
     QString addFlac(const QString& name, double seconds = 1.0) {
         const QString path = sources + QLatin1Char('/') + name;
         EXPECT_TRUE(testenv::makeFlac(path, seconds, QFileInfo(name).completeBaseName()));
-        form.ListView1->addRow(path);
+        form.sourceList->addRow(path);
         return path;
     }
     QStringList resultRows() {
         QStringList rows;
-        for (int i = 1; i <= form.form2().ListView1->rowCount(); ++i)
-            rows << form.form2().ListView1->rowText(i);
+        for (int i = 1; i <= form.resultsWindow().resultsList->rowCount(); ++i)
+            rows << form.resultsWindow().resultsList->rowText(i);
         return rows;
     }
-    const QStringList& results() { return form.form2().mColMP4Files; }
+    const QStringList& results() { return form.resultsWindow().convertedFiles; }
 };
 
 } // namespace
 
 TEST_F(ConversionRun, AnEmptyListSaysSoAndTouchesNothingElse) {
-    form.PushButton2_Click();
+    form.startConverting();
     ASSERT_EQ(app.messages.shown.size(), 1u);
     EXPECT_EQ(app.messages.shown[0].text, QStringLiteral("No files added."));
     EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
     EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
-    EXPECT_FALSE(form.form2Loaded());
+    EXPECT_FALSE(form.resultsWindowLoaded());
 }
 
 TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
     addFlac(QStringLiteral("first.flac"));
     const QString notAudio = sources + QStringLiteral("/second.flac");
     testenv::writeFile(notAudio, "this is not audio\n");
-    form.ListView1->addRow(notAudio);
+    form.sourceList->addRow(notAudio);
     addFlac(QStringLiteral("third.flac"));
     form.show();
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
     EXPECT_EQ(resultRows(),
@@ -156,23 +156,23 @@ TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
     kept.sort();
     EXPECT_EQ(testenv::entryNames(runFolders[0]), kept);
 
-    EXPECT_EQ(form.form2().WindowsMediaPlayer1->URL(), results()[0]);
-    EXPECT_TRUE(form.form2().isVisible());
+    EXPECT_EQ(form.resultsWindow().player->source(), results()[0]);
+    EXPECT_TRUE(form.resultsWindow().isVisible());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.pointer().value(), 0);
-    EXPECT_EQ(form.ProgressBar1->value(), 0);
-    EXPECT_EQ(form.ProgressBar1->caption(), QStringLiteral("Progress Bar"));
+    EXPECT_EQ(form.progressBar->value(), 0);
+    EXPECT_EQ(form.progressBar->caption(), QStringLiteral("Progress Bar"));
 
     // Back takes the run folder with the files; a second run forgets the first run's
     // results and keeps its own in a new folder, which closing the results window removes.
-    form.form2().PushButton8_Click();
+    form.resultsWindow().goBack();
     EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
-    form.ListView1->removeRow(1);
-    form.PushButton2_Click();
+    form.sourceList->removeRow(1);
+    form.startConverting();
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("third.mp3")}));
     EXPECT_EQ(results().size(), 1);
     EXPECT_EQ(runFoldersIn(temp).size(), 1);
-    form.form2().close();
+    form.resultsWindow().close();
     EXPECT_TRUE(leftIn(temp).isEmpty());
     testenv::recoverFromProgramEnd();
 }
@@ -186,7 +186,7 @@ TEST_F(ConversionRun, TagsAndCoverPictureSurvive) {
     testenv::runTool(QStringLiteral("metaflac"),
                      {QStringLiteral("--import-picture-from=") + cover, flac});
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(formatTag(results()[0], QStringLiteral("title")), QStringLiteral("covered"));
@@ -201,14 +201,14 @@ TEST_F(ConversionRun, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
     EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
     EXPECT_TRUE(leftIn(temp).isEmpty());
-    EXPECT_FALSE(form.form2().isVisible());
+    EXPECT_FALSE(form.resultsWindow().isVisible());
     EXPECT_EQ(form.pointer().value(), 0);
-    EXPECT_EQ(form.ProgressBar1->value(), 0);
+    EXPECT_EQ(form.progressBar->value(), 0);
 }
 
 TEST_F(ConversionRun, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
@@ -219,7 +219,7 @@ TEST_F(ConversionRun, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
                     QByteArray(kLastArgumentToOut) +
                         "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$out\"; exit " + exit);
         app.messages.shown.clear();
-        form.PushButton2_Click();
+        form.startConverting();
         EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
         EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     }
@@ -231,9 +231,9 @@ TEST_F(ConversionRun, AFileWhoseReencodingFailsIsNoResult) {
     const QString realLame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     // lame missing, and lame failing on the first file only: the second still converts.
     QFile::remove(tools + QStringLiteral("/lame"));
-    form.PushButton2_Click();
+    form.startConverting();
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
-    EXPECT_FALSE(form.form2().isVisible());
+    EXPECT_FALSE(form.resultsWindow().isVisible());
     EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
 
     app.messages.shown.clear();
@@ -242,7 +242,7 @@ TEST_F(ConversionRun, AFileWhoseReencodingFailsIsNoResult) {
                 "if [ -e '" + QFile::encodeName(marker) + "' ]; then exec '" +
                     QFile::encodeName(realLame) + "' \"$@\"; fi; : > '" +
                     QFile::encodeName(marker) + "'; kill -9 $$");
-    form.PushButton2_Click();
+    form.startConverting();
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
     EXPECT_EQ(resultRows(), QStringList{QStringLiteral("b.mp3")});
     ASSERT_EQ(results().size(), 1);
@@ -267,16 +267,16 @@ TEST_F(ConversionRun, SourcesThatAreNotRegularFilesStartNoTool) {
     addFlac(QStringLiteral("swapped.flac"));
     const QString zero = sources + QStringLiteral("/zero.flac");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
-    form.ListView1->addRow(zero);
+    form.sourceList->addRow(zero);
     const QString fifo = sources + QStringLiteral("/pipe.flac");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    form.ListView1->addRow(fifo);
+    form.sourceList->addRow(fifo);
     QDir(sources).mkpath(QStringLiteral("folder.flac"));
-    form.ListView1->addRow(sources + QStringLiteral("/folder.flac"));
-    form.ListView1->addRow(sources + QStringLiteral("/gone.flac"));
+    form.sourceList->addRow(sources + QStringLiteral("/folder.flac"));
+    form.sourceList->addRow(sources + QStringLiteral("/gone.flac"));
     const QString last = addFlac(QStringLiteral("last.flac"));
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
     EXPECT_EQ(QString::fromUtf8(fileContent(log)),
@@ -308,7 +308,7 @@ TEST_F(ConversionRun, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
     for (const QString& path : results())
@@ -321,7 +321,7 @@ TEST_F(ConversionRun, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough
     expected.sort();
     EXPECT_EQ(leftIn(temp), expected);
     // Back removes the run's folder and leaves the neighbour's links alone.
-    form.form2().PushButton8_Click();
+    form.resultsWindow().goBack();
     EXPECT_EQ(leftIn(temp), planted);
     for (const QString& link : planted)
         EXPECT_TRUE(QFileInfo(temp + QLatin1Char('/') + link).isSymLink());
@@ -348,19 +348,19 @@ TEST_F(ConversionRun, TheChosenBitrateGetsTheFullAudio) {
                      {QStringLiteral("--quiet"), QStringLiteral("-h"), QStringLiteral("-m"),
                       QStringLiteral("s"), QStringLiteral("-b"), QStringLiteral("128"), bare,
                       bare128});
-    form.ListView1->addRow(noise);
+    form.sourceList->addRow(noise);
 
-    form.Combo1->setCurrentText(QStringLiteral("320 kbps"));
-    form.PushButton2_Click();
+    form.bitrateBox->setCurrentText(QStringLiteral("320 kbps"));
+    form.startConverting();
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(audioBitrate(results()[0]), 320000);
     const double directHighBand = levelAbove(direct, 17500);
     EXPECT_GT(directHighBand, levelAbove(noise, 17500) - 10) << "the measure itself";
     EXPECT_NEAR(levelAbove(results()[0], 17500), directHighBand, 2.0);
 
-    form.form2().PushButton8_Click();
-    form.Combo1->setCurrentText(QStringLiteral("128 kbps"));
-    form.PushButton2_Click();
+    form.resultsWindow().goBack();
+    form.bitrateBox->setCurrentText(QStringLiteral("128 kbps"));
+    form.startConverting();
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(audioBitrate(results()[0]), 128000);
     EXPECT_GE(levelAbove(results()[0], 10000), levelAbove(bare128, 10000) - 0.5);
@@ -375,7 +375,7 @@ TEST_F(ConversionRun, SameNamesAndAwkwardNamesAllConvert) {
     }
     addFlac(QStringLiteral("--help \"it's\" $(x).flac"));
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     EXPECT_TRUE(app.messages.shown.empty());
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("song.mp3"), QStringLiteral("song.mp3"),
@@ -390,27 +390,27 @@ TEST_F(ConversionRun, InputDuringARunNeitherRepeatsNorBreaksIt) {
     addFlac(QStringLiteral("c.flac"));
     // While the first file converts: click again, and remove the second row.
     QTimer::singleShot(0, [this] {
-        form.PushButton2_Click();
-        form.ListView1->removeRow(2);
+        form.startConverting();
+        form.sourceList->removeRow(2);
     });
-    form.PushButton2_Click();
+    form.startConverting();
     EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
     ASSERT_EQ(runFoldersIn(temp).size(), 1);
     EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 2);
 
     // Clearing the list during a run ends it after the file in hand.
-    form.form2().PushButton8_Click();
-    form.ListView1->addRow(sources + QStringLiteral("/a.flac"));
-    form.ListView1->addRow(sources + QStringLiteral("/b.flac"));
+    form.resultsWindow().goBack();
+    form.sourceList->addRow(sources + QStringLiteral("/a.flac"));
+    form.sourceList->addRow(sources + QStringLiteral("/b.flac"));
     QTimer whileFfmpegRuns;
     QObject::connect(&whileFfmpegRuns, &QTimer::timeout, [&] {
-        if (form.ProgressBar1->caption().startsWith(QStringLiteral("Please wait.. "))) {
-            form.ListView1->clearRows();
+        if (form.progressBar->caption().startsWith(QStringLiteral("Please wait.. "))) {
+            form.sourceList->clearRows();
             whileFfmpegRuns.stop();
         }
     });
     whileFfmpegRuns.start(0);
-    form.PushButton2_Click();
+    form.startConverting();
     EXPECT_EQ(resultRows(), QStringList{QStringLiteral("a.mp3")});
     EXPECT_TRUE(app.messages.shown.empty());
 }
@@ -434,14 +434,14 @@ TEST_F(ConversionRun, ClosingTheMainWindowEndsTheRunAndItsFiles) {
     });
     whenToolRuns.start(5);
 
-    form.PushButton2_Click();
+    form.startConverting();
 
     EXPECT_TRUE(app.lifetime.ending());
     EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     const pid_t pid = fileContent(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the running tool must be gone";
-    EXPECT_FALSE(form.form2().isVisible());
+    EXPECT_FALSE(form.resultsWindow().isVisible());
     EXPECT_TRUE(app.messages.shown.empty());
     testenv::recoverFromProgramEnd();
 }

@@ -12,24 +12,24 @@
 using namespace convertfixtures;
 
 TEST(ParseKbps, ReadsTheLeadingNumberOfTheChoice) {
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("8 kbps")), 8);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("320 kbps")), 320);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("320 KBPS")), 320);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("  96kBpS  ")), 96);
-    EXPECT_EQ(Bit::parseKBPS(QString()), 0);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("fast")), 0);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("1 28 kbps")), 128);  // blanks inside are ignored
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("127.5 kbps")), 128); // half goes to even
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("128.5 kbps")), 128);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("-8 kbps")), -8);
-    EXPECT_EQ(Bit::parseKBPS(QStringLiteral("32767 kbps")), 32767);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("8 kbps")), 8);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("320 kbps")), 320);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("320 KBPS")), 320);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("  96kBpS  ")), 96);
+    EXPECT_EQ(convert::parseBitrate(QString()), 0);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("fast")), 0);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("1 28 kbps")), 128); // blanks inside are ignored
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("127.5 kbps")), 128); // half goes to even
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("128.5 kbps")), 128);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("-8 kbps")), -8);
+    EXPECT_EQ(convert::parseBitrate(QStringLiteral("32767 kbps")), 32767);
 }
 
 TEST(ParseKbps, NumbersBeyondSixteenBitsOverflow) {
     for (const QString& text :
          {QStringLiteral("32768 kbps"), QStringLiteral("-32769"), QStringLiteral("1e9 kbps")}) {
         try {
-            Bit::parseKBPS(text);
+            convert::parseBitrate(text);
             ADD_FAILURE() << text.toStdString();
         } catch (const shell::Failure& failure) {
             EXPECT_EQ(failure.description(), QStringLiteral("Overflow"));
@@ -38,15 +38,15 @@ TEST(ParseKbps, NumbersBeyondSixteenBitsOverflow) {
 }
 
 TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
-    EXPECT_EQ(Bit::reencodeFilePath(QStringLiteral("/tmp/t"),
-                                    QStringLiteral("/a.b/vantro12345678.mp3"),
-                                    QStringLiteral("128 kbps")),
+    EXPECT_EQ(convert::reencodeFilePath(QStringLiteral("/tmp/t"),
+                                        QStringLiteral("/a.b/vantro12345678.mp3"),
+                                        QStringLiteral("128 kbps")),
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
-    EXPECT_EQ(Bit::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
-    EXPECT_EQ(Bit::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
-    EXPECT_EQ(Bit::lameCommandLine(QStringLiteral("/opt/app"), 128,
-                                   QStringLiteral("/t/vantro11111111.mp3"),
-                                   QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
+    EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
+    EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
+    EXPECT_EQ(convert::lameCommandLine(QStringLiteral("/opt/app"), 128,
+                                       QStringLiteral("/t/vantro11111111.mp3"),
+                                       QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
               QStringLiteral("\"/opt/app/lame\" -h -m s -b 128 \"/t/vantro11111111.mp3\" "
                              "\"/t/vantro11111111_128 kbps.mp3\""));
 }
@@ -60,7 +60,7 @@ struct Reencode : testing::Test {
     QString tools = testenv::makeAppFolder();
     fakes::TestApp app{tools};
     ui::ProgressBar bar{nullptr};
-    Shell32::ToolRunner runner{app.processes, &bar, app.lifetime};
+    convert::ToolRunner runner{app.processes, &bar, app.lifetime};
     QString choice = QStringLiteral("96 kbps");
     int choiceReads = 0;
     QString converted;
@@ -73,11 +73,11 @@ struct Reencode : testing::Test {
     void TearDown() override { qputenv("TEMP", oldTemp); }
 
     void changeKbps() {
-        const Bit::Reencoding with{runner, app.messages, nullptr, tools, [this] {
-                                       ++choiceReads;
-                                       return choice;
-                                   }};
-        Bit::changeKBPS(converted, with);
+        const convert::Reencoding with{runner, app.messages, nullptr, tools, [this] {
+                                           ++choiceReads;
+                                           return choice;
+                                       }};
+        convert::reencode(converted, with);
     }
 };
 

@@ -11,8 +11,8 @@
 
 #include <csignal>
 
-using Shell32::quotePath;
-using Shell32::splitCommandLine;
+using convert::quotePath;
+using convert::splitCommandLine;
 
 namespace {
 
@@ -37,7 +37,7 @@ void forEachAwkwardText(int length, const std::function<void(const QString&)>& v
 struct Runner {
     fakes::TestApp app;
     ui::ProgressBar bar{nullptr};
-    Shell32::ToolRunner runner{app.processes, &bar, app.lifetime};
+    convert::ToolRunner runner{app.processes, &bar, app.lifetime};
     // Every caption the bar showed while events were processed.
     QStringList captionsSeen;
     QTimer watcher;
@@ -50,7 +50,7 @@ struct Runner {
         watcher.start();
     }
     int run(const QString& commandLine, std::optional<int> style = 0) {
-        return Shell32::RunAndWait(runner, commandLine, style);
+        return convert::runAndWait(runner, commandLine, style);
     }
     int lastCount() const {
         for (auto it = captionsSeen.crbegin(); it != captionsSeen.crend(); ++it)
@@ -88,11 +88,11 @@ TEST(CommandLine, EveryQuotedPathComesBackWhole) {
 }
 
 TEST(CommandLine, WindowStylesOutsideZeroToSixMeanSix) {
-    EXPECT_EQ(Shell32::normaliseWindowStyle(std::nullopt), 6);
-    EXPECT_EQ(Shell32::normaliseWindowStyle(-1), 6);
-    EXPECT_EQ(Shell32::normaliseWindowStyle(7), 6);
-    EXPECT_EQ(Shell32::normaliseWindowStyle(0), 0);
-    EXPECT_EQ(Shell32::normaliseWindowStyle(3), 3);
+    EXPECT_EQ(convert::normaliseWindowStyle(std::nullopt), 6);
+    EXPECT_EQ(convert::normaliseWindowStyle(-1), 6);
+    EXPECT_EQ(convert::normaliseWindowStyle(7), 6);
+    EXPECT_EQ(convert::normaliseWindowStyle(0), 0);
+    EXPECT_EQ(convert::normaliseWindowStyle(3), 3);
 }
 
 TEST(ToolRunner, AProgramThatEndsAtOnceCountsAndGivesItsExitCode) {
@@ -127,10 +127,10 @@ TEST(ToolRunner, AMissingProgramGivesANegativeCodeAndLeavesTheBarAlone) {
     r.bar.setCaption(QStringLiteral("untouched"));
     const QString folder = testenv::freshFolder();
     EXPECT_EQ(r.run(quotePath(folder + QStringLiteral("/no such tool")) + QStringLiteral(" -x")),
-              53 + Shell32::kObjectErrorBase);
+              53 + convert::kObjectErrorBase);
     const QString notExecutable = folder + QStringLiteral("/plain");
     testenv::writeFile(notExecutable, "#!/bin/sh\n");
-    EXPECT_EQ(r.run(quotePath(notExecutable)), 70 + Shell32::kObjectErrorBase);
+    EXPECT_EQ(r.run(quotePath(notExecutable)), 70 + convert::kObjectErrorBase);
     EXPECT_LT(r.run(QString()), 0);
     EXPECT_EQ(r.bar.caption(), QStringLiteral("untouched"));
     EXPECT_TRUE(r.app.messages.shown.empty());

@@ -74,7 +74,7 @@ TEST_F(PlayerTest, AnMp3StartsOnItsOwnAtHalfVolumeAndTheControlsFollowIt) {
     EXPECT_EQ(player.findChild<QSlider*>(QStringLiteral("volume"))->value(), 50);
     EXPECT_EQ(player.player()->loops(), 1);
 
-    player.setURL(file);
+    player.setSource(file);
     EXPECT_EQ(player.player()->playbackState(), QMediaPlayer::PlayingState);
     ASSERT_TRUE(testenv::waitUntil([&] { return reachedOpened; }, std::chrono::seconds(20)))
         << "status " << player.player()->mediaStatus();
@@ -97,7 +97,7 @@ TEST_F(PlayerTest, AnMp3StartsOnItsOwnAtHalfVolumeAndTheControlsFollowIt) {
     player.findChild<QToolButton*>(QStringLiteral("stop"))->click();
     EXPECT_EQ(player.player()->playbackState(), QMediaPlayer::StoppedState);
 
-    player.setURL(QString());
+    player.setSource(QString());
     EXPECT_TRUE(player.player()->source().isEmpty());
     EXPECT_EQ(player.player()->playbackState(), QMediaPlayer::StoppedState);
     EXPECT_TRUE(testenv::waitUntil(
@@ -107,7 +107,7 @@ TEST_F(PlayerTest, AnMp3StartsOnItsOwnAtHalfVolumeAndTheControlsFollowIt) {
 TEST_F(PlayerTest, AFileItCannotPlayIsReportedInsideThePlayerNeverInADialog) {
     const QString broken = testenv::freshFolder() + QStringLiteral("/broken.mp3");
     testenv::writeFile(broken, QByteArray(4096, 'x'));
-    player.setURL(broken);
+    player.setSource(broken);
     ASSERT_TRUE(testenv::waitUntil([&] { return !player.statusText().isEmpty(); },
                                    std::chrono::seconds(20)));
     EXPECT_TRUE(player.statusText().startsWith(QStringLiteral("Cannot play this file")));
@@ -117,14 +117,14 @@ TEST_F(PlayerTest, AFileItCannotPlayIsReportedInsideThePlayerNeverInADialog) {
 
     // The next file starts clean, and a missing one is reported the same way.
     const QString missing = testenv::freshFolder() + QStringLiteral("/gone.mp3");
-    player.setURL(missing);
+    player.setSource(missing);
     EXPECT_TRUE(player.statusText().isEmpty());
     ASSERT_TRUE(testenv::waitUntil([&] { return !player.statusText().isEmpty(); },
                                    std::chrono::seconds(20)));
     EXPECT_TRUE(testenv::waitUntil(
         [&] { return player.player()->playbackState() == QMediaPlayer::StoppedState; }));
     EXPECT_FALSE(anyMessageBox());
-    player.setURL(QString());
+    player.setSource(QString());
     EXPECT_TRUE(player.statusText().isEmpty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
     auto* display = player.findChild<QStackedWidget*>(QStringLiteral("display"));
     auto* panel = player.findChild<results::AudioPanel*>();
 
-    player.setURL(tagged);
+    player.setSource(tagged);
     EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("tagged.mp3"));
     ASSERT_TRUE(testenv::waitUntil(
         [&] { return labelText(player, "mediaTitle") == QStringLiteral("Harbour Lights"); },
@@ -152,7 +152,7 @@ TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
     // An untagged file goes by its name under the program's icon, not by the last tags.
     const QString plain = folder + QStringLiteral("/plain tone.mp3");
     ASSERT_TRUE(makeMp3(plain));
-    player.setURL(plain);
+    player.setSource(plain);
     EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("plain tone.mp3"));
     EXPECT_NE(panel->picture().size(), QSize(120, 80));
     ASSERT_TRUE(testenv::waitUntil([&] {
@@ -163,7 +163,7 @@ TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
     EXPECT_TRUE(labelText(player, "mediaDetails").isEmpty());
     EXPECT_FALSE(player.showsVideo());
 
-    player.setURL(QString());
+    player.setSource(QString());
     EXPECT_TRUE(labelText(player, "mediaTitle").isEmpty());
     EXPECT_EQ(display->currentWidget(), panel);
 }

@@ -5,7 +5,7 @@
 #include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form2.h"
+#include "ui/results_window.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -48,30 +48,30 @@ class ResultsWindowTest : public ::testing::Test {
     // Loads the window on first use, then does what a run does: new collection, rows
     // cleared, one row and entry per converted file, file 1 handed to the player.
     void fill(const QStringList& displayNames, double seconds = 1.0) {
-        form().mColMP4Files.clear();
-        form().ListView1->clearRows();
+        form().convertedFiles.clear();
+        form().resultsList->clearRows();
         const QString temp = qEnvironmentVariable("TEMP");
         for (const QString& name : displayNames) {
             const QString path = temp + QStringLiteral("/vantro%1.mp3").arg(10000000 + ++made_);
             ASSERT_TRUE(makeMp3(path, seconds)) << "ffmpeg could not make " << qPrintable(path);
-            form().ListView1->addRow(name);
-            form().mColMP4Files << path;
+            form().resultsList->addRow(name);
+            form().convertedFiles << path;
         }
-        if (form().ListView1->rowCount() > 0)
-            form().WindowsMediaPlayer1->setURL(form().mColMP4Files.value(0));
+        if (form().resultsList->rowCount() > 0)
+            form().player->setSource(form().convertedFiles.value(0));
     }
 
-    Form2& form() {
+    ResultsWindow& form() {
         if (!form_) {
-            form_ = std::make_unique<Form2>(app.context, mainWindow);
-            form_->Form_Load();
+            form_ = std::make_unique<ResultsWindow>(app.context, mainWindow);
+            form_->load();
         }
         return *form_;
     }
 
     fakes::TestApp app;
     MainWindowStandIn mainWindow;
-    std::unique_ptr<Form2> form_;
+    std::unique_ptr<ResultsWindow> form_;
 
   private:
     static inline int made_ = 0;

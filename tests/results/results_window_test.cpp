@@ -26,114 +26,115 @@ class ResultsWindowWithCursor : public ResultsWindowTest {
     ResultsWindowWithCursor() { app.context.appFolder = appFolderWithCursor(); }
 };
 
-int clickRow(Form2& form, int position) {
-    QTreeWidgetItem* item = form.ListView1->topLevelItem(position - 1);
-    const QPoint centre = form.ListView1->visualItemRect(item).center();
-    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, centre);
-    return form.ListView1->selectedRow();
+int clickRow(ResultsWindow& form, int position) {
+    QTreeWidgetItem* item = form.resultsList->topLevelItem(position - 1);
+    const QPoint centre = form.resultsList->visualItemRect(item).center();
+    QTest::mouseClick(form.resultsList->viewport(), Qt::LeftButton, {}, centre);
+    return form.resultsList->selectedRow();
 }
 
 } // namespace
 
 TEST_F(ResultsWindowWithCursor, LoadSetsTitleIconCursorFolderAndOneNarrowColumn) {
-    Form2& window = form();
+    ResultsWindow& window = form();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ondavell"));
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_TRUE(window.pointer().hasCustomImage());
     EXPECT_EQ(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
-    EXPECT_EQ(window.Frame1->palette().color(QPalette::Window),
-              window.Frame1->palette().color(QPalette::Button));
+    EXPECT_EQ(window.outputFrame->palette().color(QPalette::Window),
+              window.outputFrame->palette().color(QPalette::Button));
     // Without a stored folder the desktop stands in, and from then on it is stored.
-    EXPECT_EQ(window.Text1->text(), shell::DesktopFolder());
-    EXPECT_EQ(app.settings.values[shell::kKeyOutputFolder], shell::DesktopFolder());
-    ASSERT_EQ(window.ListView1->columnCount(), 1);
-    EXPECT_EQ(window.ListView1->headerItem()->text(0), QStringLiteral("Preview"));
-    EXPECT_EQ(window.ListView1->header()->sectionSize(0), ui::twips(500));
+    EXPECT_EQ(window.outputFolderEdit->text(), shell::desktopFolder());
+    EXPECT_EQ(app.settings.values[shell::kKeyOutputFolder], shell::desktopFolder());
+    ASSERT_EQ(window.resultsList->columnCount(), 1);
+    EXPECT_EQ(window.resultsList->headerItem()->text(0), QStringLiteral("Preview"));
+    EXPECT_EQ(window.resultsList->header()->sectionSize(0), ui::twips(500));
 }
 
 TEST_F(ResultsWindowTest, LoadKeepsAStoredFolderEvenWhenEmptyAndHasNoHandWithoutTheCursorFile) {
     app.settings.values[shell::kKeyOutputFolder] = QString();
-    EXPECT_TRUE(form().Text1->text().isEmpty());
+    EXPECT_TRUE(form().outputFolderEdit->text().isEmpty());
     EXPECT_TRUE(app.settings.writes.isEmpty());
     EXPECT_FALSE(form().pointer().hasCustomImage());
 
     fakes::TestApp nextStart;
     nextStart.settings.values[shell::kKeyOutputFolder] = QStringLiteral("/srv/music");
-    Form2 next(nextStart.context, mainWindow);
-    next.Form_Load();
-    EXPECT_EQ(next.Text1->text(), QStringLiteral("/srv/music"));
+    ResultsWindow next(nextStart.context, mainWindow);
+    next.load();
+    EXPECT_EQ(next.outputFolderEdit->text(), QStringLiteral("/srv/music"));
 }
 
 TEST_F(ResultsWindowTest, PreviewColumnStaysSingleOverSeveralLoadsAndRuns) {
-    form().Text1->setText(QStringLiteral("/typed/"));
+    form().outputFolderEdit->setText(QStringLiteral("/typed/"));
     for (int run = 0; run < 3; ++run) {
         fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
-        form().Form_Load();
-        form().PushButton8_Click();
+        form().load();
+        form().goBack();
     }
-    EXPECT_EQ(form().ListView1->columnCount(), 1);
-    EXPECT_EQ(form().Text1->text(), QStringLiteral("/typed/")); // the setting is read once
+    EXPECT_EQ(form().resultsList->columnCount(), 1);
+    EXPECT_EQ(form().outputFolderEdit->text(),
+              QStringLiteral("/typed/")); // the setting is read once
     EXPECT_TRUE(app.messages.shown.empty());
 }
 
 TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHandOver) {
     // Three sources, the second failed: two rows, the second holding the third's file.
     fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
-    Form2& window = form();
+    ResultsWindow& window = form();
     window.show();
-    results::MediaPlayer& player = *window.WindowsMediaPlayer1;
-    EXPECT_EQ(player.URL(), window.mColMP4Files.value(0)); // playing before any click
+    results::MediaPlayer& player = *window.player;
+    EXPECT_EQ(player.source(), window.convertedFiles.value(0)); // playing before any click
     int pointerAtHandOver = -1;
     QObject::connect(player.player(), &QMediaPlayer::sourceChanged, &window,
                      [&] { pointerAtHandOver = window.pointer().value(); });
 
     EXPECT_EQ(clickRow(window, 2), 2);
-    EXPECT_EQ(player.URL(), window.mColMP4Files.value(1));
-    EXPECT_EQ(player.player()->source(), QUrl::fromLocalFile(window.mColMP4Files.value(1)));
+    EXPECT_EQ(player.source(), window.convertedFiles.value(1));
+    EXPECT_EQ(player.player()->source(), QUrl::fromLocalFile(window.convertedFiles.value(1)));
     EXPECT_EQ(pointerAtHandOver, pointer_value::kBusy);
     EXPECT_EQ(window.pointer().value(), pointer_value::kDefault);
 
-    window.ListView1->clearRows();
+    window.resultsList->clearRows();
     pointerAtHandOver = -1;
-    window.ListView1_ItemClick(1); // an empty list: nothing happens
+    window.playRow(1); // an empty list: nothing happens
     EXPECT_EQ(pointerAtHandOver, -1);
-    EXPECT_EQ(player.URL(), window.mColMP4Files.value(1));
+    EXPECT_EQ(player.source(), window.convertedFiles.value(1));
 }
 
 TEST_F(ResultsWindowTest, BackReleasesAndDeletesTheFilesAndReturnsToTheMainWindow) {
     fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
-    Form2& window = form();
+    ResultsWindow& window = form();
     window.show();
     mainWindow.hide();
-    const QStringList files = window.mColMP4Files;
+    const QStringList files = window.convertedFiles;
     QFile::remove(files.at(1)); // someone else removed one: no message for it
 
-    window.PushButton8_Click();
+    window.goBack();
     EXPECT_TRUE(app.messages.shown.empty());
     for (const QString& file : files)
-        EXPECT_FALSE(shell::FileExists(file)) << qPrintable(file);
-    EXPECT_TRUE(window.WindowsMediaPlayer1->URL().isEmpty());
-    EXPECT_TRUE(window.WindowsMediaPlayer1->player()->source().isEmpty());
+        EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
+    EXPECT_TRUE(window.player->source().isEmpty());
+    EXPECT_TRUE(window.player->player()->source().isEmpty());
     EXPECT_TRUE(mainWindow.isVisible());
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.ListView1->rowCount(), 3); // rows and entries wait for the next run
-    EXPECT_EQ(window.mColMP4Files, files);
+    EXPECT_EQ(window.resultsList->rowCount(), 3); // rows and entries wait for the next run
+    EXPECT_EQ(window.convertedFiles, files);
 
     fill({QStringLiteral("d.mp3")});
-    EXPECT_EQ(window.ListView1->rowCount(), 1);
-    EXPECT_EQ(window.ListView1->rowText(1), QStringLiteral("d.mp3"));
-    window.PushButton8_Click();
-    EXPECT_FALSE(shell::FileExists(window.mColMP4Files.value(0)));
+    EXPECT_EQ(window.resultsList->rowCount(), 1);
+    EXPECT_EQ(window.resultsList->rowText(1), QStringLiteral("d.mp3"));
+    window.goBack();
+    EXPECT_FALSE(shell::fileExists(window.convertedFiles.value(0)));
 }
 
 TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgramAtOnce) {
     fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
-    Form2& window = form();
+    ResultsWindow& window = form();
     const QString output = testenv::freshFolder(QStringLiteral("saved"));
-    window.Text1->setText(output);
-    window.PushButton6_Click();
+    window.outputFolderEdit->setText(output);
+    window.saveResults();
     ASSERT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
-    const QStringList files = window.mColMP4Files;
+    const QStringList files = window.convertedFiles;
     QFile::remove(files.at(0));
     window.show();
     mainWindow.hide();
@@ -143,20 +144,19 @@ TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgra
     EXPECT_EQ(mainWindow.closes, 0);
     EXPECT_EQ(app.messages.shown.size(), 1u);
     for (const QString& file : files)
-        EXPECT_FALSE(shell::FileExists(file)) << qPrintable(file);
+        EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
-    EXPECT_TRUE(window.WindowsMediaPlayer1->player()->source().isEmpty());
+    EXPECT_TRUE(window.player->player()->source().isEmpty());
 }
 
 TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
-    Form2& window = form();
+    ResultsWindow& window = form();
     const auto showAndFocus = [&] {
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window) && testenv::waitUntil([&] {
-                   return QApplication::focusWidget() == window.PushButton6;
-               });
+        return QTest::qWaitForWindowActive(&window) &&
+               testenv::waitUntil([&] { return QApplication::focusWidget() == window.saveButton; });
     };
     const auto pressSpace = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); };
 
@@ -164,7 +164,7 @@ TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
     ASSERT_TRUE(showAndFocus());
     // The user tabs to "< Back" and leaves with Space.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), window.PushButton8);
+    ASSERT_EQ(QApplication::focusWidget(), window.backButton);
     pressSpace();
     ASSERT_FALSE(window.isVisible());
 
@@ -175,7 +175,7 @@ TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
                                                   ? QApplication::focusWidget()->objectName()
                                                   : QStringLiteral("nothing"));
     const QString output = testenv::freshFolder(QStringLiteral("saved"));
-    window.Text1->setText(output);
+    window.outputFolderEdit->setText(output);
     pressSpace();
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
     EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("b.mp3")});

@@ -29,8 +29,8 @@ class SavingTest : public ResultsWindowTest {
         output = testenv::freshFolder(QStringLiteral("out"));
     }
     void saveInto(const QString& text) {
-        form().Text1->setText(text);
-        form().PushButton6_Click();
+        form().outputFolderEdit->setText(text);
+        form().saveResults();
     }
     QString output;
 };
@@ -39,7 +39,7 @@ class SavingTest : public ResultsWindowTest {
 
 TEST_F(SavingTest, SavingTwiceIntoTwoFoldersGivesCompleteCopiesAndChangesNothingElse) {
     const QString second = testenv::freshFolder(QStringLiteral("out"));
-    const QStringList files = form().mColMP4Files;
+    const QStringList files = form().convertedFiles;
     saveInto(output);
     saveInto(second + QLatin1Char('/')); // a doubled separator lands in the same place
     ASSERT_EQ(app.messages.texts(),
@@ -52,11 +52,11 @@ TEST_F(SavingTest, SavingTwiceIntoTwoFoldersGivesCompleteCopiesAndChangesNothing
         EXPECT_EQ(contentOf(folder + QStringLiteral("/one.mp3")), contentOf(files[0]));
         EXPECT_EQ(contentOf(folder + QStringLiteral("/three.mp3")), contentOf(files[1]));
     }
-    EXPECT_EQ(form().mColMP4Files, files);
-    EXPECT_EQ(form().ListView1->rowCount(), 2);
+    EXPECT_EQ(form().convertedFiles, files);
+    EXPECT_EQ(form().resultsList->rowCount(), 2);
     for (const QString& file : files)
         EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(form().WindowsMediaPlayer1->URL(), files[0]);
+    EXPECT_EQ(form().player->source(), files[0]);
 }
 
 TEST_F(SavingTest, ResultsOfOneNameAreAllKeptAndOnlyOlderFilesAreReplaced) {
@@ -65,7 +65,7 @@ TEST_F(SavingTest, ResultsOfOneNameAreAllKeptAndOnlyOlderFilesAreReplaced) {
     ASSERT_FALSE(HasFatalFailure());
     const QStringList contents{"A", "B", "C", "D"};
     for (int k = 0; k < 4; ++k)
-        testenv::writeFile(form().mColMP4Files[k], contents[k].toUtf8());
+        testenv::writeFile(form().convertedFiles[k], contents[k].toUtf8());
     testenv::writeFile(output + QStringLiteral("/one.mp3"), "older");
     testenv::writeFile(output + QStringLiteral("/one (4).mp3"), "older too");
     saveInto(output);
@@ -109,7 +109,8 @@ TEST_F(SavingTest, AReadOnlyFileIsLeftAloneAndReportedAtLine128ForRootToo) {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(locked).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0440u);
-    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")), contentOf(form().mColMP4Files[1]));
+    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")),
+              contentOf(form().convertedFiles[1]));
     // Nothing of the refused copy is left beside it.
     EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
@@ -119,7 +120,7 @@ TEST_F(SavingTest, AReadOnlyFileIsLeftAloneAndReportedAtLine128ForRootToo) {
     app.messages.shown.clear();
     saveInto(output);
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
-    EXPECT_EQ(contentOf(locked), contentOf(form().mColMP4Files[0]));
+    EXPECT_EQ(contentOf(locked), contentOf(form().convertedFiles[0]));
 }
 
 TEST_F(SavingTest, AMissingFolderAnEmptyTextOrAFilePathCopyNothing) {
@@ -153,20 +154,21 @@ TEST_F(SavingTest, FailingCopiesAreReportedAtLine128LeaveNoPartialFileAndSavingG
 
 TEST_F(SavingTest, AConvertedFileRemovedMeanwhileFailsAloneAndLeavesTheOldCopyUntouched) {
     testenv::writeFile(output + QStringLiteral("/one.mp3"), "saved earlier");
-    QFile::remove(form().mColMP4Files[0]);
+    QFile::remove(form().convertedFiles[0]);
     saveInto(output);
     EXPECT_EQ(reportedLines(app.messages), QStringList{QStringLiteral("128")});
     EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
     EXPECT_EQ(contentOf(output + QStringLiteral("/one.mp3")), QByteArray("saved earlier"));
-    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")), contentOf(form().mColMP4Files[1]));
+    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")),
+              contentOf(form().convertedFiles[1]));
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
 }
 
 TEST_F(SavingTest, TheDefaultFolderIsTheDesktop) {
-    const QString desktop = shell::DesktopFolder();
-    ASSERT_EQ(form().Text1->text(), desktop);
-    form().PushButton6_Click();
+    const QString desktop = shell::desktopFolder();
+    ASSERT_EQ(form().outputFolderEdit->text(), desktop);
+    form().saveResults();
     EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("one.mp3")));
     EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("three.mp3")));
     QFile::remove(desktop + QStringLiteral("one.mp3"));
@@ -175,31 +177,31 @@ TEST_F(SavingTest, TheDefaultFolderIsTheDesktop) {
 
 TEST_F(SavingTest, TypingStoresEveryChangeAndTheNextStartShowsTheLastText) {
     app.settings.writes.clear();
-    form().Text1->clear();
-    QTest::keyClicks(form().Text1, output);
-    QTest::keyClick(form().Text1, Qt::Key_Slash);
+    form().outputFolderEdit->clear();
+    QTest::keyClicks(form().outputFolderEdit, output);
+    QTest::keyClick(form().outputFolderEdit, Qt::Key_Slash);
     EXPECT_EQ(app.settings.writes.size(), output.size() + 2); // the clear and each key
     EXPECT_EQ(app.settings.writes.last(),
               shell::kKeyOutputFolder + QLatin1Char('=') + output + QLatin1Char('/'));
 
     fakes::TestApp nextStart;
     nextStart.settings.values = app.settings.values;
-    Form2 next(nextStart.context, mainWindow);
-    next.Form_Load();
-    EXPECT_EQ(next.Text1->text(), output + QLatin1Char('/'));
+    ResultsWindow next(nextStart.context, mainWindow);
+    next.load();
+    EXPECT_EQ(next.outputFolderEdit->text(), output + QLatin1Char('/'));
 }
 
 TEST_F(SavingTest, BrowseAddsOneTrailingSeparatorAndACancelChangesNothing) {
     app.dialogs.folderAnswers = {output, QString(), QStringLiteral("/")};
-    form().PushButton7_Click();
+    form().pickOutputFolder();
     EXPECT_EQ(app.dialogs.prompts.value(0), QStringLiteral("Please select folder:"));
-    EXPECT_EQ(form().Text1->text(), output + QLatin1Char('/'));
+    EXPECT_EQ(form().outputFolderEdit->text(), output + QLatin1Char('/'));
     const int writes = app.settings.writes.size();
-    form().PushButton7_Click();
-    EXPECT_EQ(form().Text1->text(), output + QLatin1Char('/'));
+    form().pickOutputFolder();
+    EXPECT_EQ(form().outputFolderEdit->text(), output + QLatin1Char('/'));
     EXPECT_EQ(app.settings.writes.size(), writes);
-    form().PushButton7_Click();
-    EXPECT_EQ(form().Text1->text(), QStringLiteral("/"));
+    form().pickOutputFolder();
+    EXPECT_EQ(form().outputFolderEdit->text(), QStringLiteral("/"));
     EXPECT_EQ(app.settings.values[shell::kKeyOutputFolder], QStringLiteral("/"));
     EXPECT_TRUE(app.messages.shown.empty());
 }

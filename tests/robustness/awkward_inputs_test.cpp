@@ -6,8 +6,8 @@
 #include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -122,41 +122,41 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     fakes::TestApp app;
     for (int i = 0; i < 8 * 400; ++i)
         app.random.draws.push_back(QRandomGenerator::global()->generateDouble());
-    Form1 window(app.context);
-    window.Form_Load();
+    MainWindow window(app.context);
+    window.load();
     window.show();
     app.settings.values[QStringLiteral("kbps")] = QStringLiteral("96 kbps");
-    window.Combo1->setCurrentIndex(window.Combo1->findText(QStringLiteral("96 kbps")));
+    window.bitrateBox->setCurrentIndex(window.bitrateBox->findText(QStringLiteral("96 kbps")));
 
     app.dialogs.folderAnswers = {root};
-    window.PushButton3_Click();
-    const int scanned = window.ListView1->rowCount();
+    window.addFolder();
+    const int scanned = window.sourceList->rowCount();
     QStringList scannedRows;
     for (int i = 1; i <= scanned; ++i)
-        scannedRows << window.ListView1->rowText(i);
+        scannedRows << window.sourceList->rowText(i);
     EXPECT_EQ(scannedRows.count(root + QStringLiteral("/odd names/") + kDecodedBadName), 1);
     EXPECT_TRUE(scannedRows.contains(root + QStringLiteral("/what?/why?.flac")));
-    window.ListView1_OLEDragDrop(
-        {root + QStringLiteral("/broken"), root + QStringLiteral("/broken/pipe.flac"),
-         root + QStringLiteral("/broken/zero.flac"), root + QStringLiteral("/vanished.flac"),
-         root + QStringLiteral("/odd names/") + audio[3]});
-    ASSERT_TRUE(testenv::waitUntil([&] { return window.ListView1->rowCount() > scanned; }));
-    for (int i = 1; i <= window.ListView1->rowCount(); ++i) {
-        EXPECT_FALSE(window.ListView1->rowText(i).endsWith(QStringLiteral("pipe.flac")));
-        EXPECT_FALSE(window.ListView1->rowText(i).endsWith(QStringLiteral("zero.flac")));
+    window.addDropped({root + QStringLiteral("/broken"), root + QStringLiteral("/broken/pipe.flac"),
+                       root + QStringLiteral("/broken/zero.flac"),
+                       root + QStringLiteral("/vanished.flac"),
+                       root + QStringLiteral("/odd names/") + audio[3]});
+    ASSERT_TRUE(testenv::waitUntil([&] { return window.sourceList->rowCount() > scanned; }));
+    for (int i = 1; i <= window.sourceList->rowCount(); ++i) {
+        EXPECT_FALSE(window.sourceList->rowText(i).endsWith(QStringLiteral("pipe.flac")));
+        EXPECT_FALSE(window.sourceList->rowText(i).endsWith(QStringLiteral("zero.flac")));
     }
 
-    window.PushButton2_Click();
-    Form2& results = window.form2();
+    window.startConverting();
+    ResultsWindow& results = window.resultsWindow();
     ASSERT_TRUE(results.isVisible()) << "nothing converted";
-    ASSERT_EQ(results.ListView1->rowCount(), results.mColMP4Files.size());
+    ASSERT_EQ(results.resultsList->rowCount(), results.convertedFiles.size());
 
     // Every result is a valid MP3, and every real audio file made it.
-    for (const QString& mp3 : results.mColMP4Files)
+    for (const QString& mp3 : results.convertedFiles)
         EXPECT_TRUE(holdsAudio(mp3)) << mp3.toStdString();
     QStringList names;
-    for (int k = 1; k <= results.ListView1->rowCount(); ++k)
-        names << results.ListView1->rowText(k);
+    for (int k = 1; k <= results.resultsList->rowCount(); ++k)
+        names << results.resultsList->rowText(k);
     for (const QString& name : audio)
         EXPECT_TRUE(names.contains(name.chopped(5) + QStringLiteral(".mp3"))) << name.toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("why?.mp3")));
@@ -164,8 +164,8 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     EXPECT_FALSE(names.contains(QStringLiteral("empty.mp3")));
 
     const QString saved = testenv::freshFolder(QStringLiteral("saved"));
-    results.Text1->setText(saved);
-    results.PushButton6_Click();
+    results.outputFolderEdit->setText(saved);
+    results.saveResults();
     for (const QString& name : audio)
         EXPECT_TRUE(
             QFileInfo::exists(saved + QLatin1Char('/') + name.chopped(5) + QStringLiteral(".mp3")))
@@ -176,7 +176,7 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     EXPECT_TRUE(QFileInfo::exists(saved + QLatin1Char('/') + QString(247, QLatin1Char('n')) +
                                   QStringLiteral(" (2).mp3")));
 
-    results.PushButton8_Click();
+    results.goBack();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
     EXPECT_EQ(testenv::fileNames(temp), QStringList());

@@ -21,7 +21,7 @@ TEST(ErrorReport, ComposesTheExactText) {
 
 TEST(ErrorReport, ShowsAModalWarningWithOneOkButton) {
     fakes::Messages messages;
-    shell::ReportError(messages, nullptr, QStringLiteral("Form1.PushButton4_Click"), 100,
+    shell::reportError(messages, nullptr, QStringLiteral("Form1.PushButton4_Click"), 100,
                        QStringLiteral("Oops"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Application Error"));

@@ -10,18 +10,18 @@
 using namespace shell;
 
 TEST(PathHelpers, FileNamePartTakesTheTextAfterTheLastSeparator) {
-    EXPECT_EQ(FileNamePart(QStringLiteral("/music/a.flac")), QStringLiteral("a.flac"));
-    EXPECT_EQ(FileNamePart(QStringLiteral("a.flac")), QStringLiteral("a.flac"));
-    EXPECT_EQ(FileNamePart(QStringLiteral("/music/")), QString());
-    EXPECT_EQ(FileNamePart(QStringLiteral("//song.flac")), QStringLiteral("song.flac"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("/music/a.flac")), QStringLiteral("a.flac"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("a.flac")), QStringLiteral("a.flac"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("/music/")), QString());
+    EXPECT_EQ(fileNamePart(QStringLiteral("//song.flac")), QStringLiteral("song.flac"));
 }
 
 TEST(PathHelpers, StripExtensionDropsOnlyTheLastExtension) {
-    EXPECT_EQ(StripExtension(QStringLiteral("a.b.flac")), QStringLiteral("a.b"));
-    EXPECT_EQ(StripExtension(QStringLiteral(".mp3")), QString());
-    EXPECT_THROW(StripExtension(QStringLiteral("noextension")), InvalidArgument);
+    EXPECT_EQ(stripExtension(QStringLiteral("a.b.flac")), QStringLiteral("a.b"));
+    EXPECT_EQ(stripExtension(QStringLiteral(".mp3")), QString());
+    EXPECT_THROW(stripExtension(QStringLiteral("noextension")), InvalidArgument);
     try {
-        StripExtension(QStringLiteral("x"));
+        stripExtension(QStringLiteral("x"));
         ADD_FAILURE() << "a name without a dot must be refused";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.description(), QStringLiteral("Invalid procedure call or argument"));
@@ -30,29 +30,29 @@ TEST(PathHelpers, StripExtensionDropsOnlyTheLastExtension) {
 
 TEST(PathHelpers, FileExistsCountsFoldersAndLinksEvenDanglingOnes) {
     const QString folder = testenv::freshFolder();
-    EXPECT_TRUE(FileExists(folder));
-    EXPECT_FALSE(FileExists(QString()));
-    EXPECT_FALSE(FileExists(folder + QStringLiteral("/missing.flac")));
+    EXPECT_TRUE(fileExists(folder));
+    EXPECT_FALSE(fileExists(QString()));
+    EXPECT_FALSE(fileExists(folder + QStringLiteral("/missing.flac")));
     const QString dangling = folder + QStringLiteral("/dangling");
     ASSERT_TRUE(QFile::link(folder + QStringLiteral("/nowhere"), dangling));
-    EXPECT_TRUE(FileExists(dangling));
+    EXPECT_TRUE(fileExists(dangling));
 }
 
 TEST(PathHelpers, DeleteFileQuietlyIgnoresEveryFailure) {
     const QString folder = testenv::freshFolder();
-    DeleteFileQuietly(folder + QStringLiteral("/missing"));
-    DeleteFileQuietly(QString());
-    DeleteFileQuietly(folder); // a folder is not a file: nothing happens
+    deleteFileQuietly(folder + QStringLiteral("/missing"));
+    deleteFileQuietly(QString());
+    deleteFileQuietly(folder); // a folder is not a file: nothing happens
     EXPECT_TRUE(QFileInfo(folder).isDir());
     const QString file = folder + QStringLiteral("/x.mp3");
     testenv::writeFile(file, "x");
-    DeleteFileQuietly(file);
+    deleteFileQuietly(file);
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST(PathHelpers, DesktopFolderEndsWithOneSeparatorAndHoldsNoNul) {
     QString raw;
-    const QString desktop = DesktopFolder(raw);
+    const QString desktop = desktopFolder(raw);
     EXPECT_TRUE(desktop.endsWith(QLatin1Char('/')));
     EXPECT_FALSE(desktop.endsWith(QStringLiteral("//")));
     EXPECT_FALSE(desktop.contains(QChar(u'\0')));
@@ -64,7 +64,7 @@ TEST(PathHelpers, DesktopFolderFallsBackToHomeWithoutADesktop) {
     const QString home = testenv::freshFolder(QStringLiteral("home"));
     qputenv("HOME", QFile::encodeName(home));
     QString raw;
-    const QString desktop = DesktopFolder(raw);
+    const QString desktop = desktopFolder(raw);
     qputenv("HOME", savedHome);
     EXPECT_TRUE(raw.isEmpty());
     EXPECT_EQ(desktop, home + QLatin1Char('/'));

@@ -9,13 +9,13 @@
 TEST(SettingsStore, RoundTripsAwkwardValuesAndWritesThroughAtOnce) {
     const QString ini = testenv::freshFolder() + QStringLiteral("/Brastovel.ini");
     platform::QtSettingsBackend store(ini);
-    EXPECT_EQ(shell::GetSetting(store, shell::kKeyKbps, QStringLiteral("128 kbps")),
+    EXPECT_EQ(shell::readSetting(store, shell::kKeyKbps, QStringLiteral("128 kbps")),
               QStringLiteral("128 kbps"));
 
     const QString folder = QStringLiteral("/home/a, b/\"quoted\" ; =x/ñ/");
-    shell::SaveSetting(store, shell::kKeyOutputFolder, folder);
-    shell::SaveSetting(store, shell::kKeyKbps, QStringLiteral("320 kbps"));
-    shell::SaveSetting(store, shell::kKeyShowAgain, QStringLiteral("1"));
+    shell::saveSetting(store, shell::kKeyOutputFolder, folder);
+    shell::saveSetting(store, shell::kKeyKbps, QStringLiteral("320 kbps"));
+    shell::saveSetting(store, shell::kKeyShowAgain, QStringLiteral("1"));
     // On disk before anything else happens.
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -24,19 +24,19 @@ TEST(SettingsStore, RoundTripsAwkwardValuesAndWritesThroughAtOnce) {
     EXPECT_TRUE(text.contains("kbps=320 kbps"));
 
     platform::QtSettingsBackend reread(ini);
-    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyOutputFolder, QString()), folder);
-    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyKbps, QString()), QStringLiteral("320 kbps"));
-    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyShowAgain, QString()), QStringLiteral("1"));
+    EXPECT_EQ(shell::readSetting(reread, shell::kKeyOutputFolder, QString()), folder);
+    EXPECT_EQ(shell::readSetting(reread, shell::kKeyKbps, QString()), QStringLiteral("320 kbps"));
+    EXPECT_EQ(shell::readSetting(reread, shell::kKeyShowAgain, QString()), QStringLiteral("1"));
 
     // An empty stored value is a value, not an absent key.
-    shell::SaveSetting(store, shell::kKeyOutputFolder, QString());
-    EXPECT_EQ(shell::GetSetting(reread, shell::kKeyOutputFolder, QStringLiteral("default")),
+    shell::saveSetting(store, shell::kKeyOutputFolder, QString());
+    EXPECT_EQ(shell::readSetting(reread, shell::kKeyOutputFolder, QStringLiteral("default")),
               QString());
 }
 
 TEST(SettingsStore, PerUserFileLivesInTheConfigFolder) {
     platform::QtSettingsBackend store;
-    shell::SaveSetting(store, shell::kKeyShowAgain, QStringLiteral("0"));
+    shell::saveSetting(store, shell::kKeyShowAgain, QStringLiteral("0"));
     EXPECT_TRUE(
         QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Brastovel.ini")));
 }

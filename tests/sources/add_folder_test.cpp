@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using AddFolder::CollectSubfolders;
-using AddFolder::ListFolderFiles;
+using sources::collectSubfolders;
+using sources::listFolderFiles;
 
 namespace {
 
@@ -20,73 +20,73 @@ QStringList relative(QStringList folders, const QString& root) {
 
 } // namespace
 
-TEST(ListFolderFiles, MatchesWildcardsWithoutLetterCaseAndIncludesHiddenFiles) {
+TEST(listFolderFiles, MatchesWildcardsWithoutLetterCaseAndIncludesHiddenFiles) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", ".hidden.flac", "noext", "x.flacx",
                           "sub.flac/inner.flac"});
-    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
               (QStringList{".hidden.flac", "a.flac", "b.FLAC"}));
     // "*.*" takes every file, also one without a dot; never a folder.
-    EXPECT_EQ(ListFolderFiles(root + QLatin1Char('/'), QStringLiteral("*.*")).names(),
+    EXPECT_EQ(listFolderFiles(root + QLatin1Char('/'), QStringLiteral("*.*")).names(),
               (QStringList{".hidden.flac", "a.flac", "b.FLAC", "c.mp3", "noext", "x.flacx"}));
-    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("?.MP3")).names(), QStringList{"c.mp3"});
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("?.MP3")).names(), QStringList{"c.mp3"});
 }
 
-TEST(ListFolderFiles, GivesNamesInNaturalOrderIgnoringLetterCase) {
+TEST(listFolderFiles, GivesNamesInNaturalOrderIgnoringLetterCase) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"93 d.flac", "71 c.flac", "41 b.flac", "05 a.flac", "Track 10.flac",
                           "track 2.flac", "Track 1.flac", "B.flac", "a.flac", "C.flac"});
-    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
               (QStringList{"05 a.flac", "41 b.flac", "71 c.flac", "93 d.flac", "a.flac", "B.flac",
                            "C.flac", "Track 1.flac", "track 2.flac", "Track 10.flac"}));
 }
 
-TEST(ListFolderFiles, GivesOneBasedNamesAndAnEmptyArrayForNoMatch) {
+TEST(listFolderFiles, GivesOneBasedNamesAndAnEmptyArrayForNoMatch) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"only.flac"});
-    const AddFolder::FileNameArray one = ListFolderFiles(root, QStringLiteral("*.flac"));
+    const sources::FileNameArray one = listFolderFiles(root, QStringLiteral("*.flac"));
     ASSERT_EQ(one.highestIndex(), 1);
     EXPECT_EQ(one.name(1), QStringLiteral("only.flac"));
-    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.wav")).highestIndex(), 0);
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.wav")).highestIndex(), 0);
     // A folder that is not there is no failure: there is simply nothing in it.
     EXPECT_EQ(
-        ListFolderFiles(root + QStringLiteral("/missing"), QStringLiteral("*.*")).highestIndex(),
+        listFolderFiles(root + QStringLiteral("/missing"), QStringLiteral("*.*")).highestIndex(),
         0);
 }
 
-TEST(ListFolderFiles, ListsRegularFilesAndLinksToThemOnly) {
+TEST(listFolderFiles, ListsRegularFilesAndLinksToThemOnly) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"real.flac", "sub.flac/"});
     ASSERT_TRUE(scantree::makeSpecialEntries(root));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/real.flac"), root + QStringLiteral("/l.flac")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/d.flac")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/sub.flac"), root + QStringLiteral("/f.flac")));
-    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
               (QStringList{"l.flac", "real.flac"}));
 }
 
-TEST(ListFolderFiles, TakesQuestionMarksButNoNameThatIsNotUtf8) {
+TEST(listFolderFiles, TakesQuestionMarksButNoNameThatIsNotUtf8) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"what?.flac"});
     ASSERT_TRUE(scantree::makeRaw(root, scantree::kBadName));
     // The text the bad name decodes to names this other file; it is listed once, for itself.
     scantree::make(root, {scantree::kDecodedBadName});
-    EXPECT_EQ(ListFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
               (QStringList{scantree::kDecodedBadName, "what?.flac"}));
 }
 
-TEST(ListFolderFiles, RaisesAFailureForAPathThatIsNoFolder) {
+TEST(listFolderFiles, RaisesAFailureForAPathThatIsNoFolder) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"file.flac"});
-    EXPECT_THROW(ListFolderFiles(root + QStringLiteral("/file.flac"), QStringLiteral("*.*")),
+    EXPECT_THROW(listFolderFiles(root + QStringLiteral("/file.flac"), QStringLiteral("*.*")),
                  shell::Failure);
 }
 
-TEST(CollectSubfolders, AppendsSubfoldersLevelByLevelAfterWhatTheCollectionHeld) {
+TEST(collectSubfolders, AppendsSubfoldersLevelByLevelAfterWhatTheCollectionHeld) {
     const QString root = testenv::freshFolder() + QStringLiteral("/A");
     scantree::make(root, {"C/", "B/E/", "B/d 10/", "B/D 9/", "a/", "B/file.flac"});
     QStringList folders{QStringLiteral("/before/"), root + QLatin1Char('/')};
-    CollectSubfolders(folders, true);
+    collectSubfolders(folders, true);
     ASSERT_EQ(folders.size(), 8);
     EXPECT_EQ(folders.mid(0, 2), (QStringList{"/before/", root + QLatin1Char('/')}));
     // Each level grouped by parent, each group in natural name order.
@@ -94,23 +94,23 @@ TEST(CollectSubfolders, AppendsSubfoldersLevelByLevelAfterWhatTheCollectionHeld)
               (QStringList{"/a/", "/B/", "/C/", "/B/D 9/", "/B/d 10/", "/B/E/"}));
 
     QStringList firstLevel{root + QLatin1Char('/')};
-    CollectSubfolders(firstLevel, false);
+    collectSubfolders(firstLevel, false);
     EXPECT_EQ(relative(firstLevel.mid(1), root), (QStringList{"/a/", "/B/", "/C/"}));
 }
 
-TEST(CollectSubfolders, EntersQuestionMarkNamesButNotHiddenOrNonUtf8FoldersNorBelowThem) {
+TEST(collectSubfolders, EntersQuestionMarkNamesButNotHiddenOrNonUtf8FoldersNorBelowThem) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {".hidden/deep/", "what?/deep/", "plain/deep/", "bad\uFFFD/deep/"});
     ASSERT_TRUE(scantree::makeRaw(root, "bad\xff/"));
     ASSERT_TRUE(scantree::makeRaw(root, "bad\xff/hidden by its parent/"));
     QStringList folders{root + QLatin1Char('/')};
-    CollectSubfolders(folders, true);
+    collectSubfolders(folders, true);
     EXPECT_EQ(relative(folders.mid(1), root),
               (QStringList{"/bad\uFFFD/", "/plain/", "/what?/", "/bad\uFFFD/deep/", "/plain/deep/",
                            "/what?/deep/"}));
 }
 
-TEST(CollectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
+TEST(collectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"B/", "C/"});
     ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/B/up"))); // a loop
@@ -119,22 +119,22 @@ TEST(CollectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
     scantree::make(outside, {"O/"});
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/C/out")));
     QStringList folders{root + QLatin1Char('/')};
-    CollectSubfolders(folders, true);
+    collectSubfolders(folders, true);
     EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/B/", "/C/", "/C/out/", "/C/out/O/"}));
 }
 
-TEST(CollectSubfolders, StopsWhenAskedTo) {
+TEST(collectSubfolders, StopsWhenAskedTo) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a/1/", "b/2/"});
     QStringList folders{root + QLatin1Char('/')};
-    CollectSubfolders(folders, true, [] { return true; });
+    collectSubfolders(folders, true, [] { return true; });
     EXPECT_EQ(folders, QStringList{root + QLatin1Char('/')});
 }
 
-TEST(CollectSubfolders, TheRootGivesPathsWithADoubledSeparator) {
+TEST(collectSubfolders, TheRootGivesPathsWithADoubledSeparator) {
     // Picking "/" starts the collection with "//"; a first level is enough to see it.
     QStringList folders{QStringLiteral("//")};
-    CollectSubfolders(folders, false);
+    collectSubfolders(folders, false);
     ASSERT_GT(folders.size(), 1);
     for (const QString& folder : folders.mid(1)) {
         EXPECT_TRUE(folder.startsWith(QLatin1String("//"))) << folder.toStdString();
@@ -144,13 +144,13 @@ TEST(CollectSubfolders, TheRootGivesPathsWithADoubledSeparator) {
                 folders.contains(QStringLiteral("//usr/")));
 }
 
-TEST(BrowseForFolder, PassesThePromptAndEndsThePathAtANul) {
+TEST(browseForFolder, PassesThePromptAndEndsThePathAtANul) {
     fakes::Dialogs dialogs;
     dialogs.folderAnswers = {QStringLiteral("/music"), QString::fromUtf16(u"/x\0junk", 7)};
-    EXPECT_EQ(AddFolder::BrowseForFolder(dialogs, nullptr, QStringLiteral("Pick:")),
+    EXPECT_EQ(sources::browseForFolder(dialogs, nullptr, QStringLiteral("Pick:")),
               QStringLiteral("/music"));
-    EXPECT_EQ(AddFolder::BrowseForFolder(dialogs, nullptr, QStringLiteral("Pick:")),
+    EXPECT_EQ(sources::browseForFolder(dialogs, nullptr, QStringLiteral("Pick:")),
               QStringLiteral("/x"));
-    EXPECT_EQ(AddFolder::BrowseForFolder(dialogs, nullptr, QStringLiteral("Pick:")), QString());
+    EXPECT_EQ(sources::browseForFolder(dialogs, nullptr, QStringLiteral("Pick:")), QString());
     EXPECT_EQ(dialogs.prompts, QStringList(3, QStringLiteral("Pick:")));
 }

@@ -1,7 +1,7 @@
 // The file dialog, the folder button and the sample files of the main window.
 #include "scan_tree.h"
 #include "support/fake_platform.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -25,52 +25,52 @@ QString nameText(std::initializer_list<const char*> parts) {
     return texts.join(QChar(u'\0'));
 }
 
-struct MainWindow {
-    explicit MainWindow(QString appFolder = {}) : app(std::move(appFolder)), form(app.context) {}
+struct TestWindow {
+    explicit TestWindow(QString appFolder = {}) : app(std::move(appFolder)), form(app.context) {}
     fakes::TestApp app;
-    Form1 form;
+    MainWindow form;
 };
 
 } // namespace
 
 TEST(AddFilesByDialog, AddsNothingOnCancelAndOneRowForOneFile) {
-    MainWindow main;
-    main.form.PushButton1_Click();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 0);
+    TestWindow main;
+    main.form.addFiles();
+    EXPECT_EQ(main.form.sourceList->rowCount(), 0);
     EXPECT_EQ(main.app.dialogs.titles, QStringList{kFileTitle});
     EXPECT_EQ(main.app.dialogs.filters, QStringList{"Flac Files (*.flac)"});
 
     // A single path is kept exactly, even a typed name of another kind.
     main.app.dialogs.fileAnswers = {QStringLiteral("/music/a.flac"), QStringLiteral("/x//y.txt")};
-    main.form.PushButton1_Click();
-    main.form.PushButton1_Click();
-    EXPECT_EQ(rows(*main.form.ListView1), (QStringList{"/music/a.flac", "/x//y.txt"}));
+    main.form.addFiles();
+    main.form.addFiles();
+    EXPECT_EQ(rows(*main.form.sourceList), (QStringList{"/music/a.flac", "/x//y.txt"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(AddFilesByDialog, AddsSeveralFilesInTheDialogsOrderWithOneSeparatorAfterTheRoot) {
-    MainWindow main;
+    TestWindow main;
     main.app.dialogs.fileAnswers = {nameText({"/music", "c.flac", "a.flac", "b.flac"}),
                                     nameText({"/", "a.flac", "b.flac"})};
-    main.form.PushButton1_Click();
-    main.form.PushButton1_Click();
-    EXPECT_EQ(rows(*main.form.ListView1), (QStringList{"/music/c.flac", "/music/a.flac",
-                                                       "/music/b.flac", "/a.flac", "/b.flac"}));
+    main.form.addFiles();
+    main.form.addFiles();
+    EXPECT_EQ(rows(*main.form.sourceList), (QStringList{"/music/c.flac", "/music/a.flac",
+                                                        "/music/b.flac", "/a.flac", "/b.flac"}));
 }
 
 TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder() + QStringLiteral("/A");
     scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", "~x.flac", "x~.flac", ".h.flac", "B/b1.flac",
                           "C/c1.flac", "B/E/e1.flac", ".hid/no.flac", "q?/q.flac", "empty/"});
     main.app.dialogs.folderAnswers = {root};
     int pointerSeen = -1;
-    QObject::connect(main.form.ListView1->model(), &QAbstractItemModel::rowsInserted,
+    QObject::connect(main.form.sourceList->model(), &QAbstractItemModel::rowsInserted,
                      [&] { pointerSeen = main.form.pointer().value(); });
-    main.form.PushButton3_Click();
+    main.form.addFolder();
 
     EXPECT_EQ(main.app.dialogs.prompts, QStringList{"Please select folder to add:"});
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
               (QStringList{"/.h.flac", "/a.flac", "/b.FLAC", "/x~.flac", "/B/b1.flac", "/C/c1.flac",
                            "/q?/q.flac", "/B/E/e1.flac"}));
     EXPECT_EQ(pointerSeen, 11);
@@ -79,13 +79,13 @@ TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {
 
     // The same folder again lists its files again; a cancel changes nothing.
     main.app.dialogs.folderAnswers = {root};
-    main.form.PushButton3_Click();
-    main.form.PushButton3_Click();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 16);
+    main.form.addFolder();
+    main.form.addFolder();
+    EXPECT_EQ(main.form.sourceList->rowCount(), 16);
 }
 
 TEST(AddFolderTree, ListsByNameInNaturalOrderAndOnlyFilesThatCanBeRead) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder() + QStringLiteral("/Album");
     scantree::make(root, {"93 d.flac", "71 c.flac", "05 a.flac", "Disc 10/1 x.flac",
                           "Disc 2/10 y.flac", "Disc 2/9 y.flac", scantree::kDecodedBadName});
@@ -94,41 +94,41 @@ TEST(AddFolderTree, ListsByNameInNaturalOrderAndOnlyFilesThatCanBeRead) {
     ASSERT_TRUE(scantree::makeRaw(root, "disc\xff/"));
     ASSERT_TRUE(scantree::makeRaw(root, "disc\xff/lost.flac"));
     main.app.dialogs.folderAnswers = {root};
-    main.form.PushButton3_Click();
+    main.form.addFolder();
     EXPECT_EQ(
-        relativeRows(*main.form.ListView1, root),
+        relativeRows(*main.form.sourceList, root),
         (QStringList{"/05 a.flac", "/71 c.flac", "/93 d.flac", "/" + scantree::kDecodedBadName,
                      "/Disc 2/9 y.flac", "/Disc 2/10 y.flac", "/Disc 10/1 x.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(AddFolderTree, AHiddenPickedFolderIsScannedAndLinkLoopsEndWithoutRepeats) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder() + QStringLiteral("/.picked");
     scantree::make(root, {"a.flac", "B/b.flac"});
     ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/B/loop")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/B"), root + QStringLiteral("/toB")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/x.flac")).constData(), 0600), 0);
     main.app.dialogs.folderAnswers = {root};
-    main.form.PushButton3_Click();
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root), (QStringList{"/a.flac", "/B/b.flac"}));
+    main.form.addFolder();
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root), (QStringList{"/a.flac", "/B/b.flac"}));
 }
 
 TEST(AddFolderTree, AFailingListingIsReportedWithItsStepAndTheScanGoesOn) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder() + QStringLiteral("/A");
     scantree::make(root, {"a.flac", "B/b.flac", "B/E/e.flac", "C/c.flac"});
     main.app.dialogs.folderAnswers = {root};
     // C is collected before A's first row comes in, and listed after it.
-    scantree::breakFolderAfterFirstRow(*main.form.ListView1, root + QStringLiteral("/C"));
-    main.form.PushButton3_Click();
+    scantree::breakFolderAfterFirstRow(*main.form.sourceList, root + QStringLiteral("/C"));
+    main.form.addFolder();
 
     ASSERT_EQ(main.app.messages.shown.size(), 1u);
     const fakes::ShownMessage& report = main.app.messages.shown.front();
     EXPECT_EQ(report.title, QStringLiteral("Application Error"));
     EXPECT_TRUE(report.text.contains(QStringLiteral("Form1.PushButton3_Click at line 114")))
         << report.text.toStdString();
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
               (QStringList{"/a.flac", "/B/b.flac", "/B/E/e.flac"}));
     EXPECT_EQ(main.form.pointer().value(), 0);
 }
@@ -138,11 +138,11 @@ TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {
     const QString samples = appFolder + QStringLiteral("/Samples");
     scantree::make(samples, {"10 ten.flac", "2 two.mp3", "01 one.flac", "~x", "sub/four.flac"});
     ASSERT_TRUE(scantree::makeSpecialEntries(samples));
-    MainWindow main(appFolder);
+    TestWindow main(appFolder);
     main.app.messages.answers = {platform::MsgAnswer::Yes};
-    main.form.PushButton5_Click();
+    main.form.addSamples();
 
-    EXPECT_EQ(rows(*main.form.ListView1),
+    EXPECT_EQ(rows(*main.form.sourceList),
               (QStringList{samples + "/~x", samples + "/01 one.flac", samples + "/2 two.mp3",
                            samples + "/10 ten.flac"}));
     ASSERT_EQ(main.app.messages.shown.size(), 1u);
@@ -155,21 +155,21 @@ TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {
     EXPECT_EQ(main.app.shell.opened.front(), QUrl::fromLocalFile(samples + QLatin1Char('/')));
 
     // A second click lists them again; No opens nothing.
-    main.form.PushButton5_Click();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 8);
+    main.form.addSamples();
+    EXPECT_EQ(main.form.sourceList->rowCount(), 8);
     EXPECT_EQ(main.app.shell.opened.size(), 1u);
 }
 
 TEST(SampleFiles, WithoutTheFolderStillAsksAndWithAFileInItsPlaceReportsStep100) {
-    MainWindow main(testenv::makeAppFolder({.tools = false}));
+    TestWindow main(testenv::makeAppFolder({.tools = false}));
     main.app.messages.answers = {platform::MsgAnswer::Yes};
-    main.form.PushButton5_Click();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 0);
+    main.form.addSamples();
+    EXPECT_EQ(main.form.sourceList->rowCount(), 0);
     ASSERT_EQ(main.app.messages.texts(), QStringList{kQuestion});
     EXPECT_EQ(main.app.shell.opened.size(), 1u);
 
     testenv::writeFile(main.app.context.appFolder + QStringLiteral("/Samples"), "a file");
-    main.form.PushButton5_Click();
+    main.form.addSamples();
     ASSERT_EQ(main.app.messages.shown.size(), 3u);
     EXPECT_TRUE(main.app.messages.shown.at(1).text.contains(
         QStringLiteral("Form1.PushButton5_Click at line 100")));

@@ -2,7 +2,7 @@
 #include "scan_tree.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -25,13 +25,13 @@ std::unique_ptr<QMimeData> fileList(const QStringList& paths) {
     return data;
 }
 
-struct MainWindow {
-    MainWindow() : form(app.context) {}
+struct TestWindow {
+    TestWindow() : form(app.context) {}
     fakes::TestApp app;
-    Form1 form;
+    MainWindow form;
 
     void drop(const QStringList& paths) {
-        form.ListView1_OLEDragDrop(ui::droppedFilePaths(fileList(paths).get()));
+        form.addDropped(ui::droppedFilePaths(fileList(paths).get()));
     }
 };
 
@@ -48,24 +48,24 @@ bool acceptsDrag(ui::ListView& list, const QMimeData& data) {
 } // namespace
 
 TEST(DropOnSourceList, AddsFilesAsTheyAreAndFolderTreesInTheOrderOfTheDrop) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.mp3", "c.txt", "A/a1.flac", "A/~tmp.flac", "A/notes.txt",
                           "A/sub/deep.wav", "A/.hidden/no.flac", "B/b1.flac"});
     main.drop({root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
 
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
               (QStringList{"/c.txt", "/A/a1.flac", "/A/notes.txt", "/A/sub/deep.wav", "/a.flac",
                            "/B/b1.flac", "/b.mp3"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 
     // The same file in a second drop is listed again.
     main.drop({root + "/a.flac"});
-    EXPECT_EQ(main.form.ListView1->rowCount(), 8);
+    EXPECT_EQ(main.form.sourceList->rowCount(), 8);
 }
 
 TEST(DropOnSourceList, ListsADroppedTreeByNameAndOnlyFilesThatCanBeRead) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"D/Track 10.wav", "D/track 2.flac", "D/what?/1.flac", "D/B/x.txt",
                           "D/" + scantree::kDecodedBadName, "z.flac"});
@@ -76,14 +76,14 @@ TEST(DropOnSourceList, ListsADroppedTreeByNameAndOnlyFilesThatCanBeRead) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "/zero.flac"));
     // The dropped items keep their order; the tree within one comes by name.
     main.drop({root + "/z.flac", root + "/zero.flac", root + "/D"});
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
               (QStringList{"/z.flac", "/D/" + scantree::kDecodedBadName, "/D/track 2.flac",
                            "/D/Track 10.wav", "/D/B/x.txt", "/D/what?/1.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, AddsAHiddenFolderAsOneRowAndSkipsWhatCannotBeRead) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {".hidden/a.flac", "keep.flac"});
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.flac")).constData(), 0600),
@@ -91,52 +91,52 @@ TEST(DropOnSourceList, AddsAHiddenFolderAsOneRowAndSkipsWhatCannotBeRead) {
     ASSERT_TRUE(QFile::link(root + "/gone", root + "/dangling.flac"));
     main.drop({root + "/.hidden", root + "/vanished.flac", root + "/pipe.flac",
                root + "/dangling.flac", root + "/keep.flac"});
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root), (QStringList{"/.hidden", "/keep.flac"}));
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root), (QStringList{"/.hidden", "/keep.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, SkipsAFolderWhoseListingFailsAndGoesOn) {
-    MainWindow main;
+    TestWindow main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"A/a.flac", "A/B/b.flac", "A/C/c.flac", "z.flac"});
-    scantree::breakFolderAfterFirstRow(*main.form.ListView1, root + QStringLiteral("/A/B"));
+    scantree::breakFolderAfterFirstRow(*main.form.sourceList, root + QStringLiteral("/A/B"));
     main.drop({root + "/A", root + "/z.flac"});
-    EXPECT_EQ(relativeRows(*main.form.ListView1, root),
+    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
               (QStringList{"/A/a.flac", "/A/C/c.flac", "/z.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
-    MainWindow main;
-    main.form.ListView1->resize(400, 300);
+    TestWindow main;
+    main.form.sourceList->resize(400, 300);
     const QString root = testenv::freshFolder();
     scantree::make(root, {"x.flac", "y.flac"});
 
     QMimeData text;
     text.setText(QStringLiteral("just words"));
-    EXPECT_FALSE(acceptsDrag(*main.form.ListView1, text));
+    EXPECT_FALSE(acceptsDrag(*main.form.sourceList, text));
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.com/a.flac"))});
-    EXPECT_FALSE(acceptsDrag(*main.form.ListView1, web));
+    EXPECT_FALSE(acceptsDrag(*main.form.sourceList, web));
     QDropEvent refused(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(main.form.ListView1->viewport(), &refused);
+    QApplication::sendEvent(main.form.sourceList->viewport(), &refused);
     QCoreApplication::processEvents();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 0);
+    EXPECT_EQ(main.form.sourceList->rowCount(), 0);
 
     const auto files = fileList({root + "/y.flac", root + "/x.flac"});
-    EXPECT_TRUE(acceptsDrag(*main.form.ListView1, *files));
+    EXPECT_TRUE(acceptsDrag(*main.form.sourceList, *files));
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(main.form.ListView1->viewport(), &drop);
+    QApplication::sendEvent(main.form.sourceList->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     // The rows come once the drop event has returned to the drag source.
-    EXPECT_TRUE(testenv::waitUntil([&] { return main.form.ListView1->rowCount() == 2; }));
-    EXPECT_EQ(rows(*main.form.ListView1), (QStringList{root + "/y.flac", root + "/x.flac"}));
+    EXPECT_TRUE(testenv::waitUntil([&] { return main.form.sourceList->rowCount() == 2; }));
+    EXPECT_EQ(rows(*main.form.sourceList), (QStringList{root + "/y.flac", root + "/x.flac"}));
 }
 
 TEST(DropOnSourceList, AnswersCopyWhenTheSourceProposesAMove) {
-    MainWindow main;
-    main.form.ListView1->resize(400, 300);
-    QWidget* target = main.form.ListView1->viewport();
+    TestWindow main;
+    main.form.sourceList->resize(400, 300);
+    QWidget* target = main.form.sourceList->viewport();
     const QPoint middle = target->rect().center();
     const QString root = testenv::freshFolder();
     scantree::make(root, {"keep.flac"});
@@ -154,8 +154,8 @@ TEST(DropOnSourceList, AnswersCopyWhenTheSourceProposesAMove) {
         EXPECT_TRUE(event->isAccepted()) << event->type();
         EXPECT_EQ(event->dropAction(), Qt::CopyAction) << event->type();
     }
-    EXPECT_TRUE(testenv::waitUntil([&] { return main.form.ListView1->rowCount() == 1; }));
-    EXPECT_EQ(rows(*main.form.ListView1), QStringList{root + "/keep.flac"});
+    EXPECT_TRUE(testenv::waitUntil([&] { return main.form.sourceList->rowCount() == 1; }));
+    EXPECT_EQ(rows(*main.form.sourceList), QStringList{root + "/keep.flac"});
 
     // A source that can only move is turned away: nothing is listed.
     QDragEnterEvent moveOnly(middle, Qt::MoveAction, files.get(), Qt::LeftButton, Qt::NoModifier);
@@ -165,5 +165,5 @@ TEST(DropOnSourceList, AnswersCopyWhenTheSourceProposesAMove) {
     QApplication::sendEvent(target, &movedIn);
     EXPECT_FALSE(movedIn.isAccepted());
     QCoreApplication::processEvents();
-    EXPECT_EQ(main.form.ListView1->rowCount(), 1);
+    EXPECT_EQ(main.form.sourceList->rowCount(), 1);
 }

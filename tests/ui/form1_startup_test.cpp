@@ -1,6 +1,6 @@
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,9 +8,9 @@
 
 namespace {
 
-std::unique_ptr<Form1> startedWindow(fakes::TestApp& app) {
-    auto window = std::make_unique<Form1>(app.context);
-    window->Form_Load();
+std::unique_ptr<MainWindow> startedWindow(fakes::TestApp& app) {
+    auto window = std::make_unique<MainWindow>(app.context);
+    window->load();
     return window;
 }
 
@@ -23,30 +23,30 @@ TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(window->ListView1->geometry(), QRect(8, 8, 520, 121));
-    EXPECT_EQ(window->PushButton1->geometry(), QRect(8, 135, 256, 27));
-    EXPECT_EQ(window->PushButton3->geometry(), QRect(272, 135, 256, 27));
-    EXPECT_EQ(window->PushButton4->geometry().topLeft(), QPoint(8, 168));
-    EXPECT_EQ(window->PushButton5->geometry().topLeft(), QPoint(272, 168));
-    EXPECT_EQ(window->Frame2->geometry(), QRect(8, 199, 520, 53));
-    EXPECT_EQ(window->Combo1->geometry(), QRect(16, 20, 489, 23));
-    EXPECT_EQ(window->PushButton2->geometry(), QRect(8, 260, 520, 27));
-    EXPECT_EQ(window->ProgressBar1->geometry(), QRect(8, 295, 520, 27));
-    EXPECT_LT(window->Command1->geometry().right(), 0); // never visible
-    EXPECT_EQ(window->PushButton1->text(), QStringLiteral("Add FLAC File(s)"));
-    EXPECT_EQ(window->PushButton3->text(), QStringLiteral("Add All FLAC File(s) In Folder"));
-    EXPECT_EQ(window->PushButton4->text(), QStringLiteral("Clear List"));
-    EXPECT_EQ(window->PushButton5->text(), QStringLiteral("Load Sample/Example Files"));
-    EXPECT_EQ(window->PushButton2->text(), QStringLiteral("Start Converting"));
-    EXPECT_EQ(window->Frame2->title(), QStringLiteral("KBPS"));
-    EXPECT_EQ(window->ProgressBar1->text(), QStringLiteral("Progress Bar"));
-    EXPECT_EQ(window->ListView1->headerItem()->text(0), QStringLiteral("FLAC File(s)"));
-    EXPECT_EQ(window->ListView1->columnWidth(0), 433);
+    EXPECT_EQ(window->sourceList->geometry(), QRect(8, 8, 520, 121));
+    EXPECT_EQ(window->addFilesButton->geometry(), QRect(8, 135, 256, 27));
+    EXPECT_EQ(window->addFolderButton->geometry(), QRect(272, 135, 256, 27));
+    EXPECT_EQ(window->clearButton->geometry().topLeft(), QPoint(8, 168));
+    EXPECT_EQ(window->samplesButton->geometry().topLeft(), QPoint(272, 168));
+    EXPECT_EQ(window->bitrateFrame->geometry(), QRect(8, 199, 520, 53));
+    EXPECT_EQ(window->bitrateBox->geometry(), QRect(16, 20, 489, 23));
+    EXPECT_EQ(window->startButton->geometry(), QRect(8, 260, 520, 27));
+    EXPECT_EQ(window->progressBar->geometry(), QRect(8, 295, 520, 27));
+    EXPECT_LT(window->focusHolder->geometry().right(), 0); // never visible
+    EXPECT_EQ(window->addFilesButton->text(), QStringLiteral("Add FLAC File(s)"));
+    EXPECT_EQ(window->addFolderButton->text(), QStringLiteral("Add All FLAC File(s) In Folder"));
+    EXPECT_EQ(window->clearButton->text(), QStringLiteral("Clear List"));
+    EXPECT_EQ(window->samplesButton->text(), QStringLiteral("Load Sample/Example Files"));
+    EXPECT_EQ(window->startButton->text(), QStringLiteral("Start Converting"));
+    EXPECT_EQ(window->bitrateFrame->title(), QStringLiteral("KBPS"));
+    EXPECT_EQ(window->progressBar->text(), QStringLiteral("Progress Bar"));
+    EXPECT_EQ(window->sourceList->headerItem()->text(0), QStringLiteral("FLAC File(s)"));
+    EXPECT_EQ(window->sourceList->columnWidth(0), 433);
     EXPECT_TRUE(
-        window->ListView1->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
-    EXPECT_EQ(window->PushButton1->font().family(), QStringLiteral("Arial"));
-    EXPECT_TRUE(window->PushButton1->font().bold());
-    EXPECT_DOUBLE_EQ(window->PushButton1->font().pointSizeF(), 11.25);
+        window->sourceList->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
+    EXPECT_EQ(window->addFilesButton->font().family(), QStringLiteral("Arial"));
+    EXPECT_TRUE(window->addFilesButton->font().bold());
+    EXPECT_DOUBLE_EQ(window->addFilesButton->font().pointSizeF(), 11.25);
     EXPECT_DOUBLE_EQ(window->font().pointSizeF(), 9.0);
 }
 
@@ -55,13 +55,13 @@ TEST(Form1Startup, TitleIconAndStoredBitrate) {
     auto window = startedWindow(app);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ondavell"));
     EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_EQ(window->Combo1->count(), 18);
-    EXPECT_EQ(window->Combo1->itemText(0), QStringLiteral("8 kbps"));
-    EXPECT_EQ(window->Combo1->itemText(17), QStringLiteral("320 kbps"));
+    EXPECT_EQ(window->bitrateBox->count(), 18);
+    EXPECT_EQ(window->bitrateBox->itemText(0), QStringLiteral("8 kbps"));
+    EXPECT_EQ(window->bitrateBox->itemText(17), QStringLiteral("320 kbps"));
     // A first start shows and stores the default, and stores nothing else on the way.
-    EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("128 kbps"));
+    EXPECT_EQ(window->bitrateBox->currentText(), QStringLiteral("128 kbps"));
     EXPECT_EQ(app.settings.writes, QStringList{QStringLiteral("kbps=128 kbps")});
-    EXPECT_FALSE(window->Combo1->isEditable());
+    EXPECT_FALSE(window->bitrateBox->isEditable());
 }
 
 TEST(Form1Startup, RestoresTheLastChoiceAndRefusesAStrangeOne) {
@@ -69,15 +69,16 @@ TEST(Form1Startup, RestoresTheLastChoiceAndRefusesAStrangeOne) {
         fakes::TestApp app;
         app.settings.values[QStringLiteral("kbps")] = QStringLiteral("320 kbps");
         auto window = startedWindow(app);
-        EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("320 kbps"));
-        window->Combo1->setCurrentIndex(window->Combo1->findText(QStringLiteral("192 kbps")));
+        EXPECT_EQ(window->bitrateBox->currentText(), QStringLiteral("320 kbps"));
+        window->bitrateBox->setCurrentIndex(
+            window->bitrateBox->findText(QStringLiteral("192 kbps")));
         EXPECT_EQ(app.settings.values[QStringLiteral("kbps")], QStringLiteral("192 kbps"));
     }
     for (const QString& stored : {QStringLiteral("999 kbps"), QStringLiteral("128"), QString()}) {
         fakes::TestApp app;
         app.settings.values[QStringLiteral("kbps")] = stored;
         auto window = startedWindow(app);
-        EXPECT_EQ(window->Combo1->currentText(), QStringLiteral("128 kbps"))
+        EXPECT_EQ(window->bitrateBox->currentText(), QStringLiteral("128 kbps"))
             << stored.toStdString();
         EXPECT_EQ(app.settings.values[QStringLiteral("kbps")], QStringLiteral("128 kbps"));
     }
@@ -102,9 +103,9 @@ TEST(Form1Startup, OnlyADrawOfSevenOpensTheHomePageOncePerStart) {
 TEST(Form1Startup, WithoutSkinFileNothingIsSkinnedAndTheWindowsStayWhite) {
     fakes::TestApp app;
     auto window = startedWindow(app);
-    EXPECT_TRUE(window->SkinFramework1.calls().isEmpty());
+    EXPECT_TRUE(window->skin.calls().isEmpty());
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_EQ(window->Frame2->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(window->bitrateFrame->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_FALSE(window->pointer().hasCustomImage()); // no cursor file either
 }
 
@@ -116,11 +117,11 @@ TEST(Form1Startup, WithSkinFileBackgroundsTurnButtonFaceAndTheSkinIsApplied) {
     auto window = startedWindow(app);
     const QColor face = window->palette().color(QPalette::Button);
     EXPECT_EQ(window->palette().color(QPalette::Window), face);
-    EXPECT_EQ(window->Frame2->palette().color(QPalette::Window), face);
-    const QStringList calls = window->SkinFramework1.calls();
+    EXPECT_EQ(window->bitrateFrame->palette().color(QPalette::Window), face);
+    const QStringList calls = window->skin.calls();
     ASSERT_EQ(calls.size(), 5);
     EXPECT_EQ(calls[0], QStringLiteral("LoadSkin(%1/x/o.cjs,)").arg(app.context.appFolder));
     EXPECT_EQ(calls[1], QStringLiteral("ApplyOptions=1"));
-    EXPECT_EQ(calls[4], QStringLiteral("ApplyWindow(Form1)"));
+    EXPECT_EQ(calls[4], QStringLiteral("ApplyWindow(mainWindow)"));
     EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("#123456")));
 }

@@ -3,8 +3,8 @@
 #include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -72,13 +72,13 @@ QStringList collapsed(QStringList roles) {
 
 TEST(TabOrder, MainWindowVisitsEveryControlButTheFrameAndTheProgressBar) {
     fakes::TestApp app;
-    Form1 window(app.context);
-    window.Form_Load();
+    MainWindow window(app.context);
+    window.load();
     ASSERT_TRUE(showActive(window));
-    EXPECT_EQ(QApplication::focusWidget(), window.Command1);
+    EXPECT_EQ(QApplication::focusWidget(), window.focusHolder);
 
-    const QStringList forward = {"Command1",    "ListView1",   "Combo1",      "PushButton1",
-                                 "PushButton3", "PushButton2", "PushButton4", "PushButton5"};
+    const QStringList forward = {"focusHolder",     "sourceList",  "bitrateBox",  "addFilesButton",
+                                 "addFolderButton", "startButton", "clearButton", "samplesButton"};
     EXPECT_EQ(tabStops(nullptr), forward);
     QStringList backward = forward.mid(1);
     std::reverse(backward.begin(), backward.end());
@@ -86,9 +86,9 @@ TEST(TabOrder, MainWindowVisitsEveryControlButTheFrameAndTheProgressBar) {
     EXPECT_EQ(tabStops(nullptr, Qt::ShiftModifier), backward);
 
     // The frame and the bar keep their places in the order without taking the focus.
-    EXPECT_TRUE(
-        chainedInOrder({window.ListView1, window.ProgressBar1, window.Frame2, window.Combo1}));
-    for (QWidget* display : QList<QWidget*>{window.ProgressBar1, window.Frame2}) {
+    EXPECT_TRUE(chainedInOrder(
+        {window.sourceList, window.progressBar, window.bitrateFrame, window.bitrateBox}));
+    for (QWidget* display : QList<QWidget*>{window.progressBar, window.bitrateFrame}) {
         EXPECT_EQ(display->focusPolicy(), Qt::NoFocus) << display->objectName().toStdString();
         QTest::mouseClick(display, Qt::LeftButton, {}, QPoint(4, display->height() - 4));
         EXPECT_NE(QApplication::focusWidget(), display);
@@ -98,25 +98,25 @@ TEST(TabOrder, MainWindowVisitsEveryControlButTheFrameAndTheProgressBar) {
 TEST(TabOrder, ResultsWindowReachesThePlayerRightAfterBack) {
     fakes::TestApp app;
     QWidget mainWindow;
-    Form2 window(app.context, mainWindow);
-    window.Form_Load();
+    ResultsWindow window(app.context, mainWindow);
+    window.load();
     ASSERT_TRUE(showActive(window));
-    EXPECT_EQ(QApplication::focusWidget(), window.PushButton6);
+    EXPECT_EQ(QApplication::focusWidget(), window.saveButton);
 
-    const QStringList stops = tabStops(window.WindowsMediaPlayer1);
-    EXPECT_EQ(collapsed(stops), (QStringList{"PushButton6", "PushButton8", "player", "ListView1",
-                                             "Text1", "PushButton7"}));
+    const QStringList stops = tabStops(window.player);
+    EXPECT_EQ(collapsed(stops), (QStringList{"saveButton", "backButton", "player", "resultsList",
+                                             "outputFolderEdit", "browseButton"}));
     EXPECT_GE(stops.count(QStringLiteral("player")), 2) << "play/pause, stop, sliders";
-    EXPECT_EQ(window.Frame1->focusPolicy(), Qt::NoFocus);
-    EXPECT_TRUE(chainedInOrder({window.ListView1, window.Frame1, window.Text1}));
+    EXPECT_EQ(window.outputFrame->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(chainedInOrder({window.resultsList, window.outputFrame, window.outputFolderEdit}));
 }
 
 TEST(ButtonKeys, EnterAndReturnPressAFocusedButtonOncePerPress) {
     fakes::TestApp app;
     QWidget mainWindow;
-    Form2 window(app.context, mainWindow);
+    ResultsWindow window(app.context, mainWindow);
     ASSERT_TRUE(showActive(window));
-    ui::PushButton* button = window.PushButton7;
+    ui::PushButton* button = window.browseButton;
     QObject::disconnect(button, nullptr, &window, nullptr); // no folder picker here
     button->setFocus();
     QSignalSpy clicks(button, &QPushButton::clicked);

@@ -2,8 +2,8 @@
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "test_pictures.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -41,14 +41,14 @@ class MainWindowPointer : public ::testing::Test {
   protected:
     explicit MainWindowPointer(QString appFolder = appWithHand())
         : app(std::move(appFolder)), form(app.context) {
-        form.Form_Load();
+        form.load();
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
     QPoint background() const { return QPoint(2, form.height() / 2); }
 
     fakes::TestApp app;
-    Form1 form;
+    MainWindow form;
 };
 
 TEST(CursorFile, ReadsTheImageAndHotspot) {
@@ -70,9 +70,9 @@ TEST(CursorFile, ReadsTheImageAndHotspot) {
 
 TEST_F(MainWindowPointer, HandOverEveryButtonArrowOverBackgroundListsAndFrame) {
     ASSERT_TRUE(form.pointer().hasCustomImage());
-    for (QWidget* button : Widgets{form.PushButton1, form.PushButton2, form.PushButton3,
-                                   form.PushButton4, form.PushButton5}) {
-        moveOnto(form.ListView1->viewport());
+    for (QWidget* button : Widgets{form.addFilesButton, form.startButton, form.addFolderButton,
+                                   form.clearButton, form.samplesButton}) {
+        moveOnto(form.sourceList->viewport());
         ASSERT_EQ(form.pointer().value(), 0);
         moveOnto(button);
         EXPECT_EQ(form.pointer().value(), 99) << button->objectName().toStdString();
@@ -85,11 +85,12 @@ TEST_F(MainWindowPointer, HandOverEveryButtonArrowOverBackgroundListsAndFrame) {
     EXPECT_EQ(shapeOf(&form), Qt::ArrowCursor);
 
     const std::pair<QWidget*, QPoint> plainParts[] = {
-        {form.ListView1->viewport(), {}},
-        {form.ListView1->header(), {}},
-        {form.Frame2, QPoint(form.Frame2->width() / 2, form.Frame2->height() - 3)}};
+        {form.sourceList->viewport(), {}},
+        {form.sourceList->header(), {}},
+        {form.bitrateFrame,
+         QPoint(form.bitrateFrame->width() / 2, form.bitrateFrame->height() - 3)}};
     for (const auto& [part, at] : plainParts) {
-        moveOnto(form.PushButton2);
+        moveOnto(form.startButton);
         ASSERT_EQ(form.pointer().value(), 99);
         moveOnto(part, at);
         EXPECT_EQ(form.pointer().value(), 0) << part->objectName().toStdString();
@@ -98,8 +99,8 @@ TEST_F(MainWindowPointer, HandOverEveryButtonArrowOverBackgroundListsAndFrame) {
 }
 
 TEST_F(MainWindowPointer, ControlsWithoutARuleKeepTheLastSetting) {
-    for (QWidget* quiet : Widgets{form.Combo1, form.ProgressBar1}) {
-        moveOnto(form.PushButton2);
+    for (QWidget* quiet : Widgets{form.bitrateBox, form.progressBar}) {
+        moveOnto(form.startButton);
         moveOnto(quiet);
         EXPECT_EQ(form.pointer().value(), 99) << quiet->objectName().toStdString();
         EXPECT_TRUE(showsHand(quiet)) << quiet->objectName().toStdString();
@@ -107,17 +108,17 @@ TEST_F(MainWindowPointer, ControlsWithoutARuleKeepTheLastSetting) {
         EXPECT_EQ(form.pointer().value(), 99);
     }
     moveOnto(&form, background());
-    moveOnto(form.Combo1);
+    moveOnto(form.bitrateBox);
     EXPECT_EQ(form.pointer().value(), 0);
-    EXPECT_EQ(shapeOf(form.Combo1), Qt::ArrowCursor);
+    EXPECT_EQ(shapeOf(form.bitrateBox), Qt::ArrowCursor);
 }
 
 TEST_F(MainWindowPointer, BusyIsNeverOverriddenByHovering) {
-    moveOnto(form.PushButton1);
+    moveOnto(form.addFilesButton);
     form.pointer().set(11);
-    EXPECT_EQ(shapeOf(form.PushButton1), Qt::WaitCursor);
-    for (QWidget* part :
-         Widgets{form.PushButton3, form.ListView1->viewport(), form.Frame2, form.Combo1}) {
+    EXPECT_EQ(shapeOf(form.addFilesButton), Qt::WaitCursor);
+    for (QWidget* part : Widgets{form.addFolderButton, form.sourceList->viewport(),
+                                 form.bitrateFrame, form.bitrateBox}) {
         moveOnto(part);
         EXPECT_EQ(form.pointer().value(), 11);
         EXPECT_EQ(shapeOf(part), Qt::WaitCursor) << part->objectName().toStdString();
@@ -125,36 +126,36 @@ TEST_F(MainWindowPointer, BusyIsNeverOverriddenByHovering) {
     moveOnto(&form, background());
     EXPECT_EQ(form.pointer().value(), 11);
     // A control that sets a cursor of its own during the run is covered as well.
-    form.ListView1->viewport()->setCursor(Qt::PointingHandCursor);
-    moveOnto(form.ListView1->viewport());
-    EXPECT_EQ(shapeOf(form.ListView1->viewport()), Qt::WaitCursor);
+    form.sourceList->viewport()->setCursor(Qt::PointingHandCursor);
+    moveOnto(form.sourceList->viewport());
+    EXPECT_EQ(shapeOf(form.sourceList->viewport()), Qt::WaitCursor);
 
     form.pointer().set(0);
-    EXPECT_EQ(shapeOf(form.ListView1->viewport()), Qt::PointingHandCursor)
+    EXPECT_EQ(shapeOf(form.sourceList->viewport()), Qt::PointingHandCursor)
         << "its own cursor comes back after the run";
-    moveOnto(form.PushButton1);
+    moveOnto(form.addFilesButton);
     EXPECT_EQ(form.pointer().value(), 99);
 }
 
 TEST_F(MainWindowPointer, SyntheticEventsOverAChildDoNotCountForTheParent) {
-    moveOnto(form.PushButton2);
+    moveOnto(form.startButton);
     ASSERT_EQ(form.pointer().value(), 99);
     // A move the button ignored reaches the window at a point over the button.
-    const QPoint overButton = form.PushButton2->geometry().center();
+    const QPoint overButton = form.startButton->geometry().center();
     QMouseEvent move(QEvent::MouseMove, overButton, form.mapToGlobal(overButton), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &move);
     EXPECT_EQ(form.pointer().value(), 99);
     // Entering the frame straight onto the bitrate list is not a move over the frame.
-    const QPoint overCombo = form.Combo1->geometry().center();
-    QEnterEvent enter(overCombo, form.Frame2->mapToGlobal(overCombo),
-                      form.Frame2->mapToGlobal(overCombo));
-    QCoreApplication::sendEvent(form.Frame2, &enter);
+    const QPoint overCombo = form.bitrateBox->geometry().center();
+    QEnterEvent enter(overCombo, form.bitrateFrame->mapToGlobal(overCombo),
+                      form.bitrateFrame->mapToGlobal(overCombo));
+    QCoreApplication::sendEvent(form.bitrateFrame, &enter);
     EXPECT_EQ(form.pointer().value(), 99);
-    QEnterEvent enterButton(QPoint(2, 2), form.PushButton4->mapToGlobal(QPoint(2, 2)),
-                            form.PushButton4->mapToGlobal(QPoint(2, 2)));
+    QEnterEvent enterButton(QPoint(2, 2), form.clearButton->mapToGlobal(QPoint(2, 2)),
+                            form.clearButton->mapToGlobal(QPoint(2, 2)));
     form.pointer().set(0);
-    QCoreApplication::sendEvent(form.PushButton4, &enterButton);
+    QCoreApplication::sendEvent(form.clearButton, &enterButton);
     EXPECT_EQ(form.pointer().value(), 99);
 }
 
@@ -165,42 +166,44 @@ class MainWindowWithoutCursorFile : public MainWindowPointer {
 
 TEST_F(MainWindowWithoutCursorFile, ButtonsShowTheArrow) {
     EXPECT_FALSE(form.pointer().hasCustomImage());
-    moveOnto(form.PushButton5);
+    moveOnto(form.samplesButton);
     EXPECT_EQ(form.pointer().value(), 99);
-    EXPECT_EQ(shapeOf(form.PushButton5), Qt::ArrowCursor);
+    EXPECT_EQ(shapeOf(form.samplesButton), Qt::ArrowCursor);
 }
 
 TEST(ResultsWindowPointer, HandOverButtonsAndBusyCoversTheTextBox) {
     fakes::TestApp app(appWithHand());
     QWidget mainWindow;
-    Form2 results(app.context, mainWindow);
+    ResultsWindow results(app.context, mainWindow);
     results.pointer().loadCustomImage(app.context.appFolder + QStringLiteral("/HAND-M.CUR"));
     results.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&results));
 
-    for (QWidget* button : Widgets{results.PushButton6, results.PushButton7, results.PushButton8}) {
-        moveOnto(results.ListView1->viewport());
+    for (QWidget* button : Widgets{results.saveButton, results.browseButton, results.backButton}) {
+        moveOnto(results.resultsList->viewport());
         moveOnto(button);
         EXPECT_EQ(results.pointer().value(), 99) << button->objectName().toStdString();
         EXPECT_TRUE(showsHand(button));
     }
     // Straight from "..." onto the folder box and the player: the setting stays.
-    moveOnto(results.Text1);
+    moveOnto(results.outputFolderEdit);
     EXPECT_EQ(results.pointer().value(), 99);
-    EXPECT_EQ(shapeOf(results.Text1), Qt::IBeamCursor) << "the text box keeps its own cursor";
-    moveOnto(results.WindowsMediaPlayer1);
+    EXPECT_EQ(shapeOf(results.outputFolderEdit), Qt::IBeamCursor)
+        << "the text box keeps its own cursor";
+    moveOnto(results.player);
     EXPECT_EQ(results.pointer().value(), 99);
-    moveOnto(results.Frame1, QPoint(results.Frame1->width() / 2, results.Frame1->height() - 3));
+    moveOnto(results.outputFrame,
+             QPoint(results.outputFrame->width() / 2, results.outputFrame->height() - 3));
     EXPECT_EQ(results.pointer().value(), 0);
 
     results.pointer().set(11);
-    moveOnto(results.Text1);
-    EXPECT_EQ(shapeOf(results.Text1), Qt::WaitCursor);
-    moveOnto(results.PushButton6);
+    moveOnto(results.outputFolderEdit);
+    EXPECT_EQ(shapeOf(results.outputFolderEdit), Qt::WaitCursor);
+    moveOnto(results.saveButton);
     EXPECT_EQ(results.pointer().value(), 11);
     results.pointer().set(0);
-    EXPECT_EQ(shapeOf(results.Text1), Qt::IBeamCursor);
-    EXPECT_EQ(shapeOf(results.WindowsMediaPlayer1), Qt::ArrowCursor);
+    EXPECT_EQ(shapeOf(results.outputFolderEdit), Qt::IBeamCursor);
+    EXPECT_EQ(shapeOf(results.player), Qt::ArrowCursor);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "shell/startup.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -31,51 +31,51 @@ TEST(Skin, AbsentSkinLeavesWhiteAndNeverCallsTheComponent) {
         if (folderInstead)
             QDir().mkpath(app + QStringLiteral("/x/o.cjs"));
         fakes::TestApp test(app);
-        Form1 form(test.context);
-        form.Form_Load();
-        EXPECT_TRUE(form.SkinFramework1.calls().isEmpty());
+        MainWindow form(test.context);
+        form.load();
+        EXPECT_TRUE(form.skin.calls().isEmpty());
         EXPECT_EQ(background(&form), QColor(Qt::white));
-        EXPECT_EQ(background(form.Frame2), QColor(Qt::white));
+        EXPECT_EQ(background(form.bitrateFrame), QColor(Qt::white));
         EXPECT_TRUE(form.styleSheet().isEmpty());
     }
 }
 
 TEST(Skin, StyleSheetSkinTurnsButtonFaceAndIsApplied) {
     fakes::TestApp test(appWithSkin(kStyleSheet));
-    Form1 form(test.context);
-    form.Form_Load();
+    MainWindow form(test.context);
+    form.load();
     const QString skinFile = test.context.appFolder + QStringLiteral("/x/o.cjs");
-    EXPECT_EQ(form.SkinFramework1.calls(),
+    EXPECT_EQ(form.skin.calls(),
               QStringList(
                   {QStringLiteral("LoadSkin(%1,)").arg(skinFile), QStringLiteral("ApplyOptions=1"),
                    QStringLiteral("AutoApplyNewWindows=1"), QStringLiteral("AutoApplyNewThreads=1"),
-                   QStringLiteral("ApplyWindow(Form1)")}));
+                   QStringLiteral("ApplyWindow(mainWindow)")}));
     EXPECT_EQ(form.styleSheet(), QString::fromUtf8(kStyleSheet));
     EXPECT_NE(background(&form), QColor(Qt::white));
     EXPECT_EQ(background(&form), buttonFace(&form));
-    EXPECT_EQ(background(form.Frame2), buttonFace(form.Frame2));
-    EXPECT_EQ(form.PushButton1->palette().color(QPalette::Button), QColor(Qt::white))
+    EXPECT_EQ(background(form.bitrateFrame), buttonFace(form.bitrateFrame));
+    EXPECT_EQ(form.addFilesButton->palette().color(QPalette::Button), QColor(Qt::white))
         << "push buttons are not among the repainted kinds";
 }
 
 TEST(Skin, OtherSkinContentStillTurnsButtonFaceButIsNotApplied) {
     fakes::TestApp test(appWithSkin(QByteArray("CJS\0\x01\x02{binary}", 15)));
-    Form1 form(test.context);
-    form.Form_Load();
-    EXPECT_EQ(form.SkinFramework1.calls().size(), 5);
+    MainWindow form(test.context);
+    form.load();
+    EXPECT_EQ(form.skin.calls().size(), 5);
     EXPECT_TRUE(form.styleSheet().isEmpty());
-    EXPECT_EQ(background(form.Frame2), buttonFace(form.Frame2));
+    EXPECT_EQ(background(form.bitrateFrame), buttonFace(form.bitrateFrame));
 }
 
 // Notes each call with what the window looked like at that moment.
 class RecordingSkin : public shell::SkinFramework {
   public:
     explicit RecordingSkin(QWidget& window) : window_(window) {}
-    void LoadSkin(const QString& path, const QString& section) override {
+    void loadSkin(const QString& path, const QString& section) override {
         log << QStringLiteral("load %1 [%2] face=%3")
                    .arg(QFileInfo(path).fileName(), section)
                    .arg(background(&window_) == buttonFace(&window_));
-        SkinFramework::LoadSkin(path, section);
+        SkinFramework::loadSkin(path, section);
     }
     int applyOptions() const override {
         log << QStringLiteral("read options");
@@ -84,7 +84,7 @@ class RecordingSkin : public shell::SkinFramework {
     void setApplyOptions(int mask) override { log << QStringLiteral("write options %1").arg(mask); }
     void setAutoApplyNewWindows(bool on) override { log << QStringLiteral("option A %1").arg(on); }
     void setAutoApplyNewThreads(bool on) override { log << QStringLiteral("option B %1").arg(on); }
-    void ApplyWindow(QWidget& window) override {
+    void applyWindow(QWidget& window) override {
         log << QStringLiteral("apply %1").arg(window.objectName());
     }
     mutable QStringList log;
@@ -95,13 +95,13 @@ class RecordingSkin : public shell::SkinFramework {
 
 TEST(Skin, ComponentGetsItsCallsInOrderAfterTheBackgroundsChange) {
     fakes::TestApp test(appWithSkin(kStyleSheet));
-    Form1 form(test.context);
+    MainWindow form(test.context);
     RecordingSkin skin(form);
-    shell::ApplySkin(form, skin, test.context.appFolder);
+    shell::applySkin(form, skin, test.context.appFolder);
     EXPECT_EQ(skin.log,
               QStringList({QStringLiteral("load o.cjs [] face=1"), QStringLiteral("read options"),
                            QStringLiteral("write options 7"), QStringLiteral("option A 1"),
-                           QStringLiteral("option B 1"), QStringLiteral("apply Form1")}));
+                           QStringLiteral("option B 1"), QStringLiteral("apply mainWindow")}));
 }
 
 } // namespace

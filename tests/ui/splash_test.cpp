@@ -2,8 +2,8 @@
 #include "support/test_env.h"
 #include "test_pictures.h"
 #include "ui/design.h"
-#include "ui/form1.h"
-#include "ui/splash.h"
+#include "ui/main_window.h"
+#include "ui/splash_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ struct SplashSeen {
 };
 
 // Runs SplashShow and looks at the window from inside its pause.
-SplashSeen showSplash(Splash& splash, std::function<void()> duringPause = {}) {
+SplashSeen showSplash(SplashWindow& splash, std::function<void()> duringPause = {}) {
     SplashSeen seen;
     QTimer::singleShot(0, &splash, [&] {
         if (!splash.isVisible())
@@ -46,18 +46,19 @@ SplashSeen showSplash(Splash& splash, std::function<void()> duringPause = {}) {
         seen.shown = true;
         seen.title = splash.windowTitle();
         seen.geometry = splash.frameGeometry();
-        seen.image = splash.Image1->geometry();
-        seen.picture = splash.Image1->pixmap().size();
-        seen.check = splash.Check1->geometry();
-        const QImage box = splash.Check1->grab().toImage();
+        seen.image = splash.pictureLabel->geometry();
+        seen.picture = splash.pictureLabel->pixmap().size();
+        seen.check = splash.hideNextTime->geometry();
+        const QImage box = splash.hideNextTime->grab().toImage();
         seen.checkFill = box.pixelColor(box.width() - 2, box.height() / 2);
-        const QFrame* lines[] = {splash.Line1, splash.Line2, splash.Line3, splash.Line4};
+        const QFrame* lines[] = {splash.leftLine, splash.topLine, splash.rightLine,
+                                 splash.bottomLine};
         for (int i = 0; i < 4; ++i)
             seen.lines[i] = lines[i]->geometry();
         if (duringPause)
             duringPause();
     });
-    splash.SplashShow();
+    splash.showForPause();
     QCoreApplication::processEvents();
     return seen;
 }
@@ -70,7 +71,7 @@ class SplashTest : public ::testing::Test {
 
 TEST_F(SplashTest, PictureGivesTheDesignedWindowCheckBoxAndFrame) {
     ASSERT_TRUE(testpics::writePicture(splashFile(app.context.appFolder, "logo.png"), 240, 160));
-    Splash splash(app.context);
+    SplashWindow splash(app.context);
     const SplashSeen seen = showSplash(splash);
 
     ASSERT_TRUE(seen.shown);
@@ -111,7 +112,7 @@ TEST_F(SplashTest, OnlyTheFirstFileByNameIsShown) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), splashFile(app_, "0 zero.png")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(splashFile(app_, "1 pipe.png")).constData(), 0600), 0);
 
-    Splash splash(app.context);
+    SplashWindow splash(app.context);
     const SplashSeen seen = showSplash(splash);
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.picture, QSize(300, 150)) << "natural order, letter case ignored";
@@ -119,7 +120,7 @@ TEST_F(SplashTest, OnlyTheFirstFileByNameIsShown) {
 
 TEST_F(SplashTest, NoSplashWithoutAListedPicture) {
     const QString app_ = app.context.appFolder;
-    Splash splash(app.context);
+    SplashWindow splash(app.context);
     EXPECT_FALSE(showSplash(splash).shown) << "empty folder";
 
     testpics::writePicture(splashFile(app_, ".hidden.png"), 50, 50);
@@ -132,7 +133,7 @@ TEST_F(SplashTest, NoSplashWithoutAListedPicture) {
     EXPECT_EQ(app.clock.nowMs, 0) << "no pause without a splash";
 
     fakes::TestApp noFolder(testenv::makeAppFolder({.tools = false}));
-    Splash withoutFolder(noFolder.context);
+    SplashWindow withoutFolder(noFolder.context);
     EXPECT_FALSE(showSplash(withoutFolder).shown);
 }
 
@@ -148,7 +149,7 @@ TEST_F(SplashTest, ShowAgainDecidesOnceWhetherTheSplashShows) {
         if (each.stored)
             app.settings.values[QStringLiteral("ShowAgain")] = QString::fromUtf8(each.stored);
         app.clock.nowMs = 0;
-        Splash splash(app.context);
+        SplashWindow splash(app.context);
         EXPECT_EQ(showSplash(splash).shown, each.shown) << (each.stored ? each.stored : "(absent)");
         if (!each.shown) {
             EXPECT_EQ(app.clock.nowMs, 0) << "switched off: no delay";
@@ -159,15 +160,15 @@ TEST_F(SplashTest, ShowAgainDecidesOnceWhetherTheSplashShows) {
 
 TEST_F(SplashTest, TickingDuringThePauseStoresAtOnceAndTheSplashStays) {
     testpics::writePicture(splashFile(app.context.appFolder, "logo.png"), 300, 200);
-    Splash splash(app.context);
+    SplashWindow splash(app.context);
     QStringList storedAtClick;
     bool stillShown = false;
     showSplash(splash, [&] {
-        splash.Check1->click();
+        splash.hideNextTime->click();
         storedAtClick << app.settings.values[QStringLiteral("ShowAgain")];
-        splash.Check1->click();
+        splash.hideNextTime->click();
         storedAtClick << app.settings.values[QStringLiteral("ShowAgain")];
-        splash.Check1->click();
+        splash.hideNextTime->click();
         stillShown = splash.isVisible();
     });
     EXPECT_EQ(storedAtClick, QStringList({QStringLiteral("1"), QStringLiteral("0")}));
@@ -178,9 +179,9 @@ TEST_F(SplashTest, TickingDuringThePauseStoresAtOnceAndTheSplashStays) {
 }
 
 TEST_F(SplashTest, PauseLastsItsTimeOnTheMonotonicClock) {
-    Splash splash(app.context);
+    SplashWindow splash(app.context);
     app.clock.stepPerReadMs = 50;
-    splash.Pause(0.4);
+    splash.pause(0.4);
     EXPECT_GE(app.clock.nowMs, 400);
     EXPECT_LE(app.clock.nowMs, 500);
 }
@@ -188,7 +189,7 @@ TEST_F(SplashTest, PauseLastsItsTimeOnTheMonotonicClock) {
 TEST_F(SplashTest, NormalStartPausesFourSeconds) {
     testpics::writePicture(splashFile(app.context.appFolder, "logo.png"), 80, 60);
     app.context.shortSplashPause = false;
-    Splash splash(app.context);
+    SplashWindow splash(app.context);
     ASSERT_TRUE(showSplash(splash).shown);
     EXPECT_GE(app.clock.nowMs, 4000);
     EXPECT_LE(app.clock.nowMs, 4200);
@@ -220,26 +221,26 @@ TEST_F(SplashTest, PauseEndsWhenTheClockJumps) {
                                                      app.settings, app.random, clock,
                                                      app.processes},
                                   app.context.appFolder, app.lifetime, true};
-        Splash splash(context);
-        splash.Pause(0.4);
+        SplashWindow splash(context);
+        splash.pause(0.4);
         EXPECT_LE(clock.reads, 12) << "jumps of " << jumps[1];
     }
 }
 
 TEST_F(SplashTest, MainWindowStaysHiddenWhileTheSplashShows) {
     testpics::writePicture(splashFile(app.context.appFolder, "logo.png"), 120, 90);
-    Form1 form(app.context);
+    MainWindow form(app.context);
     bool splashSeen = false;
     bool mainSeen = true;
     QTimer::singleShot(0, &form, [&] {
         splashSeen = form.splash() && form.splash()->isVisible();
         mainSeen = form.isVisible();
     });
-    form.Form_Load();
+    form.load();
     EXPECT_TRUE(splashSeen);
     EXPECT_FALSE(mainSeen);
     EXPECT_FALSE(form.splash()->isVisible());
-    EXPECT_EQ(form.ListView1->headerItem()->text(0), QStringLiteral("FLAC File(s)"))
+    EXPECT_EQ(form.sourceList->headerItem()->text(0), QStringLiteral("FLAC File(s)"))
         << "start-up goes on after the splash";
 }
 

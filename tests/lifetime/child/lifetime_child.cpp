@@ -9,8 +9,8 @@
 #include "convert/bitrate_choice.h"
 #include "convert/run_folder.h"
 #include "support/fake_platform.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,17 +31,17 @@ int main(int argc, char** argv) {
                                                  fakes.settings, random, clock, fakes.processes},
                               arguments.value(1), lifetime, true};
 
-    Form1 form(context);
-    form.ListView1->addColumn(QStringLiteral("FLAC File(s)"));
-    form.Combo1->addItems(convert::bitrateEntries());
-    form.Combo1->setCurrentText(QStringLiteral("96 kbps"));
+    MainWindow form(context);
+    form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
+    form.bitrateBox->addItems(convert::bitrateEntries());
+    form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));
     for (const QString& source : arguments.mid(2))
-        form.ListView1->addRow(source);
+        form.sourceList->addRow(source);
     form.show();
     QTimer::singleShot(0, &form, [&] {
-        form.PushButton2_Click();
+        form.startConverting();
         if (!lifetime.ending()) {
-            std::printf("results %d\n", form.form2().ListView1->rowCount());
+            std::printf("results %d\n", form.resultsWindow().resultsList->rowCount());
             std::fflush(stdout);
         }
     });

@@ -8,24 +8,24 @@
 #include <QLabel>
 #include <QWidget>
 
-class Splash : public QWidget {
+class SplashWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit Splash(shell::AppContext& context);
+    explicit SplashWindow(shell::AppContext& context);
 
     // Shows the first picture of the Splash folder for the pause, then hides.
     // Returns at once when switched off or without a picture.
-    void SplashShow();
+    void showForPause();
     // Processes window events until `seconds` have passed on the monotonic clock.
-    void Pause(double seconds);
-    void Check1_Click();
+    void pause(double seconds);
+    void hideNextTimeClicked();
 
-    QLabel* Image1;
-    QCheckBox* Check1;
-    QFrame* Line1;
-    QFrame* Line2;
-    QFrame* Line3;
-    QFrame* Line4;
+    QLabel* pictureLabel;
+    QCheckBox* hideNextTime;
+    QFrame* leftLine;
+    QFrame* topLine;
+    QFrame* rightLine;
+    QFrame* bottomLine;
 
   private:
     bool switchedOff();

@@ -15,20 +15,20 @@ namespace results {
 class MediaPlayer;
 }
 
-class Form2 : public QWidget {
+class ResultsWindow : public QWidget {
     Q_OBJECT
   public:
-    Form2(shell::AppContext& context, QWidget& mainWindow);
-    ~Form2() override;
+    ResultsWindow(shell::AppContext& context, QWidget& mainWindow);
+    ~ResultsWindow() override;
 
     // The load sequence; runs once, when the conversion run first uses the window.
-    void Form_Load();
+    void load();
 
-    void ListView1_ItemClick(int position);
-    void PushButton6_Click();
-    void PushButton7_Click();
-    void PushButton8_Click();
-    void Text1_Change();
+    void playRow(int position);
+    void saveResults();
+    void pickOutputFolder();
+    void goBack();
+    void outputFolderChanged();
 
     // Deletes every converted file that still exists after the player let go.
     void discardConvertedFiles();
@@ -37,15 +37,15 @@ class Form2 : public QWidget {
     WindowPointer& pointer() { return pointer_; }
 
     // Full paths of the converted files, paired by position with the rows of ListView1.
-    QStringList mColMP4Files;
+    QStringList convertedFiles;
 
-    ui::ListView* ListView1;
-    results::MediaPlayer* WindowsMediaPlayer1;
-    QGroupBox* Frame1;
-    QLineEdit* Text1;
-    ui::PushButton* PushButton7;
-    ui::PushButton* PushButton8;
-    ui::PushButton* PushButton6;
+    ui::ListView* resultsList;
+    results::MediaPlayer* player;
+    QGroupBox* outputFrame;
+    QLineEdit* outputFolderEdit;
+    ui::PushButton* browseButton;
+    ui::PushButton* backButton;
+    ui::PushButton* saveButton;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -8,8 +8,8 @@
 #include "results/media_player.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/main_window.h"
+#include "ui/results_window.h"
 
 #include <QCoreApplication>
 #include <QPersistentModelIndex>
@@ -36,7 +36,7 @@ int progressValue(int position, int rowCount) {
 
 } // namespace
 
-void Form1::PushButton2_Click() {
+void MainWindow::startConverting() {
     // A click while a run is going changes nothing.
     if (converting_)
         return;
@@ -53,18 +53,18 @@ void Form1::PushButton2_Click() {
 
     QString appFolder;
     trap.at(100, [&] { appFolder = context_.appFolder; });
-    if (trap.at(102, [&] { return ListView1->rowCount() == 0; })) {
+    if (trap.at(102, [&] { return sourceList->rowCount() == 0; })) {
         trap.at(168, [&] { message(QStringLiteral("No files added.")); });
         return;
     }
-    Form2* results = nullptr;
+    ResultsWindow* results = nullptr;
     trap.at(104, [&] {
-        results = &form2();
-        results->mColMP4Files = QStringList();
+        results = &resultsWindow();
+        results->convertedFiles = QStringList();
     });
     if (!results)
         return;
-    trap.at(106, [&] { results->ListView1->clearRows(); });
+    trap.at(106, [&] { results->resultsList->clearRows(); });
 
     // Without a safe temporary folder no file can convert: say so once, not per file.
     // Every file of the run lives in a folder of its own inside it.
@@ -80,20 +80,20 @@ void Form1::PushButton2_Click() {
     const auto discardRunFolder = [&runFolder] { convert::removeRunFolder(runFolder); };
     const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFolder);
 
-    const Shell32::ToolRunner runner{context_.platform.processes, ProgressBar1, lifetime};
-    const Bit::Reencoding reencoding{runner, messages, this, appFolder,
-                                     [this] { return Combo1->currentText(); }};
+    const convert::ToolRunner runner{context_.platform.processes, progressBar, lifetime};
+    const convert::Reencoding reencoding{runner, messages, this, appFolder,
+                                         [this] { return bitrateBox->currentText(); }};
 
     QList<QPersistentModelIndex> rows;
     if (!runFolder.isEmpty())
-        trap.at(108, [&] { rows = snapshotRows(*ListView1); });
+        trap.at(108, [&] { rows = snapshotRows(*sourceList); });
     for (int i = 1; i <= rows.size() && !lifetime.ending(); ++i) {
         trap.at(110, [] { QCoreApplication::processEvents(); });
         const QPersistentModelIndex& row = rows.at(i - 1);
         if (lifetime.ending() || !row.isValid())
             continue;
         trap.at(112, [&] { pointer().set(pointer_value::kBusy); });
-        trap.at(114, [&] { ProgressBar1->setValue(progressValue(i, ListView1->rowCount())); });
+        trap.at(114, [&] { progressBar->setValue(progressValue(i, sourceList->rowCount())); });
 
         QString source, converted, commandLine;
         trap.at(116, [&] { source = row.data().toString(); });
@@ -113,13 +113,13 @@ void Form1::PushButton2_Click() {
         trap.at(140,
                 [&] { commandLine = convert::ffmpegCommandLine(appFolder, source, converted); });
         const int exitCode =
-            trap.at(142, [&] { return Shell32::RunAndWait(runner, commandLine, 0); });
+            trap.at(142, [&] { return convert::runAndWait(runner, commandLine, 0); });
         // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
         if (exitCode != 0)
-            shell::DeleteFileQuietly(converted);
+            shell::deleteFileQuietly(converted);
         if (lifetime.ending())
             break;
-        trap.at(144, [&] { Bit::changeKBPS(converted, reencoding); });
+        trap.at(144, [&] { convert::reencode(converted, reencoding); });
         if (lifetime.ending())
             break;
 
@@ -128,14 +128,14 @@ void Form1::PushButton2_Click() {
             trap.at(148, [&] {
                 // The row and its collection entry go in together or not at all.
                 const QString name = convert::displayName(source);
-                results->ListView1->addRow(name);
-                results->mColMP4Files << converted;
+                results->resultsList->addRow(name);
+                results->convertedFiles << converted;
                 listed = true;
             });
             trap.reach(150);
         }
         if (!listed)
-            shell::DeleteFileQuietly(converted);
+            shell::deleteFileQuietly(converted);
         trap.reach(152);
     }
     if (lifetime.ending()) {
@@ -144,13 +144,13 @@ void Form1::PushButton2_Click() {
     }
     // The kept files, and their folder, belong to the results window from here on; a
     // run that kept nothing leaves nothing behind.
-    if (results->mColMP4Files.isEmpty())
+    if (results->convertedFiles.isEmpty())
         discardRunFolder();
 
     trap.at(154, [&] { pointer().set(pointer_value::kDefault); });
-    trap.at(156, [&] { ProgressBar1->setValue(0); });
-    if (trap.at(158, [&] { return results->ListView1->rowCount() > 0; })) {
-        trap.at(160, [&] { results->WindowsMediaPlayer1->setURL(results->mColMP4Files.value(0)); });
+    trap.at(156, [&] { progressBar->setValue(0); });
+    if (trap.at(158, [&] { return results->resultsList->rowCount() > 0; })) {
+        trap.at(160, [&] { results->player->setSource(results->convertedFiles.value(0)); });
         trap.at(162, [&] { results->show(); });
         trap.at(164, [&] { hide(); });
     } else {

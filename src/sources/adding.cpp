@@ -2,7 +2,7 @@
 // the sample files.
 #include "shell/error_report.h"
 #include "sources/add_folder.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QFileInfo>
 
@@ -33,28 +33,28 @@ DroppedKind classifyDropped(const QString& path) {
 void addDroppedTree(ui::ListView& list, const QString& folder,
                     const std::function<bool()>& stopRequested) {
     QStringList folders{folder + kSeparator};
-    AddFolder::CollectSubfolders(folders, true, stopRequested);
+    sources::collectSubfolders(folders, true, stopRequested);
     for (QString current : std::as_const(folders)) {
         if (stopRequested())
             return;
         current.chop(1);
-        AddFolder::FileNameArray names;
+        sources::FileNameArray names;
         try {
-            names = AddFolder::ListFolderFiles(current, QStringLiteral("*.*"));
+            names = sources::listFolderFiles(current, QStringLiteral("*.*"));
         } catch (const shell::Failure&) {
             continue;
         }
         for (int i = 1; i <= names.highestIndex(); ++i) {
             if (!leftOutOfScans(names.name(i)))
                 list.addRow(current + kSeparator + names.name(i));
-            AddFolder::keepResponsive();
+            sources::keepResponsive();
         }
     }
 }
 
 } // namespace
 
-void Form1::PushButton1_Click() {
+void MainWindow::addFiles() {
     shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton1_Click"));
     QString nameText;
     QString title;
@@ -77,7 +77,7 @@ void Form1::PushButton1_Click() {
     if (trap.at(114, [&] { return highest == 0; })) {
         QString path;
         trap.at(116, [&] { path = parts.at(0); });
-        trap.at(118, [&] { ListView1->addRow(path); });
+        trap.at(118, [&] { sourceList->addRow(path); });
         return;
     }
     if (!trap.at(120, [&] { return highest > 0; }))
@@ -95,47 +95,47 @@ void Form1::PushButton1_Click() {
             if (path.startsWith(QLatin1String("//")))
                 path.remove(0, 1);
         });
-        trap.at(132, [&] { ListView1->addRow(path); });
+        trap.at(132, [&] { sourceList->addRow(path); });
         trap.reach(134);
     }
 }
 
-void Form1::PushButton3_Click() {
+void MainWindow::addFolder() {
     shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton3_Click"));
     const auto closing = [this] { return context_.lifetime.ending(); };
     const QString folder = trap.at(100, [&] {
-        return AddFolder::BrowseForFolder(context_.platform.dialogs, this,
-                                          QStringLiteral("Please select folder to add:"));
+        return sources::browseForFolder(context_.platform.dialogs, this,
+                                        QStringLiteral("Please select folder to add:"));
     });
     if (trap.at(102, [&] { return folder.isEmpty(); }))
         return;
     trap.at(104, [&] { pointer().set(pointer_value::kBusy); });
     QStringList folders;
     trap.at(106, [&] { folders = QStringList{folder + kSeparator}; });
-    trap.at(108, [&] { AddFolder::CollectSubfolders(folders, true, closing); });
+    trap.at(108, [&] { sources::collectSubfolders(folders, true, closing); });
     trap.reach(110);
     for (QString current : std::as_const(folders)) {
         if (closing())
             break;
         trap.at(112, [&] { current.chop(1); });
-        const AddFolder::FileNameArray names = trap.at(
-            114, [&] { return AddFolder::ListFolderFiles(current, QStringLiteral("*.flac")); });
+        const sources::FileNameArray names = trap.at(
+            114, [&] { return sources::listFolderFiles(current, QStringLiteral("*.flac")); });
         trap.reach(116);
         for (int i = 1; i <= names.highestIndex(); ++i) {
             if (trap.at(118, [&] { return !leftOutOfScans(names.name(i)); })) {
                 QString path;
                 trap.at(120, [&] { path = current + kSeparator + names.name(i); });
-                trap.at(122, [&] { ListView1->addRow(path); });
+                trap.at(122, [&] { sourceList->addRow(path); });
             }
             trap.reach(124);
-            AddFolder::keepResponsive();
+            sources::keepResponsive();
         }
         trap.reach(124);
     }
     trap.at(126, [&] { pointer().set(pointer_value::kDefault); });
 }
 
-void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+void MainWindow::addDropped(const QStringList& paths) {
     const auto closing = [this] { return context_.lifetime.ending(); };
     // A drop has no trap of its own; whatever escapes becomes one plain message.
     shell::runGuarded(context_.platform.messages, this, [&] {
@@ -144,10 +144,10 @@ void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
                 return;
             switch (classifyDropped(path)) {
             case DroppedKind::Folder:
-                addDroppedTree(*ListView1, path, closing);
+                addDroppedTree(*sourceList, path, closing);
                 break;
             case DroppedKind::File:
-                ListView1->addRow(path);
+                sourceList->addRow(path);
                 break;
             case DroppedKind::Skip:
                 break;
@@ -156,14 +156,14 @@ void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
     });
 }
 
-void Form1::PushButton5_Click() {
+void MainWindow::addSamples() {
     shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton5_Click"));
     const QString sampleFolder = context_.appFolder + QStringLiteral("/Samples");
-    const AddFolder::FileNameArray names = trap.at(
-        100, [&] { return AddFolder::ListFolderFiles(sampleFolder, QStringLiteral("*.*")); });
+    const sources::FileNameArray names =
+        trap.at(100, [&] { return sources::listFolderFiles(sampleFolder, QStringLiteral("*.*")); });
     trap.reach(102);
     for (int i = 1; i <= names.highestIndex(); ++i)
-        trap.at(104, [&] { ListView1->addRow(sampleFolder + kSeparator + names.name(i)); });
+        trap.at(104, [&] { sourceList->addRow(sampleFolder + kSeparator + names.name(i)); });
     const bool open = trap.at(106, [&] {
         return context_.platform.messages.show(
                    this,

@@ -1,0 +1,125 @@
+#include "ui/main_window.h"
+#include "shell/error_report.h"
+#include "shell/path_helpers.h"
+#include "shell/startup.h"
+#include "ui/design.h"
+#include "ui/focus_order.h"
+#include "ui/results_window.h"
+#include "ui/splash_window.h"
+#include "ui/window_setup.h"
+
+#include <QCloseEvent>
+
+MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("mainWindow"));
+    ui::makeFixedWindow(*this, 8040, 4965);
+    setFont(ui::windowFont());
+    ui::paintWhite(*this);
+    buildControls();
+    wireEvents();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls() {
+    sourceList = new ui::ListView(this);
+    sourceList->setObjectName(QStringLiteral("sourceList"));
+    sourceList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
+    sourceList->setToolTip(QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move bar to right and out "
+        "of window to reveal full names."));
+    sourceList->setAcceptsFileDrops(true);
+
+    const auto button = [this](const char* name, const QString& caption, QRect where) {
+        auto* made = new ui::PushButton(caption, this);
+        made->setObjectName(QLatin1String(name));
+        made->setGeometry(where);
+        return made;
+    };
+    addFilesButton = button("addFilesButton", QStringLiteral("Add FLAC File(s)"),
+                            ui::twipsRect(120, 2025, 3840, 405));
+    addFolderButton = button("addFolderButton", QStringLiteral("Add All FLAC File(s) In Folder"),
+                             ui::twipsRect(4080, 2025, 3840, 405));
+    clearButton =
+        button("clearButton", QStringLiteral("Clear List"), ui::twipsRect(120, 2525, 3840, 405));
+    samplesButton = button("samplesButton", QStringLiteral("Load Sample/Example Files"),
+                           ui::twipsRect(4080, 2520, 3840, 405));
+
+    bitrateFrame = new QGroupBox(QStringLiteral("KBPS"), this);
+    bitrateFrame->setObjectName(QStringLiteral("bitrateFrame"));
+    bitrateFrame->setGeometry(ui::twipsRect(120, 2990, 7800, 800));
+    ui::paintWhite(*bitrateFrame);
+    bitrateBox = new QComboBox(bitrateFrame);
+    bitrateBox->setObjectName(QStringLiteral("bitrateBox"));
+    bitrateBox->setEditable(false);
+    bitrateBox->setGeometry(ui::twipsRect(240, 300, 7335, 345));
+
+    startButton = button("startButton", QStringLiteral("Start Converting"),
+                         ui::twipsRect(120, 3900, 7800, 405));
+    progressBar = new ui::ProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(ui::twipsRect(120, 4420, 7800, 405));
+
+    // Off the left edge: never seen, but first in the tab order so it holds the focus.
+    focusHolder = new QPushButton(QStringLiteral("focusHolder"), this);
+    focusHolder->setObjectName(QStringLiteral("focusHolder"));
+    focusHolder->setFont(ui::hiddenButtonFont());
+    focusHolder->setGeometry(ui::twipsRect(-720, 2640, 615, 495));
+    focusHolder->setAutoDefault(false);
+
+    ui::setTabOrder({focusHolder, sourceList, progressBar, bitrateFrame, bitrateBox, addFilesButton,
+                     addFolderButton, startButton, clearButton, samplesButton});
+    // Their places in the order are kept, but a frame or a display never takes the focus.
+    ui::keepOutOfFocus({progressBar, bitrateFrame});
+    focusHolder->setFocus();
+}
+
+void MainWindow::wireEvents() {
+    connect(sourceList, &ui::ListView::keyDown, this, &MainWindow::sourceListKeyDown);
+    connect(sourceList, &ui::ListView::doubleClicked, this, &MainWindow::removeSelectedSource);
+    // Queued: the drag source hears that the drop was taken before a long scan starts.
+    connect(sourceList, &ui::ListView::filesDropped, this, &MainWindow::addDropped,
+            Qt::QueuedConnection);
+    connect(addFilesButton, &QPushButton::clicked, this, &MainWindow::addFiles);
+    connect(startButton, &QPushButton::clicked, this, &MainWindow::startConverting);
+    connect(addFolderButton, &QPushButton::clicked, this, &MainWindow::addFolder);
+    connect(clearButton, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(samplesButton, &QPushButton::clicked, this, &MainWindow::addSamples);
+    connect(bitrateBox, &QComboBox::activated, this, &MainWindow::bitrateChosen);
+    connect(bitrateBox, &QComboBox::currentTextChanged, this, &MainWindow::bitrateTextChanged);
+    pointer_.watch({addFilesButton, startButton, addFolderButton, clearButton, samplesButton},
+                   {this, sourceList, sourceList->viewport(), bitrateFrame});
+}
+
+void MainWindow::load() {
+    shell::runGuarded(context_.platform.messages, this, [this] {
+        shell::applySkin(*this, skin, context_.appFolder);
+        ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
+        shell::openHomePageByChance(context_.platform.random, context_.platform.clock,
+                                    context_.platform.shell);
+        splash_ = std::make_unique<SplashWindow>(context_);
+        splash_->showForPause();
+        setUpSourceListColumn();
+        fillBitrateList();
+    });
+}
+
+void MainWindow::setUpSourceListColumn() {
+    sourceList->addColumn(QStringLiteral("FLAC File(s)"));
+    sourceList->setColumnWidthTwips(0, 6500);
+}
+
+ResultsWindow& MainWindow::resultsWindow() {
+    if (!resultsWindow_) {
+        resultsWindow_ = std::make_unique<ResultsWindow>(context_, *this);
+        resultsWindow_->load();
+    }
+    return *resultsWindow_;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program at once, whatever else is loaded.
+    event->accept();
+    context_.lifetime.endProgram();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The main window: the source list, the four ways of adding to it, the bitrate
+// choice and "Start Converting".
+
+#include "shell/app_context.h"
+#include "shell/skin.h"
+#include "ui/controls.h"
+#include "ui/pointer.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QWidget>
+#include <memory>
+
+class ResultsWindow;
+class SplashWindow;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit MainWindow(shell::AppContext& context);
+    ~MainWindow() override;
+
+    // The start-up sequence; runs once before the window is first shown.
+    void load();
+
+    // The results window, loaded (hidden) on first use.
+    ResultsWindow& resultsWindow();
+    bool resultsWindowLoaded() const { return resultsWindow_ != nullptr; }
+    SplashWindow* splash() const { return splash_.get(); }
+
+    shell::AppContext& context() { return context_; }
+    WindowPointer& pointer() { return pointer_; }
+
+    // Source list.
+    void sourceListKeyDown(int key);
+    void removeSelectedSource();
+    void clearList();
+    // Adding files.
+    void addFiles();
+    void addFolder();
+    void addSamples();
+    void addDropped(const QStringList& paths);
+    // Bitrate choice.
+    void bitrateChosen();
+    void bitrateTextChanged();
+    // Conversion run.
+    void startConverting();
+    bool converting() const { return converting_; }
+
+    // Designed controls.
+    ui::ListView* sourceList;
+    ui::PushButton* addFilesButton;
+    ui::PushButton* addFolderButton;
+    ui::PushButton* clearButton;
+    ui::PushButton* samplesButton;
+    QGroupBox* bitrateFrame;
+    QComboBox* bitrateBox;
+    ui::PushButton* startButton;
+    ui::ProgressBar* progressBar;
+    QPushButton* focusHolder;
+    shell::SkinFramework skin;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildControls();
+    void wireEvents();
+    void setUpSourceListColumn();
+    void fillBitrateList();
+
+    shell::AppContext& context_;
+    WindowPointer pointer_;
+    std::unique_ptr<ResultsWindow> resultsWindow_;
+    std::unique_ptr<SplashWindow> splash_;
+    bool converting_ = false;
+};

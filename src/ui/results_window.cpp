@@ -1,0 +1,73 @@
+#include "ui/results_window.h"
+#include "results/media_player.h"
+#include "ui/design.h"
+#include "ui/focus_order.h"
+
+#include <QShowEvent>
+
+ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
+    : context_(context), mainWindow_(mainWindow), pointer_(*this) {
+    setObjectName(QStringLiteral("resultsWindow"));
+    setWindowTitle(QStringLiteral("Preview"));
+    ui::makeFixedWindow(*this, 8040, 9465);
+    setFont(ui::windowFont());
+    ui::paintWhite(*this);
+    buildControls();
+    wireEvents();
+}
+
+ResultsWindow::~ResultsWindow() = default;
+
+void ResultsWindow::buildControls() {
+    resultsList = new ui::ListView(this);
+    resultsList->setObjectName(QStringLiteral("resultsList"));
+    resultsList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
+
+    player = new results::MediaPlayer(this);
+    player->setObjectName(QStringLiteral("player"));
+    player->setGeometry(ui::twipsRect(120, 2040, 7800, 5895));
+
+    outputFrame = new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this);
+    outputFrame->setObjectName(QStringLiteral("outputFrame"));
+    outputFrame->setGeometry(ui::twipsRect(120, 8040, 7815, 810));
+    ui::paintWhite(*outputFrame);
+    outputFolderEdit = new QLineEdit(outputFrame);
+    outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
+    outputFolderEdit->setGeometry(ui::twipsRect(240, 300, 6660, 345));
+    browseButton = new ui::PushButton(QStringLiteral("..."), outputFrame);
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    browseButton->setGeometry(ui::twipsRect(6960, 300, 600, 345));
+
+    backButton = new ui::PushButton(QStringLiteral("< Back"), this);
+    backButton->setObjectName(QStringLiteral("backButton"));
+    backButton->setGeometry(ui::twipsRect(120, 8955, 3720, 405));
+    saveButton = new ui::PushButton(QStringLiteral("Save Results"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setGeometry(ui::twipsRect(3960, 8955, 3960, 405));
+
+    // The player's own controls take its place in the order, after "< Back".
+    QList<QWidget*> order = {saveButton, backButton};
+    order += ui::focusableChildren(*player);
+    order += {resultsList, outputFrame, outputFolderEdit, browseButton};
+    ui::setTabOrder(order);
+    ui::keepOutOfFocus({outputFrame});
+}
+
+void ResultsWindow::showEvent(QShowEvent* event) {
+    // "Save Results" holds the focus each time the window opens, not the button that was
+    // pressed when it was last left ("< Back" under the focus would discard everything on
+    // a stray Space). A window restored by the window system keeps its focus.
+    if (!event->spontaneous())
+        saveButton->setFocus();
+    QWidget::showEvent(event);
+}
+
+void ResultsWindow::wireEvents() {
+    connect(resultsList, &ui::ListView::itemClicked, this, &ResultsWindow::playRow);
+    connect(saveButton, &QPushButton::clicked, this, &ResultsWindow::saveResults);
+    connect(browseButton, &QPushButton::clicked, this, &ResultsWindow::pickOutputFolder);
+    connect(backButton, &QPushButton::clicked, this, &ResultsWindow::goBack);
+    connect(outputFolderEdit, &QLineEdit::textChanged, this, &ResultsWindow::outputFolderChanged);
+    pointer_.watch({saveButton, browseButton, backButton},
+                   {this, resultsList, resultsList->viewport(), outputFrame});
+}
