@@ -13,9 +13,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "at the chosen bitrate. A results window plays the converted files and saves\n"
        "them into an output folder.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The DEB generator installs into its staging folder through DESTDIR with this prefix, so
 # the menu entry's Exec, written from the install prefix, is /usr/bin/ondavell.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The build keeps its debug information; the package carries the stripped program.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
