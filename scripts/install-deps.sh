@@ -6,7 +6,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq \
-  cmake make g++ ccache pkg-config \
+  cmake make g++ ccache pkg-config dpkg-dev file \
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6 \
   qt6-image-formats-plugins qt6-qpa-plugins libgl1-mesa-dev \
   libgtest-dev libgmock-dev \
