@@ -5,7 +5,7 @@
 //
 // Usage: bench_folder_scan [work folder]   (default: a temporary folder, removed after)
 
-#include "platform/qt_platform.h"
+#include "platform/qt_dialogs.h"
 #include "shell/app_context.h"
 #include "ui/main_window.h"
 
@@ -24,8 +24,8 @@ namespace {
 // A folder picker that answers from a script; everything else never blocks.
 class ScriptedDialogs : public platform::FileDialogs {
   public:
-    QString openFiles(QWidget*, const QString&, const QString&) override { return {}; }
-    QString browseForFolder(QWidget*, const QString&) override {
+    QStringList openFiles(const QString&, const QString&) override { return {}; }
+    QString browseForFolder(const QString&) override {
         if (answers.empty())
             return {};
         QString answer = answers.front();
@@ -37,7 +37,7 @@ class ScriptedDialogs : public platform::FileDialogs {
 
 class CountingMessages : public platform::MessageBoxes {
   public:
-    platform::MsgAnswer show(QWidget*, const QString& text, const QString&, platform::MsgIcon,
+    platform::MsgAnswer show(const QString& text, const QString&, platform::MsgIcon,
                              platform::MsgButtons) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         ++shown;

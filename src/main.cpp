@@ -2,7 +2,7 @@
 // and saves the results.
 
 #include "convert/run_folder.h"
-#include "platform/qt_platform.h"
+#include "platform/qt_dialogs.h"
 #include "shell/app_context.h"
 #include "shell/path_helpers.h"
 #include "ui/main_window.h"

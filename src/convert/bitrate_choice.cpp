@@ -37,7 +37,7 @@ void MainWindow::fillBitrateList() {
 }
 
 void MainWindow::bitrateChosen() {
-    shell::runGuarded(context_.platform.messages, this, [this] {
+    shell::runGuarded(context_.platform.messages, [this] {
         shell::saveSetting(context_.platform.settings, shell::kKeyKbps, bitrateBox->currentText());
     });
 }

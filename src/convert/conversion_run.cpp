@@ -45,9 +45,9 @@ void MainWindow::startConverting() {
 
     platform::MessageBoxes& messages = context_.platform.messages;
     shell::Lifetime& lifetime = context_.lifetime;
-    shell::Trap trap(messages, this, QStringLiteral("Form1.PushButton2_Click"));
+    shell::Trap trap(messages, QStringLiteral("Form1.PushButton2_Click"));
     const auto message = [&](const QString& text) {
-        messages.show(this, text, QStringLiteral("Ondavell"), platform::MsgIcon::None,
+        messages.show(text, QStringLiteral("Ondavell"), platform::MsgIcon::None,
                       platform::MsgButtons::Ok);
     };
 
@@ -81,7 +81,7 @@ void MainWindow::startConverting() {
     const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFolder);
 
     const convert::ToolRunner runner{context_.platform.processes, progressBar, lifetime};
-    const convert::Reencoding reencoding{runner, messages, this, appFolder,
+    const convert::Reencoding reencoding{runner, messages, appFolder,
                                          [this] { return bitrateBox->currentText(); }};
 
     QList<QPersistentModelIndex> rows;

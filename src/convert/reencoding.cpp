@@ -93,7 +93,7 @@ QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString&
 }
 
 void reencode(const QString& convertedPath, const Reencoding& with) {
-    shell::Trap trap(with.messages, with.owner, QStringLiteral("Bit.changeKBPS"));
+    shell::Trap trap(with.messages, QStringLiteral("Bit.changeKBPS"));
     const shell::Lifetime& lifetime = with.runner.lifetime;
     QString toolPath, keptPath, reencodePath, commandLine;
     trap.at(100, [&] { toolPath = with.appFolder + QStringLiteral("/lame"); });

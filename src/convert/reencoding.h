@@ -6,8 +6,6 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace convert {
 
 // The number at the start of a bit rate text such as "128 kbps": "kbps" removed in
@@ -31,7 +29,6 @@ QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString&
 struct Reencoding {
     const convert::ToolRunner& runner;
     platform::MessageBoxes& messages;
-    QWidget* owner;
     QString appFolder;
     std::function<QString()> bitrateText; // the current choice, read once per file
 };

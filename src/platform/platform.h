@@ -5,11 +5,10 @@
 // tests hand in scripted fakes, so no test ever blocks on a modal dialog.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace platform {
 
@@ -20,20 +19,20 @@ enum class MsgAnswer { Ok, Yes, No };
 class MessageBoxes {
   public:
     virtual ~MessageBoxes() = default;
-    // Modal message box; returns when the user has answered.
-    virtual MsgAnswer show(QWidget* owner, const QString& text, const QString& title, MsgIcon icon,
+    // Modal message box over the active window; returns when the user has answered.
+    virtual MsgAnswer show(const QString& text, const QString& title, MsgIcon icon,
                            MsgButtons buttons) = 0;
 };
 
 class FileDialogs {
   public:
     virtual ~FileDialogs() = default;
-    // Multi-select open dialog. Returns the name text: "" on cancel, the full path
-    // for one file, or the folder followed by NUL + name for each of several files.
-    virtual QString openFiles(QWidget* owner, const QString& title, const QString& filter) = 0;
+    // Multi-select open dialog: the picked files' full paths in the order picked;
+    // empty on cancel.
+    virtual QStringList openFiles(const QString& title, const QString& filter) = 0;
     // Folder picker: the chosen folder without a trailing '/', except the root "/";
     // "" on cancel.
-    virtual QString browseForFolder(QWidget* owner, const QString& prompt) = 0;
+    virtual QString browseForFolder(const QString& prompt) = 0;
 };
 
 class Shell {

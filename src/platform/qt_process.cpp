@@ -1,4 +1,4 @@
-#include "platform/qt_platform.h"
+#include "platform/qt_system.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -37,7 +37,7 @@ void ResultsWindow::load() {
     if (loaded_)
         return;
     loaded_ = true;
-    shell::runGuarded(context_.platform.messages, this, [this] {
+    shell::runGuarded(context_.platform.messages, [this] {
         shell::paintButtonFace(*this);
         ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         // An empty text box takes a non-empty value as a change, which stores it.
@@ -59,7 +59,7 @@ void ResultsWindow::playRow(int position) {
 }
 
 void ResultsWindow::goBack() {
-    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form2.PushButton8_Click"));
+    shell::Trap trap(context_.platform.messages, QStringLiteral("Form2.PushButton8_Click"));
     discardSteps(*player, convertedFiles,
                  [&trap](int line, auto&& action) { return trap.at(line, action); });
     trap.at(112, [this] { mainWindow_.show(); });

@@ -42,17 +42,16 @@ QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
 } // namespace
 
 void ResultsWindow::outputFolderChanged() {
-    shell::runGuarded(context_.platform.messages, this, [this] {
+    shell::runGuarded(context_.platform.messages, [this] {
         shell::saveSetting(context_.platform.settings, shell::kKeyOutputFolder,
                            outputFolderEdit->text());
     });
 }
 
 void ResultsWindow::pickOutputFolder() {
-    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form2.PushButton7_Click"));
+    shell::Trap trap(context_.platform.messages, QStringLiteral("Form2.PushButton7_Click"));
     const QString folder = trap.at(100, [this] {
-        return context_.platform.dialogs.browseForFolder(this,
-                                                         QStringLiteral("Please select folder:"));
+        return context_.platform.dialogs.browseForFolder(QStringLiteral("Please select folder:"));
     });
     trap.reach(102);
     if (folder.isEmpty())
@@ -66,14 +65,13 @@ void ResultsWindow::pickOutputFolder() {
 
 void ResultsWindow::saveResults() {
     platform::MessageBoxes& messages = context_.platform.messages;
-    shell::Trap trap(messages, this, QStringLiteral("Form2.PushButton6_Click"));
+    shell::Trap trap(messages, QStringLiteral("Form2.PushButton6_Click"));
     const QString folder = outputFolderEdit->text();
     // An empty text and the path of a file both count as a missing folder.
     if (!trap.at(106, [&] { return QFileInfo(folder).isDir(); })) {
         trap.at(108, [&] {
-            messages.show(this, QStringLiteral("Output folder not exists."),
-                          QStringLiteral("Ondavell"), platform::MsgIcon::Exclamation,
-                          platform::MsgButtons::Ok);
+            messages.show(QStringLiteral("Output folder not exists."), QStringLiteral("Ondavell"),
+                          platform::MsgIcon::Exclamation, platform::MsgButtons::Ok);
         });
         return;
     }
@@ -90,7 +88,7 @@ void ResultsWindow::saveResults() {
         trap.reach(130);
     }
     trap.at(132, [&] {
-        messages.show(this, QStringLiteral("Done."), QStringLiteral("Ondavell"),
-                      platform::MsgIcon::None, platform::MsgButtons::Ok);
+        messages.show(QStringLiteral("Done."), QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                      platform::MsgButtons::Ok);
     });
 }

@@ -23,24 +23,23 @@ QString composeErrorReport(const QString& description, const QString& locationTa
            kSupportAddress;
 }
 
-void reportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
-                 int line, const QString& description) {
-    messages.show(owner, composeErrorReport(description, locationTag, line),
+void reportError(platform::MessageBoxes& messages, const QString& locationTag, int line,
+                 const QString& description) {
+    messages.show(composeErrorReport(description, locationTag, line),
                   QStringLiteral("Application Error"), platform::MsgIcon::Exclamation,
                   platform::MsgButtons::Ok);
 }
 
-void reportUntrappedFailure(platform::MessageBoxes& messages, QWidget* owner,
-                            const QString& description) {
+void reportUntrappedFailure(platform::MessageBoxes& messages, const QString& description) {
     QString text = QStringLiteral("Ondavell could not finish the last action and skipped it.");
     if (!description.isEmpty())
         text += QStringLiteral("\r\n") + description;
-    messages.show(owner, text, QStringLiteral("Ondavell"), platform::MsgIcon::Exclamation,
+    messages.show(text, QStringLiteral("Ondavell"), platform::MsgIcon::Exclamation,
                   platform::MsgButtons::Ok);
 }
 
 void Trap::report(const QString& description) {
-    reportError(messages_, owner_, tag_, line_, description);
+    reportError(messages_, tag_, line_, description);
 }
 
 } // namespace shell

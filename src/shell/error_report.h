@@ -16,22 +16,20 @@ inline const QString kSupportAddress = QStringLiteral("support@brastovel.com");
 // then the request to send a screenshot.
 QString composeErrorReport(const QString& description, const QString& locationTag, int line);
 
-void reportError(platform::MessageBoxes& messages, QWidget* owner, const QString& locationTag,
-                 int line, const QString& description);
+void reportError(platform::MessageBoxes& messages, const QString& locationTag, int line,
+                 const QString& description);
 
 // Shows one plain message for a failure that escaped a procedure without a trap of
 // its own; the program then goes on.
-void reportUntrappedFailure(platform::MessageBoxes& messages, QWidget* owner,
-                            const QString& description);
+void reportUntrappedFailure(platform::MessageBoxes& messages, const QString& description);
 
 // Runs an untrapped event handler so that an escaping failure becomes one plain
 // message instead of ending the program.
-template <class Step>
-void runGuarded(platform::MessageBoxes& messages, QWidget* owner, Step&& step) {
+template <class Step> void runGuarded(platform::MessageBoxes& messages, Step&& step) {
     try {
         std::forward<Step>(step)();
     } catch (...) {
-        reportUntrappedFailure(messages, owner, describeCurrentException());
+        reportUntrappedFailure(messages, describeCurrentException());
     }
 }
 
@@ -40,8 +38,8 @@ void runGuarded(platform::MessageBoxes& messages, QWidget* owner, Step&& step) {
 // resumes with its next step; the trap stays armed.
 class Trap {
   public:
-    Trap(platform::MessageBoxes& messages, QWidget* owner, QString locationTag)
-        : messages_(messages), owner_(owner), tag_(std::move(locationTag)) {}
+    Trap(platform::MessageBoxes& messages, QString locationTag)
+        : messages_(messages), tag_(std::move(locationTag)) {}
 
     // Runs one numbered step. A step that yields a value gives it back, or a
     // value-initialised one when the step failed.
@@ -66,7 +64,6 @@ class Trap {
     void report(const QString& description);
 
     platform::MessageBoxes& messages_;
-    QWidget* owner_;
     QString tag_;
     int line_ = 0;
 };

@@ -79,8 +79,8 @@ void keepResponsive() {
     timer.start();
 }
 
-QString browseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt) {
-    QString folder = dialogs.browseForFolder(owner, prompt);
+QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt) {
+    QString folder = dialogs.browseForFolder(prompt);
     // Whatever follows a NUL is not part of the path.
     const qsizetype nul = folder.indexOf(QChar(u'\0'));
     if (nul >= 0)

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
 namespace platform {
 class FileDialogs;
 }
@@ -32,7 +31,7 @@ class FileNameArray {
 
 // Asks for a folder. Returns its path without a trailing '/' (the root stays "/"),
 // or "" when the user cancelled.
-QString browseForFolder(platform::FileDialogs& dialogs, QWidget* owner, const QString& prompt);
+QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt);
 
 // Appends to `folders` every folder below the ones it holds, level by level: all
 // first-level subfolders (grouped by parent in the parents' order, each group in

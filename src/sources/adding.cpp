@@ -55,56 +55,19 @@ void addDroppedTree(ui::ListView& list, const QString& folder,
 } // namespace
 
 void MainWindow::addFiles() {
-    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton1_Click"));
-    QString nameText;
-    QString title;
-    QString filter;
-    trap.at(100, [&] { nameText.clear(); });
-    // The Qt dialog always allows several files and long names.
-    trap.reach(102);
-    trap.at(104, [&] {
-        title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
-    });
-    trap.at(106, [&] { filter = QStringLiteral("Flac Files (*.flac)"); });
-    trap.at(108, [&] { nameText = context_.platform.dialogs.openFiles(this, title, filter); });
-    if (trap.at(110, [&] { return nameText.isEmpty(); }))
-        return;
-
-    // Empty parts are kept, so a trailing NUL still yields its (empty) name.
-    QStringList parts;
-    trap.at(112, [&] { parts = nameText.split(QChar(u'\0')); });
-    const int highest = int(parts.size()) - 1;
-    if (trap.at(114, [&] { return highest == 0; })) {
-        QString path;
-        trap.at(116, [&] { path = parts.at(0); });
-        trap.at(118, [&] { sourceList->addRow(path); });
-        return;
-    }
-    if (!trap.at(120, [&] { return highest > 0; }))
-        return;
-    int first = 0;
-    int last = 0;
-    trap.at(122, [&] { first = 1; });
-    trap.at(124, [&] { last = highest; });
-    trap.reach(126);
-    for (int i = first; i <= last; ++i) {
-        QString path;
-        trap.at(128, [&] { path = parts.at(0) + kSeparator + parts.at(i); });
-        // Names picked in the root would follow a doubled separator.
-        trap.at(130, [&] {
-            if (path.startsWith(QLatin1String("//")))
-                path.remove(0, 1);
-        });
-        trap.at(132, [&] { sourceList->addRow(path); });
-        trap.reach(134);
-    }
+    // Every picked path becomes a row, in the order picked; a cancel picks nothing.
+    const QStringList picked = context_.platform.dialogs.openFiles(
+        QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
+        QStringLiteral("Flac Files (*.flac)"));
+    for (const QString& path : picked)
+        sourceList->addRow(path);
 }
 
 void MainWindow::addFolder() {
-    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton3_Click"));
+    shell::Trap trap(context_.platform.messages, QStringLiteral("Form1.PushButton3_Click"));
     const auto closing = [this] { return context_.lifetime.ending(); };
     const QString folder = trap.at(100, [&] {
-        return sources::browseForFolder(context_.platform.dialogs, this,
+        return sources::browseForFolder(context_.platform.dialogs,
                                         QStringLiteral("Please select folder to add:"));
     });
     if (trap.at(102, [&] { return folder.isEmpty(); }))
@@ -138,7 +101,7 @@ void MainWindow::addFolder() {
 void MainWindow::addDropped(const QStringList& paths) {
     const auto closing = [this] { return context_.lifetime.ending(); };
     // A drop has no trap of its own; whatever escapes becomes one plain message.
-    shell::runGuarded(context_.platform.messages, this, [&] {
+    shell::runGuarded(context_.platform.messages, [&] {
         for (const QString& path : paths) {
             if (closing())
                 return;
@@ -157,7 +120,7 @@ void MainWindow::addDropped(const QStringList& paths) {
 }
 
 void MainWindow::addSamples() {
-    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton5_Click"));
+    shell::Trap trap(context_.platform.messages, QStringLiteral("Form1.PushButton5_Click"));
     const QString sampleFolder = context_.appFolder + QStringLiteral("/Samples");
     const sources::FileNameArray names =
         trap.at(100, [&] { return sources::listFolderFiles(sampleFolder, QStringLiteral("*.*")); });
@@ -166,7 +129,6 @@ void MainWindow::addSamples() {
         trap.at(104, [&] { sourceList->addRow(sampleFolder + kSeparator + names.name(i)); });
     const bool open = trap.at(106, [&] {
         return context_.platform.messages.show(
-                   this,
                    QStringLiteral("Would you like this software to open the folder where these "
                                   "sample files are stored (so that you can view them before "
                                   "working with them)?"),

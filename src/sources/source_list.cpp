@@ -14,6 +14,6 @@ void MainWindow::removeSelectedSource() {
 }
 
 void MainWindow::clearList() {
-    shell::Trap trap(context_.platform.messages, this, QStringLiteral("Form1.PushButton4_Click"));
+    shell::Trap trap(context_.platform.messages, QStringLiteral("Form1.PushButton4_Click"));
     trap.at(100, [&] { sourceList->clearRows(); });
 }

@@ -73,7 +73,7 @@ struct Reencode : testing::Test {
     void TearDown() override { qputenv("TEMP", oldTemp); }
 
     void changeKbps() {
-        const convert::Reencoding with{runner, app.messages, nullptr, tools, [this] {
+        const convert::Reencoding with{runner, app.messages, tools, [this] {
                                            ++choiceReads;
                                            return choice;
                                        }};

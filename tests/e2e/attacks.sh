@@ -72,7 +72,7 @@ shared=$1 outside=$2 stop=$3
 deadline=$((SECONDS + 600))
 while [ ! -e "$stop" ] && [ $SECONDS -lt $deadline ]; do
   for cmdline in /proc/[0-9]*/cmdline; do
-    mapfile -d '' args <"$cmdline" 2>/dev/null || continue
+    { mapfile -d '' args <"$cmdline"; } 2>/dev/null || continue
     case "${args[0]##*/}" in ffmpeg | lame | bash) ;; *) continue ;; esac
     for arg in "${args[@]}"; do
       case "$arg" in *.mp3)
@@ -123,6 +123,8 @@ wait_until_gone() { # pid, seconds
 
 ours_in_temp() { find "$shared" -mindepth 1 -user "$(id -u)" ! -name '.planter.sh' | head -5; }
 tools_left() { pgrep -f "$E2E_TMP/(music|slow)" || true; }
+no_tools_left() { [ -z "$(tools_left)" ]; }
+nothing_of_ours_in_temp() { [ -z "$(ours_in_temp)" ]; }
 
 # First run: the attacked tree, converted and saved.
 start_program
@@ -151,7 +153,7 @@ start_converting
 wait_for 60 pgrep -f "$slow/05 Slow.flac" || fail "the slow conversion did not start"
 kill -TERM "$app_pid"
 wait_until_gone "$app_pid" 20 || fail "SIGTERM did not end the program"
-wait_for 10 test -z "$(tools_left)" || fail "a tool outlived SIGTERM: $(tools_left)"
+wait_for 10 no_tools_left || fail "a tool outlived SIGTERM: $(tools_left)"
 [ -z "$(ours_in_temp)" ] || fail "left in the temporary folder after SIGTERM: $(ours_in_temp)"
 
 # SIGKILL while ffmpeg writes: the tool dies with the program, the next start tidies.
@@ -160,10 +162,10 @@ add_folder "$slow"
 start_converting
 wait_for 60 pgrep -f "$slow/05 Slow.flac" || fail "the slow conversion did not start"
 kill -KILL "$app_pid"
-wait_for 10 test -z "$(tools_left)" || fail "a tool outlived SIGKILL: $(tools_left)"
+wait_for 10 no_tools_left || fail "a tool outlived SIGKILL: $(tools_left)"
 [ -n "$(ours_in_temp)" ] || fail "SIGKILL left no run folder to tidy (test premise)"
 start_program
-wait_for 20 test -z "$(ours_in_temp)" || fail "the next start left a dead run's files: $(ours_in_temp)"
+wait_for 20 nothing_of_ours_in_temp || fail "the next start left a dead run's files: $(ours_in_temp)"
 wmctrl -i -c "$main"
 wait_until_gone "$app_pid" 20 || fail "closing the main window did not end the program"
 

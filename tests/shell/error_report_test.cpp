@@ -21,7 +21,7 @@ TEST(ErrorReport, ComposesTheExactText) {
 
 TEST(ErrorReport, ShowsAModalWarningWithOneOkButton) {
     fakes::Messages messages;
-    shell::reportError(messages, nullptr, QStringLiteral("Form1.PushButton4_Click"), 100,
+    shell::reportError(messages, QStringLiteral("Form1.PushButton4_Click"), 100,
                        QStringLiteral("Oops"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Application Error"));
@@ -32,7 +32,7 @@ TEST(ErrorReport, ShowsAModalWarningWithOneOkButton) {
 
 TEST(Trap, ReportsEachFailureWithItsLineAndGoesOnWithTheNextStep) {
     fakes::Messages messages;
-    shell::Trap trap(messages, nullptr, QStringLiteral("Form1.PushButton3_Click"));
+    shell::Trap trap(messages, QStringLiteral("Form1.PushButton3_Click"));
     QStringList ran;
     trap.at(100, [&] { ran << QStringLiteral("100"); });
     trap.at(102, [&] { throw shell::Failure(QStringLiteral("Path not found")); });
@@ -58,7 +58,7 @@ TEST(Trap, GuardedHandlersTurnAnEscapingFailureIntoOnePlainMessage) {
     fakes::Messages messages;
     QStringList ran;
     // The failure ends the handler where it happened and goes no further than the guard.
-    EXPECT_NO_THROW(shell::runGuarded(messages, nullptr, [&] {
+    EXPECT_NO_THROW(shell::runGuarded(messages, [&] {
         ran << QStringLiteral("before");
         throw shell::InvalidArgument();
         ran << QStringLiteral("after");
@@ -72,7 +72,7 @@ TEST(Trap, GuardedHandlersTurnAnEscapingFailureIntoOnePlainMessage) {
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
 
     // A handler that ends normally shows nothing.
-    shell::runGuarded(messages, nullptr, [&] { ran << QStringLiteral("fine"); });
+    shell::runGuarded(messages, [&] { ran << QStringLiteral("fine"); });
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(ran.last(), QStringLiteral("fine"));
 }

@@ -1,4 +1,4 @@
-#include "platform/qt_platform.h"
+#include "platform/qt_dialogs.h"
 #include "support/test_env.h"
 
 #include <QAbstractItemModel>
@@ -29,23 +29,4 @@ TEST(OpenFilesDialog, ListsFlacFilesInAnyLetterCase) {
     shown.sort();
     EXPECT_EQ(shown, QStringList({"B.FLAC", "a.flac", "c.Flac"}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-}
-
-// Whatever the user picked, the folder joined with each name gives back every path.
-TEST(OpenFilesDialog, NameTextJoinsBackToThePickedPaths) {
-    using platform::composeNameText;
-    const QChar nul(u'\0');
-    EXPECT_EQ(composeNameText({}), QString());
-    EXPECT_EQ(composeNameText({"/m/a.flac"}), QStringLiteral("/m/a.flac"));
-    EXPECT_EQ(composeNameText({"/m/b.flac", "/m/a.flac"}),
-              QStringLiteral("/m") + nul + "b.flac" + nul + "a.flac");
-    EXPECT_EQ(composeNameText({"/m/x/b.flac", "/m/y/a.flac"}),
-              QStringLiteral("/m") + nul + "x/b.flac" + nul + "y/a.flac");
-    EXPECT_EQ(composeNameText({"/a.flac", "/b.flac"}),
-              QStringLiteral("/") + nul + "a.flac" + nul + "b.flac");
-    EXPECT_EQ(composeNameText({"/music/a.flac", "/other/b.flac"}),
-              QStringLiteral("/") + nul + "music/a.flac" + nul + "other/b.flac");
-    // A folder whose name merely starts like another is not above it.
-    EXPECT_EQ(composeNameText({"/m/ab/x.flac", "/m/a/y.flac"}),
-              QStringLiteral("/m") + nul + "ab/x.flac" + nul + "a/y.flac");
 }

@@ -1,4 +1,4 @@
-#include "platform/qt_platform.h"
+#include "platform/qt_dialogs.h"
 #include "shell/settings.h"
 #include "support/test_env.h"
 

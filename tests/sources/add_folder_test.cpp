@@ -147,10 +147,8 @@ TEST(collectSubfolders, TheRootGivesPathsWithADoubledSeparator) {
 TEST(browseForFolder, PassesThePromptAndEndsThePathAtANul) {
     fakes::Dialogs dialogs;
     dialogs.folderAnswers = {QStringLiteral("/music"), QString::fromUtf16(u"/x\0junk", 7)};
-    EXPECT_EQ(sources::browseForFolder(dialogs, nullptr, QStringLiteral("Pick:")),
-              QStringLiteral("/music"));
-    EXPECT_EQ(sources::browseForFolder(dialogs, nullptr, QStringLiteral("Pick:")),
-              QStringLiteral("/x"));
-    EXPECT_EQ(sources::browseForFolder(dialogs, nullptr, QStringLiteral("Pick:")), QString());
+    EXPECT_EQ(sources::browseForFolder(dialogs, QStringLiteral("Pick:")), QStringLiteral("/music"));
+    EXPECT_EQ(sources::browseForFolder(dialogs, QStringLiteral("Pick:")), QStringLiteral("/x"));
+    EXPECT_EQ(sources::browseForFolder(dialogs, QStringLiteral("Pick:")), QString());
     EXPECT_EQ(dialogs.prompts, QStringList(3, QStringLiteral("Pick:")));
 }

@@ -18,13 +18,6 @@ const QString kQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");
 
-QString nameText(std::initializer_list<const char*> parts) {
-    QStringList texts;
-    for (const char* part : parts)
-        texts << QString::fromUtf8(part);
-    return texts.join(QChar(u'\0'));
-}
-
 struct TestWindow {
     explicit TestWindow(QString appFolder = {}) : app(std::move(appFolder)), form(app.context) {}
     fakes::TestApp app;
@@ -41,21 +34,21 @@ TEST(AddFilesByDialog, AddsNothingOnCancelAndOneRowForOneFile) {
     EXPECT_EQ(main.app.dialogs.filters, QStringList{"Flac Files (*.flac)"});
 
     // A single path is kept exactly, even a typed name of another kind.
-    main.app.dialogs.fileAnswers = {QStringLiteral("/music/a.flac"), QStringLiteral("/x//y.txt")};
+    main.app.dialogs.fileAnswers = {{"/music/a.flac"}, {"/x//y.txt"}};
     main.form.addFiles();
     main.form.addFiles();
     EXPECT_EQ(rows(*main.form.sourceList), (QStringList{"/music/a.flac", "/x//y.txt"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
-TEST(AddFilesByDialog, AddsSeveralFilesInTheDialogsOrderWithOneSeparatorAfterTheRoot) {
+TEST(AddFilesByDialog, AddsSeveralFilesInTheOrderPicked) {
     TestWindow main;
-    main.app.dialogs.fileAnswers = {nameText({"/music", "c.flac", "a.flac", "b.flac"}),
-                                    nameText({"/", "a.flac", "b.flac"})};
+    main.app.dialogs.fileAnswers = {{"/music/c.flac", "/music/a.flac", "/other/b.flac"},
+                                    {"/a.flac", "/b.flac"}};
     main.form.addFiles();
     main.form.addFiles();
     EXPECT_EQ(rows(*main.form.sourceList), (QStringList{"/music/c.flac", "/music/a.flac",
-                                                        "/music/b.flac", "/a.flac", "/b.flac"}));
+                                                        "/other/b.flac", "/a.flac", "/b.flac"}));
 }
 
 TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWithTheHourglass) {

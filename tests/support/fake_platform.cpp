@@ -4,7 +4,7 @@
 
 namespace fakes {
 
-platform::MsgAnswer Messages::show(QWidget*, const QString& text, const QString& title,
+platform::MsgAnswer Messages::show(const QString& text, const QString& title,
                                    platform::MsgIcon icon, platform::MsgButtons buttons) {
     shown.push_back({text, title, icon, buttons});
     if (whileShown)
@@ -25,17 +25,17 @@ QStringList Messages::texts() const {
     return all;
 }
 
-QString Dialogs::openFiles(QWidget*, const QString& title, const QString& filter) {
+QStringList Dialogs::openFiles(const QString& title, const QString& filter) {
     titles << title;
     filters << filter;
     if (fileAnswers.empty())
         return {};
-    QString answer = fileAnswers.front();
+    QStringList answer = fileAnswers.front();
     fileAnswers.pop_front();
     return answer;
 }
 
-QString Dialogs::browseForFolder(QWidget*, const QString& prompt) {
+QString Dialogs::browseForFolder(const QString& prompt) {
     prompts << prompt;
     if (folderAnswers.empty())
         return {};

@@ -3,7 +3,7 @@
 // from a script, so no test blocks on a dialog or opens a browser.
 
 #include "platform/platform.h"
-#include "platform/qt_platform.h"
+#include "platform/qt_system.h"
 #include "shell/app_context.h"
 
 #include <QString>
@@ -24,8 +24,8 @@ struct ShownMessage {
 
 class Messages : public platform::MessageBoxes {
   public:
-    platform::MsgAnswer show(QWidget* owner, const QString& text, const QString& title,
-                             platform::MsgIcon icon, platform::MsgButtons buttons) override;
+    platform::MsgAnswer show(const QString& text, const QString& title, platform::MsgIcon icon,
+                             platform::MsgButtons buttons) override;
     std::vector<ShownMessage> shown;
     // Answers for Yes/No questions, in order; "No" once they run out.
     std::deque<platform::MsgAnswer> answers;
@@ -36,10 +36,10 @@ class Messages : public platform::MessageBoxes {
 
 class Dialogs : public platform::FileDialogs {
   public:
-    QString openFiles(QWidget* owner, const QString& title, const QString& filter) override;
-    QString browseForFolder(QWidget* owner, const QString& prompt) override;
-    std::deque<QString> fileAnswers;   // "" (cancel) once they run out
-    std::deque<QString> folderAnswers; // "" (cancel) once they run out
+    QStringList openFiles(const QString& title, const QString& filter) override;
+    QString browseForFolder(const QString& prompt) override;
+    std::deque<QStringList> fileAnswers; // nothing (cancel) once they run out
+    std::deque<QString> folderAnswers;   // "" (cancel) once they run out
     QStringList titles;
     QStringList filters;
     QStringList prompts;

@@ -1,34 +1,13 @@
 #pragma once
-// The Qt implementations of the platform interfaces, used by the program.
+// The Qt implementations of the platform interfaces that need no windows: the desktop's
+// opener, the settings file, randomness, the clock and starting programs.
 
 #include "platform/platform.h"
 
 #include <QString>
-#include <memory>
 #include <random>
 
-class QFileDialog;
-
 namespace platform {
-
-class QtMessageBoxes : public MessageBoxes {
-  public:
-    MsgAnswer show(QWidget* owner, const QString& text, const QString& title, MsgIcon icon,
-                   MsgButtons buttons) override;
-};
-
-// The multi-select open dialog as the program shows it (Qt's own, not a native one).
-std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,
-                                                 const QString& filter);
-
-// The name text of a multi-file selection (absolute paths, in the dialog's order).
-QString composeNameText(const QStringList& files);
-
-class QtFileDialogs : public FileDialogs {
-  public:
-    QString openFiles(QWidget* owner, const QString& title, const QString& filter) override;
-    QString browseForFolder(QWidget* owner, const QString& prompt) override;
-};
 
 class QtShell : public Shell {
   public:
@@ -66,25 +45,9 @@ class SystemClock : public Clock {
     double secondsSinceMidnight() override;
 };
 
-// Tools get a parent-death signal, so none outlives the program.
 class QtProcessStarter : public ProcessStarter {
   public:
     StartResult start(const QString& program, const QStringList& arguments) override;
-};
-
-// Owns one of each Qt implementation and hands them out as a Platform.
-class QtPlatform {
-  public:
-    Platform platform();
-
-  private:
-    QtMessageBoxes messages_;
-    QtFileDialogs dialogs_;
-    QtShell shell_;
-    QtSettingsBackend settings_;
-    StdRandomSource random_;
-    SystemClock clock_;
-    QtProcessStarter processes_;
 };
 
 } // namespace platform

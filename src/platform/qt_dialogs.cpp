@@ -1,0 +1,81 @@
+#include "platform/qt_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+QString visibleLineBreaks(QString text) {
+    // The text keeps its exact characters; only the display turns CR LF and lone CR
+    // into line breaks a label shows.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QMessageBox::Icon toQtIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon,
+                               MsgButtons buttons) {
+    QMessageBox box(toQtIcon(icon), title, visibleLineBreaks(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == MsgButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (buttons == MsgButtons::YesNo)
+        return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    return MsgAnswer::Ok;
+}
+
+std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,
+                                                 const QString& filter) {
+    auto dialog = std::make_unique<QFileDialog>(owner, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(filter);
+    return dialog;
+}
+
+QStringList QtFileDialogs::openFiles(const QString& title, const QString& filter) {
+    const auto dialog = makeOpenFilesDialog(QApplication::activeWindow(), title, filter);
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->selectedFiles();
+}
+
+QString QtFileDialogs::browseForFolder(const QString& prompt) {
+    QString folder = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), prompt, QString(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+Platform QtPlatform::platform() {
+    return Platform{messages_, dialogs_, shell_, settings_, random_, clock_, processes_};
+}
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// The Qt widget implementations of the platform interfaces: message boxes and file
+// dialogs, and the whole desktop platform the program runs on.
+
+#include "platform/platform.h"
+#include "platform/qt_system.h"
+
+#include <QString>
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+namespace platform {
+
+class QtMessageBoxes : public MessageBoxes {
+  public:
+    MsgAnswer show(const QString& text, const QString& title, MsgIcon icon,
+                   MsgButtons buttons) override;
+};
+
+// The multi-select open dialog as the program shows it (Qt's own, not a native one).
+std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,
+                                                 const QString& filter);
+
+class QtFileDialogs : public FileDialogs {
+  public:
+    QStringList openFiles(const QString& title, const QString& filter) override;
+    QString browseForFolder(const QString& prompt) override;
+};
+
+// Owns one of each Qt implementation and hands them out as a Platform.
+class QtPlatform {
+  public:
+    Platform platform();
+
+  private:
+    QtMessageBoxes messages_;
+    QtFileDialogs dialogs_;
+    QtShell shell_;
+    QtSettingsBackend settings_;
+    StdRandomSource random_;
+    SystemClock clock_;
+    QtProcessStarter processes_;
+};
+
+} // namespace platform
