@@ -1,0 +1,32 @@
+#pragma once
+// What the features ask of the windows they work for, kept small so that a window, a
+// terminal or a test can stand behind each of them.
+
+#include <QString>
+
+namespace shell {
+
+// The working pointer of the window a feature acts for. Busy work sets it at its start
+// and clears it at its end.
+class BusyPointer {
+  public:
+    virtual ~BusyPointer() = default;
+    virtual void setBusy(bool busy) = 0;
+};
+
+// A list that grows by rows of text (the source list).
+class RowSink {
+  public:
+    virtual ~RowSink() = default;
+    virtual void appendRow(const QString& text) = 0;
+};
+
+// Where a long run shows how far it is: a value from 0 to 100 and a caption.
+class ProgressView {
+  public:
+    virtual ~ProgressView() = default;
+    virtual void setValue(int percent) = 0;
+    virtual void setCaption(const QString& caption) = 0;
+};
+
+} // namespace shell
