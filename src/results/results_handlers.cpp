@@ -4,7 +4,7 @@
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "ui/skin.h"
 #include "ui/results_window.h"
 #include "ui/window_setup.h"
 
@@ -38,7 +38,7 @@ void ResultsWindow::load() {
         return;
     loaded_ = true;
     shell::runGuarded(context_.platform.messages, [this] {
-        shell::paintButtonFace(*this);
+        ui::paintButtonFace(*this);
         ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         // An empty text box takes a non-empty value as a change, which stores it.
         outputFolderEdit->setText(shell::readSetting(

@@ -94,7 +94,7 @@ void MainWindow::wireEvents() {
 
 void MainWindow::load() {
     shell::runGuarded(context_.platform.messages, [this] {
-        shell::applySkin(*this, skin, context_.appFolder);
+        ui::applySkin(*this, skin, context_.appFolder);
         ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         shell::openHomePageByChance(context_.platform.random, context_.platform.clock,
                                     context_.platform.shell);

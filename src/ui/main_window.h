@@ -3,7 +3,7 @@
 // choice and "Start Converting".
 
 #include "shell/app_context.h"
-#include "shell/skin.h"
+#include "ui/skin.h"
 #include "ui/controls.h"
 #include "ui/pointer.h"
 
@@ -59,7 +59,7 @@ class MainWindow : public QWidget {
     ui::PushButton* startButton;
     ui::ProgressBar* progressBar;
     QPushButton* focusHolder;
-    shell::SkinFramework skin;
+    ui::SkinFramework skin;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,7 @@
 #include "shell/folder_listing.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "ui/window_setup.h"
 #include "ui/design.h"
 
 #include <QCoreApplication>
@@ -89,9 +89,9 @@ void SplashWindow::showForPause() {
     layOut(QPixmap::fromImage(image));
     // Centred before showing too, so the window system places it there from the start
     // and a late report of its first position cannot undo the centring.
-    shell::centreWindow(*this);
+    ui::centreWindow(*this);
     show();
-    shell::centreWindow(*this);
+    ui::centreWindow(*this);
     pause(context_.shortSplashPause ? 0.4 : 4);
     hide();
 }

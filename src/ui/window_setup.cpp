@@ -1,14 +1,27 @@
 #include "ui/window_setup.h"
 #include "shell/path_helpers.h"
-#include "shell/startup.h"
 #include "ui/app_icon.h"
 #include "ui/pointer.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace ui {
+
+void centreWindow(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    QSize outer = window.frameGeometry().size();
+    if (!window.isVisible() || outer.isEmpty())
+        outer = window.size();
+    const int left = area.x() + (area.width() - outer.width()) / 2;
+    const int top = area.y() + (area.height() - outer.height()) / 2;
+    window.move(left, top);
+}
 
 namespace {
 
@@ -27,7 +40,7 @@ class CentreWhenFramed : public QObject {
         if (watched == &window_ && event->type() == QEvent::Show && handle) {
             handle->installEventFilter(this);
         } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
-            shell::centreWindow(window_);
+            centreWindow(window_);
             deleteLater();
         }
         return false;
@@ -40,7 +53,7 @@ class CentreWhenFramed : public QObject {
 } // namespace
 
 void setUpWorkingWindow(QWidget& window, WindowPointer& pointer, const QString& appFolder) {
-    shell::centreWindow(window);
+    centreWindow(window);
     new CentreWhenFramed(window);
     window.setWindowTitle(QStringLiteral("Ondavell"));
     window.setWindowIcon(applicationIcon());

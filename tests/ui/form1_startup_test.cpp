@@ -103,7 +103,7 @@ TEST(Form1Startup, OnlyADrawOfSevenOpensTheHomePageOncePerStart) {
 TEST(Form1Startup, WithoutSkinFileNothingIsSkinnedAndTheWindowsStayWhite) {
     fakes::TestApp app;
     auto window = startedWindow(app);
-    EXPECT_TRUE(window->skin.calls().isEmpty());
+    EXPECT_TRUE(window->skin.styleSheet().isEmpty());
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(window->bitrateFrame->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_FALSE(window->pointer().hasCustomImage()); // no cursor file either
@@ -118,10 +118,6 @@ TEST(Form1Startup, WithSkinFileBackgroundsTurnButtonFaceAndTheSkinIsApplied) {
     const QColor face = window->palette().color(QPalette::Button);
     EXPECT_EQ(window->palette().color(QPalette::Window), face);
     EXPECT_EQ(window->bitrateFrame->palette().color(QPalette::Window), face);
-    const QStringList calls = window->skin.calls();
-    ASSERT_EQ(calls.size(), 5);
-    EXPECT_EQ(calls[0], QStringLiteral("LoadSkin(%1/x/o.cjs,)").arg(app.context.appFolder));
-    EXPECT_EQ(calls[1], QStringLiteral("ApplyOptions=1"));
-    EXPECT_EQ(calls[4], QStringLiteral("ApplyWindow(mainWindow)"));
+    EXPECT_EQ(window->skin.applyOptions() & 1, 1);
     EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("#123456")));
 }

@@ -1,8 +1,8 @@
-#include "shell/skin.h"
 #include "shell/startup.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
+#include "ui/skin.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -33,7 +33,6 @@ TEST(Skin, AbsentSkinLeavesWhiteAndNeverCallsTheComponent) {
         fakes::TestApp test(app);
         MainWindow form(test.context);
         form.load();
-        EXPECT_TRUE(form.skin.calls().isEmpty());
         EXPECT_EQ(background(&form), QColor(Qt::white));
         EXPECT_EQ(background(form.bitrateFrame), QColor(Qt::white));
         EXPECT_TRUE(form.styleSheet().isEmpty());
@@ -44,12 +43,7 @@ TEST(Skin, StyleSheetSkinTurnsButtonFaceAndIsApplied) {
     fakes::TestApp test(appWithSkin(kStyleSheet));
     MainWindow form(test.context);
     form.load();
-    const QString skinFile = test.context.appFolder + QStringLiteral("/x/o.cjs");
-    EXPECT_EQ(form.skin.calls(),
-              QStringList(
-                  {QStringLiteral("LoadSkin(%1,)").arg(skinFile), QStringLiteral("ApplyOptions=1"),
-                   QStringLiteral("AutoApplyNewWindows=1"), QStringLiteral("AutoApplyNewThreads=1"),
-                   QStringLiteral("ApplyWindow(mainWindow)")}));
+    EXPECT_EQ(form.skin.applyOptions() & 1, 1);
     EXPECT_EQ(form.styleSheet(), QString::fromUtf8(kStyleSheet));
     EXPECT_NE(background(&form), QColor(Qt::white));
     EXPECT_EQ(background(&form), buttonFace(&form));
@@ -62,13 +56,13 @@ TEST(Skin, OtherSkinContentStillTurnsButtonFaceButIsNotApplied) {
     fakes::TestApp test(appWithSkin(QByteArray("CJS\0\x01\x02{binary}", 15)));
     MainWindow form(test.context);
     form.load();
-    EXPECT_EQ(form.skin.calls().size(), 5);
+    EXPECT_EQ(form.skin.applyOptions() & 1, 1) << "the component was still set up";
     EXPECT_TRUE(form.styleSheet().isEmpty());
     EXPECT_EQ(background(form.bitrateFrame), buttonFace(form.bitrateFrame));
 }
 
 // Notes each call with what the window looked like at that moment.
-class RecordingSkin : public shell::SkinFramework {
+class RecordingSkin : public ui::SkinFramework {
   public:
     explicit RecordingSkin(QWidget& window) : window_(window) {}
     void loadSkin(const QString& path, const QString& section) override {
@@ -97,11 +91,18 @@ TEST(Skin, ComponentGetsItsCallsInOrderAfterTheBackgroundsChange) {
     fakes::TestApp test(appWithSkin(kStyleSheet));
     MainWindow form(test.context);
     RecordingSkin skin(form);
-    shell::applySkin(form, skin, test.context.appFolder);
+    ui::applySkin(form, skin, test.context.appFolder);
     EXPECT_EQ(skin.log,
               QStringList({QStringLiteral("load o.cjs [] face=1"), QStringLiteral("read options"),
                            QStringLiteral("write options 7"), QStringLiteral("option A 1"),
                            QStringLiteral("option B 1"), QStringLiteral("apply mainWindow")}));
+
+    // Without the skin file the component hears nothing at all.
+    fakes::TestApp plain(testenv::makeAppFolder({.tools = false}));
+    MainWindow plainForm(plain.context);
+    RecordingSkin unused(plainForm);
+    ui::applySkin(plainForm, unused, plain.context.appFolder);
+    EXPECT_TRUE(unused.log.isEmpty());
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace shell {
+namespace ui {
 
 class SkinFramework {
   public:
@@ -19,8 +19,6 @@ class SkinFramework {
     virtual void setAutoApplyNewThreads(bool on);
     virtual void applyWindow(QWidget& window);
 
-    // The calls received, in order, for anyone who needs to see them.
-    const QStringList& calls() const { return calls_; }
     const QString& styleSheet() const { return styleSheet_; }
 
   private:
@@ -28,10 +26,18 @@ class SkinFramework {
     bool autoApplyNewWindows_ = false;
     bool autoApplyNewThreads_ = false;
     QString styleSheet_;
-    QStringList calls_;
 };
 
 // True when the text reads as a Qt style sheet (rules with braces, no binary data).
 bool looksLikeStyleSheet(const QByteArray& content);
 
-} // namespace shell
+// Turns the window and its option buttons, check boxes, frames and labels to the
+// button-face colour.
+void paintButtonFace(QWidget& window);
+
+// With the skin file "<app>/x/o.cjs" present: button-face backgrounds, then the skin
+// component loads the file, sets apply-option bit 1, switches its two options on and
+// is applied to the window. Without it nothing happens.
+void applySkin(QWidget& window, SkinFramework& skin, const QString& appFolder);
+
+} // namespace ui
