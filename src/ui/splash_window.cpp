@@ -15,7 +15,7 @@
 
 SplashWindow::SplashWindow(shell::AppContext& context) : QWidget(nullptr), context_(context) {
     setObjectName(QStringLiteral("splashWindow"));
-    setWindowTitle(QStringLiteral("resultsWindow"));
+    setWindowTitle(QStringLiteral("Form2"));
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     ui::paintWhite(*this);
     resize(ui::twips(4560), ui::twips(3030));
