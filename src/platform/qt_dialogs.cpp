@@ -1,7 +1,9 @@
 #include "platform/qt_dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace platform {
@@ -32,18 +34,34 @@ QMessageBox::Icon toQtIcon(MsgIcon icon) {
 }
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title, MsgIcon icon,
+                                            MsgButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(toQtIcon(icon), title, visibleLineBreaks(text),
+                                             QMessageBox::NoButton, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    if (buttons == MsgButtons::YesNo) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    // Without an icon theme the style draws stand-in icons on the buttons; plain
+    // captions read better.
+    for (QAbstractButton* button : box->buttons())
+        button->setIcon(QIcon());
+    // A short text would make the box narrower than its own title. Room for the title,
+    // plus about what a title bar spends on its icon and buttons.
+    const int titleWidth = box->fontMetrics().horizontalAdvance(title) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
+
 MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon,
                                MsgButtons buttons) {
-    QMessageBox box(toQtIcon(icon), title, visibleLineBreaks(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    if (buttons == MsgButtons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    const int answer = box.exec();
+    const auto box = makeMessageBox(text, title, icon, buttons);
+    const int answer = box->exec();
     if (buttons == MsgButtons::YesNo)
         return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
     return MsgAnswer::Ok;

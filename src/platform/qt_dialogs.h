@@ -9,6 +9,7 @@
 #include <memory>
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -18,6 +19,11 @@ class QtMessageBoxes : public MessageBoxes {
     MsgAnswer show(const QString& text, const QString& title, MsgIcon icon,
                    MsgButtons buttons) override;
 };
+
+// A message box as the program shows it: the designed text, title, icon and buttons,
+// wide enough for its title, buttons without stand-in icons.
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title, MsgIcon icon,
+                                            MsgButtons buttons);
 
 // The multi-select open dialog as the program shows it (Qt's own, not a native one).
 std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,

@@ -1,9 +1,12 @@
 #include "platform/qt_dialogs.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QFileDialog>
 #include <QListView>
+#include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // The open dialog lists FLAC files whatever the letter case of their extension.
@@ -29,4 +32,23 @@ TEST(OpenFilesDialog, ListsFlacFilesInAnyLetterCase) {
     shown.sort();
     EXPECT_EQ(shown, QStringList({"B.FLAC", "a.flac", "c.Flac"}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+}
+
+// A message box with a short text still shows its whole title, and its buttons carry
+// their captions only.
+TEST(MessageBox, IsWideEnoughForItsTitleAndItsButtonsHaveNoStandInIcons) {
+    for (const auto buttons : {platform::MsgButtons::Ok, platform::MsgButtons::YesNo}) {
+        const auto box = platform::makeMessageBox(
+            QStringLiteral("Done."), QStringLiteral("Ondavell"), platform::MsgIcon::None, buttons);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        EXPECT_GE(box->width(),
+                  box->fontMetrics().horizontalAdvance(QStringLiteral("Ondavell")) + 160);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Ondavell"));
+        EXPECT_EQ(box->text(), QStringLiteral("Done."));
+        ASSERT_FALSE(box->buttons().isEmpty());
+        for (QAbstractButton* button : box->buttons())
+            EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+        box->hide();
+    }
 }
