@@ -2,8 +2,8 @@
 #include "shell/folder_listing.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
-#include "ui/window_setup.h"
 #include "ui/design.h"
+#include "ui/window_setup.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -92,6 +92,9 @@ void SplashWindow::showForPause() {
     ui::centreWindow(*this);
     show();
     ui::centreWindow(*this);
+    // The check box takes the keyboard at once: Space ticks it while the splash shows.
+    activateWindow();
+    hideNextTime->setFocus(Qt::ActiveWindowFocusReason);
     pause(context_.shortSplashPause ? 0.4 : 4);
     hide();
 }
