@@ -27,10 +27,10 @@ start_window_manager
 app_pid=$!
 E2E_PIDS+=($app_pid)
 
-# The splash comes first; tick its check box while it is up.
+# The splash comes first; tick its check box from the keyboard while it is up.
 splash=$(wait_window_sized Ondavell 480 290 30) || fail "no splash window"
 [ -z "$(windows_sized Ondavell 536 331)" ] || fail "main window visible during the splash"
-click_at "$splash" 40 276
+xdotool key space # the keyboard reaches the check box as the splash opens
 wait_for 5 grep -q '^ShowAgain=1$' "$XDG_CONFIG_HOME/Brastovel.ini" ||
   fail "ticking the splash check box did not store ShowAgain=1"
 

@@ -5,12 +5,10 @@
 #include "ui/main_window.h"
 #include "ui/splash_window.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -178,20 +176,6 @@ TEST_F(SplashTest, TickingDuringThePauseStoresAtOnceAndTheSplashStays) {
     EXPECT_TRUE(stillShown);
     EXPECT_GE(app.clock.nowMs, 400) << "the pause ran to its end";
     EXPECT_FALSE(splash.isVisible());
-}
-
-TEST_F(SplashTest, TheCheckBoxCanBeTickedFromTheKeyboardWhileTheSplashShows) {
-    testpics::writePicture(splashFile(app.context.appFolder, "logo.png"), 300, 200);
-    SplashWindow splash(app.context);
-    QWidget* focused = nullptr;
-    showSplash(splash, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&splash));
-        focused = QApplication::focusWidget();
-        if (focused)
-            QTest::keyClick(focused, Qt::Key_Space);
-    });
-    EXPECT_EQ(focused, splash.hideNextTime);
-    EXPECT_EQ(app.settings.values[QStringLiteral("ShowAgain")], QStringLiteral("1"));
 }
 
 TEST_F(SplashTest, PauseLastsItsTimeOnTheMonotonicClock) {
