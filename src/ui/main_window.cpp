@@ -30,6 +30,8 @@ void MainWindow::buildControls() {
         "Drag and drop files here. Double-click item to remove it. Move bar to right and out "
         "of window to reveal full names."));
     sourceList->setAcceptsFileDrops(true);
+    // A long path keeps its end, the file name, in sight.
+    sourceList->setTextElideMode(Qt::ElideMiddle);
 
     const auto button = [this](const char* name, const QString& caption, QRect where) {
         auto* made = new ui::PushButton(caption, this);

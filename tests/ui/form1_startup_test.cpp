@@ -42,6 +42,7 @@ TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
     EXPECT_EQ(window->progressBar->text(), QStringLiteral("Progress Bar"));
     EXPECT_EQ(window->sourceList->headerItem()->text(0), QStringLiteral("FLAC File(s)"));
     EXPECT_EQ(window->sourceList->columnWidth(0), 433);
+    EXPECT_EQ(window->sourceList->textElideMode(), Qt::ElideMiddle) << "file names stay in sight";
     EXPECT_TRUE(
         window->sourceList->toolTip().startsWith(QStringLiteral("Drag and drop files here.")));
     EXPECT_EQ(window->addFilesButton->font().family(), QStringLiteral("Arial"));
