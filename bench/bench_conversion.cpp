@@ -12,7 +12,7 @@
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "convert/tool_runner.h"
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"

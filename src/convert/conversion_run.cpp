@@ -5,7 +5,7 @@
 #include "convert/reencoding.h"
 #include "convert/run_folder.h"
 #include "convert/tool_runner.h"
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "ui/main_window.h"

@@ -1,6 +1,6 @@
 // The results window's load, preview, "< Back" and closing: everything but saving.
 #include "convert/run_folder.h"
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
@@ -17,7 +17,7 @@ namespace {
 // numbered step, under the trap for "< Back" and plainly for closing. A converted file
 // that is already gone is passed over without a word.
 template <class Step>
-void discardSteps(results::MediaPlayer& player, const QStringList& convertedFiles, Step&& step) {
+void discardSteps(ui::MediaPlayer& player, const QStringList& convertedFiles, Step&& step) {
     step(100, [&] { player.setSource(QString()); });
     step(102, [&] { player.stop(); });
     step(104, [] {});

@@ -1,5 +1,5 @@
 #include "ui/results_window.h"
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
 
@@ -23,7 +23,7 @@ void ResultsWindow::buildControls() {
     resultsList->setObjectName(QStringLiteral("resultsList"));
     resultsList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
 
-    player = new results::MediaPlayer(this);
+    player = new ui::MediaPlayer(this);
     player->setObjectName(QStringLiteral("player"));
     player->setGeometry(ui::twipsRect(120, 2040, 7800, 5895));
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace results {
+namespace ui {
 class MediaPlayer;
 }
 
@@ -40,7 +40,7 @@ class ResultsWindow : public QWidget {
     QStringList convertedFiles;
 
     ui::ListView* resultsList;
-    results::MediaPlayer* player;
+    ui::MediaPlayer* player;
     QGroupBox* outputFrame;
     QLineEdit* outputFolderEdit;
     ui::PushButton* browseButton;

@@ -1,7 +1,7 @@
 #include "convert/bitrate_choice.h"
 #include "convert/conversion_steps.h"
 #include "convert_fixtures.h"
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "shell/failure.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"

@@ -2,7 +2,7 @@
 // A results window filled the way a conversion run fills it, with real MP3 files made
 // by ffmpeg in the temporary folder, and a stand-in main window that counts closes.
 
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/results_window.h"

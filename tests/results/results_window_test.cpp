@@ -82,7 +82,7 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
     fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
     ResultsWindow& window = form();
     window.show();
-    results::MediaPlayer& player = *window.player;
+    ui::MediaPlayer& player = *window.player;
     EXPECT_EQ(player.source(), window.convertedFiles.value(0)); // playing before any click
     int pointerAtHandOver = -1;
     QObject::connect(player.player(), &QMediaPlayer::sourceChanged, &window,

@@ -3,7 +3,7 @@
 // every result is a valid MP3, the sources stay as they were, and nothing is left in
 // the temporary folder.
 
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"

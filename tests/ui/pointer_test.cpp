@@ -1,4 +1,4 @@
-#include "results/media_player.h"
+#include "ui/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "test_pictures.h"
