@@ -12,10 +12,10 @@
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "convert/tool_runner.h"
-#include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
+#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitra
     ResultsWindow& results = form.resultsWindow();
     for (int i = 1; i <= results.resultsList->rowCount(); ++i)
         outcome.rows << results.resultsList->rowText(i);
-    outcome.results = results.convertedFiles;
+    outcome.results = results.convertedFiles().paths();
     outcome.messages = app.messages.texts();
     results.player->setSource(QString());
     return outcome;

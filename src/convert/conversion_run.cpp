@@ -5,7 +5,6 @@
 #include "convert/reencoding.h"
 #include "convert/run_folder.h"
 #include "convert/tool_runner.h"
-#include "results/media_player.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "ui/main_window.h"
@@ -58,10 +57,7 @@ void MainWindow::startConverting() {
         return;
     }
     ResultsWindow* results = nullptr;
-    trap.at(104, [&] {
-        results = &resultsWindow();
-        results->convertedFiles = QStringList();
-    });
+    trap.at(104, [&] { results = &resultsWindow(); });
     if (!results)
         return;
     trap.at(106, [&] { results->resultsList->clearRows(); });
@@ -78,6 +74,7 @@ void MainWindow::startConverting() {
     // Until the results window owns them, the run's files go with the program should
     // it end during the run.
     const auto discardRunFolder = [&runFolder] { convert::removeRunFolder(runFolder); };
+    shell::ConvertedBatch batch{runFolder, {}};
     const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFolder);
 
     const convert::ToolRunner runner{context_.platform.processes, progressBar, lifetime};
@@ -128,8 +125,7 @@ void MainWindow::startConverting() {
             trap.at(148, [&] {
                 // The row and its collection entry go in together or not at all.
                 const QString name = convert::displayName(source);
-                results->resultsList->addRow(name);
-                results->convertedFiles << converted;
+                batch.files << shell::ConvertedFile{name, converted};
                 listed = true;
             });
             trap.reach(150);
@@ -144,14 +140,13 @@ void MainWindow::startConverting() {
     }
     // The kept files, and their folder, belong to the results window from here on; a
     // run that kept nothing leaves nothing behind.
-    if (results->convertedFiles.isEmpty())
+    if (batch.files.isEmpty())
         discardRunFolder();
 
     trap.at(154, [&] { pointer().set(pointer_value::kDefault); });
     trap.at(156, [&] { progressBar->setValue(0); });
-    if (trap.at(158, [&] { return results->resultsList->rowCount() > 0; })) {
-        trap.at(160, [&] { results->player->setSource(results->convertedFiles.value(0)); });
-        trap.at(162, [&] { results->show(); });
+    if (trap.at(158, [&] { return !batch.files.isEmpty(); })) {
+        trap.at(160, [&] { results->showResults(batch); });
         trap.at(164, [&] { hide(); });
     } else {
         trap.at(166, [&] { message(QStringLiteral("Failed to convert file(s).")); });

@@ -1,12 +1,33 @@
 #include "ui/results_window.h"
-#include "results/media_player.h"
+#include "convert/run_folder.h"
+#include "shell/error_report.h"
+#include "ui/skin.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
+#include "ui/media_player.h"
+#include "ui/window_setup.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShowEvent>
 
+namespace {
+
+// The steps of "< Back" by the line the error report names.
+enum BackStep : int {
+    kReleasePlayer = 100,
+    kDiscardFiles = 108,
+    kShowMainWindow = 112,
+    kHideResults = 114
+};
+
+} // namespace
+
 ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
-    : context_(context), mainWindow_(mainWindow), pointer_(*this) {
+    : context_(context), mainWindow_(mainWindow), pointer_(*this),
+      convertedFiles_(convert::removeRunFolder),
+      outputFolder_(context.platform.settings, context.platform.dialogs),
+      saver_(context.platform.messages) {
     setObjectName(QStringLiteral("resultsWindow"));
     setWindowTitle(QStringLiteral("Preview"));
     ui::makeFixedWindow(*this, 8040, 9465);
@@ -23,7 +44,7 @@ void ResultsWindow::buildControls() {
     resultsList->setObjectName(QStringLiteral("resultsList"));
     resultsList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
 
-    player = new results::MediaPlayer(this);
+    player = new ui::MediaPlayer(this);
     player->setObjectName(QStringLiteral("player"));
     player->setGeometry(ui::twipsRect(120, 2040, 7800, 5895));
 
@@ -70,4 +91,75 @@ void ResultsWindow::wireEvents() {
     connect(outputFolderEdit, &QLineEdit::textChanged, this, &ResultsWindow::outputFolderChanged);
     pointer_.watch({saveButton, browseButton, backButton},
                    {this, resultsList, resultsList->viewport(), outputFrame});
+}
+
+void ResultsWindow::load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    shell::runGuarded(context_.platform.messages, [this] {
+        ui::paintButtonFace(*this);
+        ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
+        // An empty text box takes a non-empty value as a change, which stores it.
+        outputFolderEdit->setText(outputFolder_.stored());
+        resultsList->addColumn(QStringLiteral("Preview"));
+        resultsList->setColumnWidthTwips(0, 500);
+    });
+}
+
+void ResultsWindow::showResults(const shell::ConvertedBatch& batch) {
+    convertedFiles_.take(batch);
+    resultsList->clearRows();
+    for (const QString& name : convertedFiles_.displayNames())
+        resultsList->addRow(name);
+    player->setSource(convertedFiles_.path(0));
+    show();
+}
+
+void ResultsWindow::playRow(int position) {
+    if (position < 1 || position > convertedFiles_.count())
+        return;
+    pointer_.set(pointer_value::kBusy);
+    player->setSource(convertedFiles_.path(position - 1));
+    pointer_.set(pointer_value::kDefault);
+}
+
+void ResultsWindow::saveResults() {
+    saver_.saveAll(convertedFiles_, outputFolderEdit->text());
+}
+
+void ResultsWindow::pickOutputFolder() {
+    const QString folder = outputFolder_.pick();
+    // The change of text stores the folder.
+    if (!folder.isEmpty())
+        outputFolderEdit->setText(folder);
+}
+
+void ResultsWindow::outputFolderChanged() {
+    shell::runGuarded(context_.platform.messages,
+                      [this] { outputFolder_.store(outputFolderEdit->text()); });
+}
+
+void ResultsWindow::goBack() {
+    shell::Trap trap(context_.platform.messages, QStringLiteral("Form2.PushButton8_Click"));
+    trap.at(kReleasePlayer, [this] { releasePlayer(); });
+    trap.at(kDiscardFiles, [this] { convertedFiles_.discard(); });
+    trap.at(kShowMainWindow, [this] { mainWindow_.show(); });
+    trap.at(kHideResults, [this] { hide(); });
+}
+
+void ResultsWindow::releasePlayer() {
+    player->setSource(QString());
+    player->stop();
+}
+
+void ResultsWindow::closeEvent(QCloseEvent* event) {
+    // Closing ends the whole program at once; the hidden main window goes with it
+    // without running its own closing steps.
+    releasePlayer();
+    convertedFiles_.discard();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    event->accept();
+    context_.lifetime.endProgram();
 }

@@ -2,16 +2,19 @@
 // The results window: lists the converted files, previews them, saves them into the
 // output folder, and discards them on "< Back" or when closed.
 
+#include "results/converted_files.h"
+#include "results/output_folder.h"
+#include "results/results_saver.h"
 #include "shell/app_context.h"
+#include "shell/converted_file.h"
 #include "ui/controls.h"
 #include "ui/pointer.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QStringList>
 #include <QWidget>
 
-namespace results {
+namespace ui {
 class MediaPlayer;
 }
 
@@ -24,23 +27,18 @@ class ResultsWindow : public QWidget {
     // The load sequence; runs once, when the conversion run first uses the window.
     void load();
 
-    void playRow(int position);
-    void saveResults();
-    void pickOutputFolder();
+    // Takes over a run's files in place of the last run's: lists them, starts playing
+    // the first and shows the window.
+    void showResults(const shell::ConvertedBatch& batch);
+
+    // "< Back": discards the converted files and returns to the main window.
     void goBack();
-    void outputFolderChanged();
 
-    // Deletes every converted file that still exists after the player let go.
-    void discardConvertedFiles();
-
-    shell::AppContext& context() { return context_; }
+    const results::ConvertedFiles& convertedFiles() const { return convertedFiles_; }
     WindowPointer& pointer() { return pointer_; }
 
-    // Full paths of the converted files, paired by position with the rows of ListView1.
-    QStringList convertedFiles;
-
     ui::ListView* resultsList;
-    results::MediaPlayer* player;
+    ui::MediaPlayer* player;
     QGroupBox* outputFrame;
     QLineEdit* outputFolderEdit;
     ui::PushButton* browseButton;
@@ -54,9 +52,18 @@ class ResultsWindow : public QWidget {
   private:
     void buildControls();
     void wireEvents();
+    void playRow(int position);
+    void saveResults();
+    void pickOutputFolder();
+    void outputFolderChanged();
+    // The player lets go of its file, so that the file can be deleted.
+    void releasePlayer();
 
     shell::AppContext& context_;
     QWidget& mainWindow_;
     WindowPointer pointer_;
+    results::ConvertedFiles convertedFiles_;
+    results::OutputFolder outputFolder_;
+    results::ResultsSaver saver_;
     bool loaded_ = false;
 };

@@ -1,10 +1,10 @@
 #include "convert/bitrate_choice.h"
 #include "convert/conversion_steps.h"
 #include "convert_fixtures.h"
-#include "results/media_player.h"
 #include "shell/failure.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
+#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QCloseEvent>
@@ -106,7 +106,7 @@ struct ConversionRun : testing::Test {
             rows << form.resultsWindow().resultsList->rowText(i);
         return rows;
     }
-    const QStringList& results() { return form.resultsWindow().convertedFiles; }
+    const QStringList& results() { return form.resultsWindow().convertedFiles().paths(); }
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "results_fixture.h"
 
-#include "results/audio_panel.h"
+#include "ui/audio_panel.h"
 
 #include <QApplication>
 #include <QAudioOutput>
@@ -60,7 +60,7 @@ class PlayerTest : public ::testing::Test {
                          [this](auto status) { reachedOpened |= opened(status); });
     }
     QWidget host;
-    results::MediaPlayer player{&host};
+    ui::MediaPlayer player{&host};
     bool reachedPlaying = false;
     bool reachedOpened = false;
 };
@@ -133,7 +133,7 @@ TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
     const QString tagged = folder + QStringLiteral("/tagged.mp3");
     ASSERT_TRUE(makeTaggedMp3(tagged, folder + QStringLiteral("/cover.png")));
     auto* display = player.findChild<QStackedWidget*>(QStringLiteral("display"));
-    auto* panel = player.findChild<results::AudioPanel*>();
+    auto* panel = player.findChild<ui::AudioPanel*>();
 
     player.setSource(tagged);
     EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("tagged.mp3"));

@@ -1,10 +1,10 @@
 #pragma once
 // A results window filled the way a conversion run fills it, with real MP3 files made
-// by ffmpeg in the temporary folder, and a stand-in main window that counts closes.
+// by ffmpeg, and a stand-in main window that counts closes.
 
-#include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
+#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QCloseEvent>
@@ -45,20 +45,17 @@ class MainWindowStandIn : public QWidget {
 
 class ResultsWindowTest : public ::testing::Test {
   protected:
-    // Loads the window on first use, then does what a run does: new collection, rows
-    // cleared, one row and entry per converted file, file 1 handed to the player.
+    // Loads the window on first use, then hands it a run's files as a run does: real
+    // MP3 files in a run folder of their own.
     void fill(const QStringList& displayNames, double seconds = 1.0) {
-        form().convertedFiles.clear();
-        form().resultsList->clearRows();
-        const QString temp = qEnvironmentVariable("TEMP");
+        shell::ConvertedBatch batch{testenv::freshFolder(QStringLiteral("run")), {}};
         for (const QString& name : displayNames) {
-            const QString path = temp + QStringLiteral("/vantro%1.mp3").arg(10000000 + ++made_);
+            const QString path =
+                batch.runFolder + QStringLiteral("/vantro%1.mp3").arg(10000000 + ++made_);
             ASSERT_TRUE(makeMp3(path, seconds)) << "ffmpeg could not make " << qPrintable(path);
-            form().resultsList->addRow(name);
-            form().convertedFiles << path;
+            batch.files << shell::ConvertedFile{name, path};
         }
-        if (form().resultsList->rowCount() > 0)
-            form().player->setSource(form().convertedFiles.value(0));
+        form().showResults(batch);
     }
 
     ResultsWindow& form() {
@@ -68,6 +65,7 @@ class ResultsWindowTest : public ::testing::Test {
         }
         return *form_;
     }
+    const QStringList& files() { return form().convertedFiles().paths(); }
 
     fakes::TestApp app;
     MainWindowStandIn mainWindow;

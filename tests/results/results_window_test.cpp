@@ -33,6 +33,10 @@ int clickRow(ResultsWindow& form, int position) {
     return form.resultsList->selectedRow();
 }
 
+void click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 } // namespace
 
 TEST_F(ResultsWindowWithCursor, LoadSetsTitleIconCursorFolderAndOneNarrowColumn) {
@@ -69,7 +73,7 @@ TEST_F(ResultsWindowTest, PreviewColumnStaysSingleOverSeveralLoadsAndRuns) {
     for (int run = 0; run < 3; ++run) {
         fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
         form().load();
-        form().goBack();
+        click(form().backButton);
     }
     EXPECT_EQ(form().resultsList->columnCount(), 1);
     EXPECT_EQ(form().outputFolderEdit->text(),
@@ -81,50 +85,52 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
     // Three sources, the second failed: two rows, the second holding the third's file.
     fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
     ResultsWindow& window = form();
-    window.show();
-    results::MediaPlayer& player = *window.player;
-    EXPECT_EQ(player.source(), window.convertedFiles.value(0)); // playing before any click
+    EXPECT_TRUE(window.isVisible());
+    ui::MediaPlayer& player = *window.player;
+    EXPECT_EQ(player.source(), files().value(0)); // playing before any click
     int pointerAtHandOver = -1;
     QObject::connect(player.player(), &QMediaPlayer::sourceChanged, &window,
                      [&] { pointerAtHandOver = window.pointer().value(); });
 
     EXPECT_EQ(clickRow(window, 2), 2);
-    EXPECT_EQ(player.source(), window.convertedFiles.value(1));
-    EXPECT_EQ(player.player()->source(), QUrl::fromLocalFile(window.convertedFiles.value(1)));
+    EXPECT_EQ(player.source(), files().value(1));
+    EXPECT_EQ(player.player()->source(), QUrl::fromLocalFile(files().value(1)));
     EXPECT_EQ(pointerAtHandOver, pointer_value::kBusy);
     EXPECT_EQ(window.pointer().value(), pointer_value::kDefault);
 
-    window.resultsList->clearRows();
+    // A click below the last row plays nothing.
     pointerAtHandOver = -1;
-    window.playRow(1); // an empty list: nothing happens
+    const QWidget* rows = window.resultsList->viewport();
+    QTest::mouseClick(window.resultsList->viewport(), Qt::LeftButton, {},
+                      QPoint(rows->width() / 2, rows->height() - 2));
     EXPECT_EQ(pointerAtHandOver, -1);
-    EXPECT_EQ(player.source(), window.convertedFiles.value(1));
+    EXPECT_EQ(player.source(), files().value(1));
 }
 
 TEST_F(ResultsWindowTest, BackReleasesAndDeletesTheFilesAndReturnsToTheMainWindow) {
     fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
     ResultsWindow& window = form();
-    window.show();
     mainWindow.hide();
-    const QStringList files = window.convertedFiles;
-    QFile::remove(files.at(1)); // someone else removed one: no message for it
+    const QStringList converted = files();
+    QFile::remove(converted.at(1)); // someone else removed one: no message for it
 
-    window.goBack();
+    click(window.backButton);
     EXPECT_TRUE(app.messages.shown.empty());
-    for (const QString& file : files)
+    for (const QString& file : converted)
         EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_TRUE(window.player->source().isEmpty());
     EXPECT_TRUE(window.player->player()->source().isEmpty());
     EXPECT_TRUE(mainWindow.isVisible());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.resultsList->rowCount(), 3); // rows and entries wait for the next run
-    EXPECT_EQ(window.convertedFiles, files);
+    EXPECT_EQ(files(), converted);
 
     fill({QStringLiteral("d.mp3")});
     EXPECT_EQ(window.resultsList->rowCount(), 1);
     EXPECT_EQ(window.resultsList->rowText(1), QStringLiteral("d.mp3"));
-    window.goBack();
-    EXPECT_FALSE(shell::fileExists(window.convertedFiles.value(0)));
+    EXPECT_EQ(window.player->source(), files().value(0));
+    click(window.backButton);
+    EXPECT_FALSE(shell::fileExists(files().value(0)));
 }
 
 TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgramAtOnce) {
@@ -132,18 +138,17 @@ TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgra
     ResultsWindow& window = form();
     const QString output = testenv::freshFolder(QStringLiteral("saved"));
     window.outputFolderEdit->setText(output);
-    window.saveResults();
+    click(window.saveButton);
     ASSERT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
-    const QStringList files = window.convertedFiles;
-    QFile::remove(files.at(0));
-    window.show();
+    const QStringList converted = files();
+    QFile::remove(converted.at(0));
     mainWindow.hide();
 
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(app.lifetime.ending());
     EXPECT_EQ(mainWindow.closes, 0);
     EXPECT_EQ(app.messages.shown.size(), 1u);
-    for (const QString& file : files)
+    for (const QString& file : converted)
         EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
@@ -180,4 +185,43 @@ TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
     EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("b.mp3")});
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ResultsWindowTest, SaveResultsCopiesIntoTheDesktopByDefault) {
+    fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
+    const QString desktop = shell::desktopFolder();
+    ASSERT_EQ(form().outputFolderEdit->text(), desktop);
+    click(form().saveButton);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    for (const QString& name : {QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}) {
+        EXPECT_TRUE(QFileInfo::exists(desktop + name)) << qPrintable(name);
+        QFile::remove(desktop + name);
+    }
+    EXPECT_EQ(form().player->source(), files().value(0)); // saving leaves the player alone
+}
+
+TEST_F(ResultsWindowTest, BrowsingAndTypingFillTheFolderTextAndStoreEveryChange) {
+    const QString output = testenv::freshFolder(QStringLiteral("out"));
+    app.dialogs.folderAnswers = {output, QString()};
+    click(form().browseButton);
+    EXPECT_EQ(app.dialogs.prompts.value(0), QStringLiteral("Please select folder:"));
+    EXPECT_EQ(form().outputFolderEdit->text(), output + QLatin1Char('/'));
+    EXPECT_EQ(app.settings.values[shell::kKeyOutputFolder], output + QLatin1Char('/'));
+    const int writes = app.settings.writes.size();
+    click(form().browseButton); // cancelled
+    EXPECT_EQ(form().outputFolderEdit->text(), output + QLatin1Char('/'));
+    EXPECT_EQ(app.settings.writes.size(), writes);
+
+    app.settings.writes.clear();
+    form().outputFolderEdit->clear();
+    QTest::keyClicks(form().outputFolderEdit, output);
+    EXPECT_EQ(app.settings.writes.size(), output.size() + 1); // the clear and each key
+    EXPECT_EQ(app.settings.writes.last(), shell::kKeyOutputFolder + QLatin1Char('=') + output);
+
+    fakes::TestApp nextStart;
+    nextStart.settings.values = app.settings.values;
+    ResultsWindow next(nextStart.context, mainWindow);
+    next.load();
+    EXPECT_EQ(next.outputFolderEdit->text(), output);
+    EXPECT_TRUE(app.messages.shown.empty());
 }

@@ -1,12 +1,17 @@
-#include "results_fixture.h"
+// Saving the converted files into the output folder, and the folder setting itself.
+#include "results/output_folder.h"
+#include "results/results_saver.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
+#include "support/fake_platform.h"
+#include "support/test_env.h"
 
 #include <QDir>
-#include <QTest>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using namespace resultstest;
 using platform::MsgIcon;
 
 namespace {
@@ -20,56 +25,69 @@ QStringList reportedLines(const fakes::Messages& messages) {
     return lines;
 }
 
-class SavingTest : public ResultsWindowTest {
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList everythingIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class SavingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
-        if (HasFatalFailure())
-            return;
-        output = testenv::freshFolder(QStringLiteral("out"));
+    SavingTest() { convert({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}); }
+
+    // A run's results under these display names, each file holding its own content.
+    void convert(const QStringList& displayNames) {
+        shell::ConvertedBatch batch{testenv::freshFolder(QStringLiteral("run")), {}};
+        for (const QString& name : displayNames) {
+            const QString path =
+                batch.runFolder + QStringLiteral("/vantro%1.mp3").arg(batch.files.size() + 1);
+            testenv::writeFile(path, "converted " + name.toUtf8());
+            batch.files << shell::ConvertedFile{name, path};
+        }
+        files.take(batch);
     }
-    void saveInto(const QString& text) {
-        form().outputFolderEdit->setText(text);
-        form().saveResults();
-    }
-    QString output;
+    void saveInto(const QString& folder) { saver.saveAll(files, folder); }
+
+    fakes::Messages messages;
+    results::ConvertedFiles files{[](const QString&) {}};
+    results::ResultsSaver saver{messages};
+    QString output = testenv::freshFolder(QStringLiteral("out"));
 };
 
 } // namespace
 
 TEST_F(SavingTest, SavingTwiceIntoTwoFoldersGivesCompleteCopiesAndChangesNothingElse) {
     const QString second = testenv::freshFolder(QStringLiteral("out"));
-    const QStringList files = form().convertedFiles;
+    const QStringList converted = files.paths();
     saveInto(output);
     saveInto(second + QLatin1Char('/')); // a doubled separator lands in the same place
-    ASSERT_EQ(app.messages.texts(),
-              (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
-    EXPECT_EQ(app.messages.shown[0].icon, MsgIcon::None);
-    EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
+    ASSERT_EQ(messages.texts(), (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Ondavell"));
     for (const QString& folder : {output, second}) {
         EXPECT_EQ(testenv::fileNames(folder),
                   (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
-        EXPECT_EQ(contentOf(folder + QStringLiteral("/one.mp3")), contentOf(files[0]));
-        EXPECT_EQ(contentOf(folder + QStringLiteral("/three.mp3")), contentOf(files[1]));
+        EXPECT_EQ(contentOf(folder + QStringLiteral("/one.mp3")), contentOf(converted[0]));
+        EXPECT_EQ(contentOf(folder + QStringLiteral("/three.mp3")), contentOf(converted[1]));
     }
-    EXPECT_EQ(form().convertedFiles, files);
-    EXPECT_EQ(form().resultsList->rowCount(), 2);
-    for (const QString& file : files)
+    EXPECT_EQ(files.paths(), converted);
+    for (const QString& file : converted)
         EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(form().player->source(), files[0]);
 }
 
 TEST_F(SavingTest, ResultsOfOneNameAreAllKeptAndOnlyOlderFilesAreReplaced) {
-    fill({QStringLiteral("one (2).mp3"), QStringLiteral("one.mp3"), QStringLiteral("one.mp3"),
-          QStringLiteral("one.mp3")});
-    ASSERT_FALSE(HasFatalFailure());
+    convert({QStringLiteral("one (2).mp3"), QStringLiteral("one.mp3"), QStringLiteral("one.mp3"),
+             QStringLiteral("one.mp3")});
     const QStringList contents{"A", "B", "C", "D"};
     for (int k = 0; k < 4; ++k)
-        testenv::writeFile(form().convertedFiles[k], contents[k].toUtf8());
+        testenv::writeFile(files.path(k), contents[k].toUtf8());
     testenv::writeFile(output + QStringLiteral("/one.mp3"), "older");
     testenv::writeFile(output + QStringLiteral("/one (4).mp3"), "older too");
     saveInto(output);
-    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
     // "one (2).mp3" was written by this save, so the second "one" skips it; an older
     // "one (4).mp3" is replaced like any file that was there before.
     const auto saved = [&](const char* name) { return contentOf(output + '/' + name); };
@@ -88,10 +106,9 @@ TEST_F(SavingTest, ResultsOfOneNameAreAllKeptAndOnlyOlderFilesAreReplaced) {
 
 TEST_F(SavingTest, ANumberThatWouldMakeTheNameTooLongShortensTheNameBeforeIt) {
     const QString longest = QString(125, QChar(0xF1)) + QStringLiteral(".mp3"); // 254 bytes
-    fill({longest, longest});
-    ASSERT_FALSE(HasFatalFailure());
+    convert({longest, longest});
     saveInto(output);
-    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QString(123, QChar(0xF1)) + QStringLiteral(" (2).mp3"), longest}));
 }
@@ -101,38 +118,37 @@ TEST_F(SavingTest, AReadOnlyFileIsLeftAloneAndReportedAtLine128ForRootToo) {
     testenv::writeFile(locked, "mine");
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup));
     saveInto(output);
-    ASSERT_EQ(reportedLines(app.messages), QStringList{QStringLiteral("128")});
-    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Permission denied")))
-        << app.messages.shown[0].text.toStdString();
-    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
+    ASSERT_EQ(reportedLines(messages), QStringList{QStringLiteral("128")});
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Permission denied")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Done."));
     EXPECT_EQ(contentOf(locked), QByteArray("mine"));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(locked).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0440u);
-    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")),
-              contentOf(form().convertedFiles[1]));
+    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")), contentOf(files.path(1)));
     // Nothing of the refused copy is left beside it.
-    EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(everythingIn(output),
               (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
 
     // Once the user allows writing again, it is replaced.
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
-    app.messages.shown.clear();
+    messages.shown.clear();
     saveInto(output);
-    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
-    EXPECT_EQ(contentOf(locked), contentOf(form().convertedFiles[0]));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(contentOf(locked), contentOf(files.path(0)));
 }
 
 TEST_F(SavingTest, AMissingFolderAnEmptyTextOrAFilePathCopyNothing) {
     const QString aFile = output + QStringLiteral("/plain.txt");
     testenv::writeFile(aFile, "x");
     for (const QString& text : {output + QStringLiteral("/missing"), QString(), aFile}) {
-        app.messages.shown.clear();
+        messages.shown.clear();
         saveInto(text);
-        ASSERT_EQ(app.messages.shown.size(), 1u) << qPrintable(text);
-        EXPECT_EQ(app.messages.shown[0].text, QStringLiteral("Output folder not exists."));
-        EXPECT_EQ(app.messages.shown[0].icon, MsgIcon::Exclamation);
-        EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
+        ASSERT_EQ(messages.shown.size(), 1u) << qPrintable(text);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Output folder not exists."));
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(messages.shown[0].title, QStringLiteral("Ondavell"));
     }
     EXPECT_EQ(testenv::fileNames(output), QStringList{QStringLiteral("plain.txt")});
 }
@@ -143,65 +159,49 @@ TEST_F(SavingTest, FailingCopiesAreReportedAtLine128LeaveNoPartialFileAndSavingG
     QDir(output).mkdir(QStringLiteral("one.mp3"));
     QDir(output).mkdir(QStringLiteral("three.mp3"));
     saveInto(output);
-    EXPECT_EQ(reportedLines(app.messages),
-              (QStringList{QStringLiteral("128"), QStringLiteral("128")}));
-    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
-    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Form2.PushButton6_Click ")));
-    EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(reportedLines(messages), (QStringList{QStringLiteral("128"), QStringLiteral("128")}));
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Done."));
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Form2.PushButton6_Click ")));
+    EXPECT_EQ(everythingIn(output),
               (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
     EXPECT_TRUE(QFileInfo(output + QStringLiteral("/one.mp3")).isDir());
 }
 
 TEST_F(SavingTest, AConvertedFileRemovedMeanwhileFailsAloneAndLeavesTheOldCopyUntouched) {
     testenv::writeFile(output + QStringLiteral("/one.mp3"), "saved earlier");
-    QFile::remove(form().convertedFiles[0]);
+    QFile::remove(files.path(0));
     saveInto(output);
-    EXPECT_EQ(reportedLines(app.messages), QStringList{QStringLiteral("128")});
-    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Done."));
+    EXPECT_EQ(reportedLines(messages), QStringList{QStringLiteral("128")});
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Done."));
     EXPECT_EQ(contentOf(output + QStringLiteral("/one.mp3")), QByteArray("saved earlier"));
-    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")),
-              contentOf(form().convertedFiles[1]));
+    EXPECT_EQ(contentOf(output + QStringLiteral("/three.mp3")), contentOf(files.path(1)));
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
 }
 
-TEST_F(SavingTest, TheDefaultFolderIsTheDesktop) {
-    const QString desktop = shell::desktopFolder();
-    ASSERT_EQ(form().outputFolderEdit->text(), desktop);
-    form().saveResults();
-    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("one.mp3")));
-    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("three.mp3")));
-    QFile::remove(desktop + QStringLiteral("one.mp3"));
-    QFile::remove(desktop + QStringLiteral("three.mp3"));
+TEST(OutputFolder, TheDesktopStandsInUntilATextIsStoredEvenAnEmptyOne) {
+    fakes::Settings settings;
+    fakes::Dialogs dialogs;
+    results::OutputFolder folder(settings, dialogs);
+    EXPECT_EQ(folder.stored(), shell::desktopFolder());
+    EXPECT_TRUE(shell::desktopFolder().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(settings.writes.isEmpty()); // reading stores nothing
+
+    folder.store(QString());
+    EXPECT_EQ(settings.writes, QStringList{shell::kKeyOutputFolder + QLatin1Char('=')});
+    EXPECT_EQ(folder.stored(), QString());
+    folder.store(QStringLiteral("/srv/music"));
+    EXPECT_EQ(results::OutputFolder(settings, dialogs).stored(), QStringLiteral("/srv/music"));
 }
 
-TEST_F(SavingTest, TypingStoresEveryChangeAndTheNextStartShowsTheLastText) {
-    app.settings.writes.clear();
-    form().outputFolderEdit->clear();
-    QTest::keyClicks(form().outputFolderEdit, output);
-    QTest::keyClick(form().outputFolderEdit, Qt::Key_Slash);
-    EXPECT_EQ(app.settings.writes.size(), output.size() + 2); // the clear and each key
-    EXPECT_EQ(app.settings.writes.last(),
-              shell::kKeyOutputFolder + QLatin1Char('=') + output + QLatin1Char('/'));
-
-    fakes::TestApp nextStart;
-    nextStart.settings.values = app.settings.values;
-    ResultsWindow next(nextStart.context, mainWindow);
-    next.load();
-    EXPECT_EQ(next.outputFolderEdit->text(), output + QLatin1Char('/'));
-}
-
-TEST_F(SavingTest, BrowseAddsOneTrailingSeparatorAndACancelChangesNothing) {
-    app.dialogs.folderAnswers = {output, QString(), QStringLiteral("/")};
-    form().pickOutputFolder();
-    EXPECT_EQ(app.dialogs.prompts.value(0), QStringLiteral("Please select folder:"));
-    EXPECT_EQ(form().outputFolderEdit->text(), output + QLatin1Char('/'));
-    const int writes = app.settings.writes.size();
-    form().pickOutputFolder();
-    EXPECT_EQ(form().outputFolderEdit->text(), output + QLatin1Char('/'));
-    EXPECT_EQ(app.settings.writes.size(), writes);
-    form().pickOutputFolder();
-    EXPECT_EQ(form().outputFolderEdit->text(), QStringLiteral("/"));
-    EXPECT_EQ(app.settings.values[shell::kKeyOutputFolder], QStringLiteral("/"));
-    EXPECT_TRUE(app.messages.shown.empty());
+TEST(OutputFolder, APickedFolderEndsInOneSeparatorAndACancelGivesNothing) {
+    fakes::Settings settings;
+    fakes::Dialogs dialogs;
+    dialogs.folderAnswers = {QStringLiteral("/srv/music"), QString(), QStringLiteral("/")};
+    results::OutputFolder folder(settings, dialogs);
+    EXPECT_EQ(folder.pick(), QStringLiteral("/srv/music/"));
+    EXPECT_EQ(dialogs.prompts.value(0), QStringLiteral("Please select folder:"));
+    EXPECT_EQ(folder.pick(), QString());
+    EXPECT_EQ(folder.pick(), QStringLiteral("/"));
+    EXPECT_TRUE(settings.writes.isEmpty()); // storing is the text box's change
 }

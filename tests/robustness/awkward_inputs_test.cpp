@@ -3,10 +3,10 @@
 // every result is a valid MP3, the sources stay as they were, and nothing is left in
 // the temporary folder.
 
-#include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
+#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QCryptographicHash>
@@ -149,10 +149,10 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     window.startConverting();
     ResultsWindow& results = window.resultsWindow();
     ASSERT_TRUE(results.isVisible()) << "nothing converted";
-    ASSERT_EQ(results.resultsList->rowCount(), results.convertedFiles.size());
+    ASSERT_EQ(results.resultsList->rowCount(), results.convertedFiles().count());
 
     // Every result is a valid MP3, and every real audio file made it.
-    for (const QString& mp3 : results.convertedFiles)
+    for (const QString& mp3 : results.convertedFiles().paths())
         EXPECT_TRUE(holdsAudio(mp3)) << mp3.toStdString();
     QStringList names;
     for (int k = 1; k <= results.resultsList->rowCount(); ++k)
@@ -165,7 +165,7 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
 
     const QString saved = testenv::freshFolder(QStringLiteral("saved"));
     results.outputFolderEdit->setText(saved);
-    results.saveResults();
+    results.saveButton->click();
     for (const QString& name : audio)
         EXPECT_TRUE(
             QFileInfo::exists(saved + QLatin1Char('/') + name.chopped(5) + QStringLiteral(".mp3")))

@@ -1,9 +1,9 @@
 // Keyboard use of the working windows: the stops Tab visits, in order, and pressing a
 // focused button from the keyboard.
-#include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
+#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QApplication>

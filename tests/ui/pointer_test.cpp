@@ -1,8 +1,8 @@
-#include "results/media_player.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
 #include "test_pictures.h"
 #include "ui/main_window.h"
+#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QHeaderView>

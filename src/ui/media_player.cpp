@@ -1,6 +1,6 @@
-#include "results/media_player.h"
+#include "ui/media_player.h"
 
-#include "results/audio_panel.h"
+#include "ui/audio_panel.h"
 
 #include <QAudioOutput>
 #include <QBoxLayout>
@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QVideoWidget>
 
-namespace results {
+namespace ui {
 
 namespace {
 constexpr int kStartVolume = 50;
@@ -179,4 +179,4 @@ void MediaPlayer::showError(const QString& reason) {
     choosePage();
 }
 
-} // namespace results
+} // namespace ui

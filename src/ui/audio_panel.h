@@ -9,7 +9,7 @@
 class QLabel;
 class QMediaMetaData;
 
-namespace results {
+namespace ui {
 
 class PictureView;
 
@@ -35,4 +35,4 @@ class AudioPanel : public QWidget {
     QLabel* status_;
 };
 
-} // namespace results
+} // namespace ui

@@ -14,7 +14,7 @@ class QStackedWidget;
 class QToolButton;
 class QVideoWidget;
 
-namespace results {
+namespace ui {
 
 class AudioPanel;
 
@@ -60,4 +60,4 @@ class MediaPlayer : public QWidget {
     QSlider* volume_ = nullptr;
 };
 
-} // namespace results
+} // namespace ui

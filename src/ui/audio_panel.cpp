@@ -1,4 +1,4 @@
-#include "results/audio_panel.h"
+#include "ui/audio_panel.h"
 
 #include "ui/app_icon.h"
 
@@ -8,7 +8,7 @@
 #include <QMediaMetaData>
 #include <QPainter>
 
-namespace results {
+namespace ui {
 
 namespace {
 constexpr int kIconSide = 96;
@@ -139,4 +139,4 @@ void AudioPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), light);
 }
 
-} // namespace results
+} // namespace ui

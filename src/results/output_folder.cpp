@@ -1,0 +1,26 @@
+#include "results/output_folder.h"
+#include "shell/path_helpers.h"
+#include "shell/settings.h"
+
+namespace results {
+
+OutputFolder::OutputFolder(platform::SettingsBackend& settings, platform::FileDialogs& dialogs)
+    : settings_(settings), dialogs_(dialogs) {}
+
+QString OutputFolder::stored() const {
+    return shell::readSetting(settings_, shell::kKeyOutputFolder, shell::desktopFolder());
+}
+
+void OutputFolder::store(const QString& text) {
+    shell::saveSetting(settings_, shell::kKeyOutputFolder, text);
+}
+
+QString OutputFolder::pick() {
+    const QString folder = dialogs_.browseForFolder(QStringLiteral("Please select folder:"));
+    // The root comes back with its '/' already.
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace results

@@ -1,0 +1,71 @@
+#include "results/results_saver.h"
+#include "results/file_copy.h"
+#include "shell/error_report.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace results {
+
+namespace {
+
+// The step of "Save Results" that can fail, by the line the error report names.
+enum SaveStep : int { kCopyFile = 128 };
+
+// The longest file name the file systems in use take, in bytes.
+constexpr qsizetype kLongestName = 255;
+
+// `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
+// Where the number would make the name too long, the part before it is shortened.
+QString numberedName(const QString& name, int number) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString base = dot < 0 ? name : name.left(dot);
+    const QString tail =
+        QStringLiteral(" (%1)").arg(number) + (dot < 0 ? QString() : name.mid(dot));
+    const qsizetype room = kLongestName - QFile::encodeName(tail).size();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    return base + tail;
+}
+
+// The name to save under: a file this save already wrote is never replaced, so a later
+// result of the same name takes the next number free of them. Files that were in the
+// folder before are replaced as always, which keeps saving again into one folder from
+// piling up numbered copies.
+QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
+    if (!writtenBySave.contains(name))
+        return name;
+    int number = 2;
+    while (writtenBySave.contains(numberedName(name, number)))
+        ++number;
+    return numberedName(name, number);
+}
+
+} // namespace
+
+ResultsSaver::ResultsSaver(platform::MessageBoxes& messages) : messages_(messages) {}
+
+void ResultsSaver::saveAll(const ConvertedFiles& files, const QString& folder) {
+    if (!QFileInfo(folder).isDir()) {
+        say(QStringLiteral("Output folder not exists."), platform::MsgIcon::Exclamation);
+        return;
+    }
+    shell::Trap trap(messages_, QStringLiteral("Form2.PushButton6_Click"));
+    QSet<QString> written;
+    for (qsizetype row = 0; row < files.count(); ++row) {
+        const QString name = freeName(files.displayName(row), written);
+        // A converted file that is gone fails here like any other copy.
+        trap.at(kCopyFile, [&] {
+            copyFileReplacing(files.path(row), folder + QLatin1Char('/') + name);
+            written.insert(name);
+        });
+    }
+    say(QStringLiteral("Done."), platform::MsgIcon::None);
+}
+
+void ResultsSaver::say(const QString& text, platform::MsgIcon icon) {
+    messages_.show(text, QStringLiteral("Ondavell"), icon, platform::MsgButtons::Ok);
+}
+
+} // namespace results
