@@ -1,27 +1,15 @@
 #include "ui/results_window.h"
 #include "convert/run_folder.h"
 #include "shell/error_report.h"
-#include "ui/skin.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
 #include "ui/media_player.h"
+#include "ui/skin.h"
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QShowEvent>
-
-namespace {
-
-// The steps of "< Back" by the line the error report names.
-enum BackStep : int {
-    kReleasePlayer = 100,
-    kDiscardFiles = 108,
-    kShowMainWindow = 112,
-    kHideResults = 114
-};
-
-} // namespace
 
 ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
     : context_(context), mainWindow_(mainWindow), pointer_(*this),
@@ -141,11 +129,11 @@ void ResultsWindow::outputFolderChanged() {
 }
 
 void ResultsWindow::goBack() {
-    shell::Trap trap(context_.platform.messages, QStringLiteral("Form2.PushButton8_Click"));
-    trap.at(kReleasePlayer, [this] { releasePlayer(); });
-    trap.at(kDiscardFiles, [this] { convertedFiles_.discard(); });
-    trap.at(kShowMainWindow, [this] { mainWindow_.show(); });
-    trap.at(kHideResults, [this] { hide(); });
+    // None of these steps can fail: a file already gone is passed over silently.
+    releasePlayer();
+    convertedFiles_.discard();
+    mainWindow_.show();
+    hide();
 }
 
 void ResultsWindow::releasePlayer() {
