@@ -96,8 +96,8 @@ void MainWindow::wireEvents() {
 }
 
 void MainWindow::makeSourceAdder() {
-    sourceRows_ = std::make_unique<ui::ListRows>(*sourceList);
-    busyPointer_ = std::make_unique<ui::PointerBusy>(pointer_);
+    sourceRows_ = std::make_unique<ui::ListRowSink>(*sourceList);
+    busyPointer_ = std::make_unique<ui::WindowBusyPointer>(pointer_);
     sourceAdder_ = std::make_unique<sources::SourceAdder>(
         context_.platform, context_.lifetime, context_.appFolder, *sourceRows_, *busyPointer_);
 }

@@ -18,8 +18,8 @@ namespace sources {
 class SourceAdder;
 }
 namespace ui {
-class ListRows;
-class PointerBusy;
+class ListRowSink;
+class WindowBusyPointer;
 } // namespace ui
 
 class MainWindow : public QWidget {
@@ -83,7 +83,7 @@ class MainWindow : public QWidget {
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
     bool converting_ = false;
-    std::unique_ptr<ui::ListRows> sourceRows_;
-    std::unique_ptr<ui::PointerBusy> busyPointer_;
+    std::unique_ptr<ui::ListRowSink> sourceRows_;
+    std::unique_ptr<ui::WindowBusyPointer> busyPointer_;
     std::unique_ptr<sources::SourceAdder> sourceAdder_;
 };

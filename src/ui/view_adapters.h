@@ -8,9 +8,9 @@
 namespace ui {
 
 // The source list as the place where added rows go.
-class ListRows : public shell::RowSink {
+class ListRowSink : public shell::RowSink {
   public:
-    explicit ListRows(ListView& list) : list_(list) {}
+    explicit ListRowSink(ListView& list) : list_(list) {}
     void appendRow(const QString& text) override { list_.addRow(text); }
 
   private:
@@ -18,9 +18,9 @@ class ListRows : public shell::RowSink {
 };
 
 // The window's pointer: the busy setting while busy, the arrow after.
-class PointerBusy : public shell::BusyPointer {
+class WindowBusyPointer : public shell::BusyPointer {
   public:
-    explicit PointerBusy(WindowPointer& pointer) : pointer_(pointer) {}
+    explicit WindowBusyPointer(WindowPointer& pointer) : pointer_(pointer) {}
     void setBusy(bool busy) override {
         pointer_.set(busy ? pointer_value::kBusy : pointer_value::kDefault);
     }
