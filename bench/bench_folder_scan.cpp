@@ -160,7 +160,7 @@ struct Bench {
         dialogs.answers = {folder};
         heartbeat.start();
         timer.start();
-        form.addFolder();
+        form.addFolderButton->click();
         figures.ms = timer.nsecsElapsed() / 1e6;
         heartbeat.stop();
         QObject::disconnect(connection);
@@ -253,7 +253,9 @@ int main(int argc, char* argv[]) {
     bench.heartbeat.start();
     QElapsedTimer timer;
     timer.start();
-    form.addDropped({tree});
+    // The list hands a drop over through the event queue; one pass delivers it.
+    emit form.sourceList->filesDropped({tree});
+    QCoreApplication::processEvents();
     const double dropMs = timer.nsecsElapsed() / 1e6;
     bench.heartbeat.stop();
     std::printf("\nDrop of the 20,000-file tree: %d rows in %.1f ms (%.2f us per row), longest "

@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
     const qint64 deleteMs = timer.restart();
 
-    window.clearList();
+    QTest::mouseClick(window.clearButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     const qint64 clearMs = timer.restart();
 

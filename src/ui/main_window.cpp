@@ -2,10 +2,12 @@
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
+#include "sources/source_adder.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
 #include "ui/results_window.h"
 #include "ui/splash_window.h"
+#include "ui/view_adapters.h"
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
@@ -17,6 +19,7 @@ MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_
     setFont(ui::windowFont());
     ui::paintWhite(*this);
     buildControls();
+    makeSourceAdder();
     wireEvents();
 }
 
@@ -92,6 +95,44 @@ void MainWindow::wireEvents() {
     connect(bitrateBox, &QComboBox::currentTextChanged, this, &MainWindow::bitrateTextChanged);
     pointer_.watch({addFilesButton, startButton, addFolderButton, clearButton, samplesButton},
                    {this, sourceList, sourceList->viewport(), bitrateFrame});
+}
+
+void MainWindow::makeSourceAdder() {
+    sourceRows_ = std::make_unique<ui::ListRowSink>(*sourceList);
+    busyPointer_ = std::make_unique<ui::WindowBusyPointer>(pointer_);
+    sourceAdder_ = std::make_unique<sources::SourceAdder>(
+        context_.platform, context_.lifetime, context_.appFolder, *sourceRows_, *busyPointer_);
+}
+
+// Removing rows is plain list work that cannot fail: no feature, no trap.
+void MainWindow::sourceListKeyDown(int key) {
+    if (key == Qt::Key_Delete)
+        removeSelectedSource();
+}
+
+void MainWindow::removeSelectedSource() {
+    // With nothing selected there is nothing to remove, silently.
+    sourceList->removeRow(sourceList->selectedRow());
+}
+
+void MainWindow::clearList() {
+    sourceList->clearRows();
+}
+
+void MainWindow::addFiles() {
+    sourceAdder_->addFiles();
+}
+
+void MainWindow::addFolder() {
+    sourceAdder_->addFolderTree();
+}
+
+void MainWindow::addSamples() {
+    sourceAdder_->addSamples();
+}
+
+void MainWindow::addDropped(const QStringList& paths) {
+    sourceAdder_->addDropped(paths);
 }
 
 void MainWindow::load() {

@@ -14,6 +14,13 @@
 
 class ResultsWindow;
 class SplashWindow;
+namespace sources {
+class SourceAdder;
+}
+namespace ui {
+class ListRowSink;
+class WindowBusyPointer;
+} // namespace ui
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -66,6 +73,7 @@ class MainWindow : public QWidget {
 
   private:
     void buildControls();
+    void makeSourceAdder();
     void wireEvents();
     void setUpSourceListColumn();
     void fillBitrateList();
@@ -75,4 +83,7 @@ class MainWindow : public QWidget {
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
     bool converting_ = false;
+    std::unique_ptr<ui::ListRowSink> sourceRows_;
+    std::unique_ptr<ui::WindowBusyPointer> busyPointer_;
+    std::unique_ptr<sources::SourceAdder> sourceAdder_;
 };

@@ -129,17 +129,17 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     window.bitrateBox->setCurrentIndex(window.bitrateBox->findText(QStringLiteral("96 kbps")));
 
     app.dialogs.folderAnswers = {root};
-    window.addFolder();
+    window.addFolderButton->click();
     const int scanned = window.sourceList->rowCount();
     QStringList scannedRows;
     for (int i = 1; i <= scanned; ++i)
         scannedRows << window.sourceList->rowText(i);
     EXPECT_EQ(scannedRows.count(root + QStringLiteral("/odd names/") + kDecodedBadName), 1);
     EXPECT_TRUE(scannedRows.contains(root + QStringLiteral("/what?/why?.flac")));
-    window.addDropped({root + QStringLiteral("/broken"), root + QStringLiteral("/broken/pipe.flac"),
-                       root + QStringLiteral("/broken/zero.flac"),
-                       root + QStringLiteral("/vanished.flac"),
-                       root + QStringLiteral("/odd names/") + audio[3]});
+    emit window.sourceList->filesDropped(
+        {root + QStringLiteral("/broken"), root + QStringLiteral("/broken/pipe.flac"),
+         root + QStringLiteral("/broken/zero.flac"), root + QStringLiteral("/vanished.flac"),
+         root + QStringLiteral("/odd names/") + audio[3]});
     ASSERT_TRUE(testenv::waitUntil([&] { return window.sourceList->rowCount() > scanned; }));
     for (int i = 1; i <= window.sourceList->rowCount(); ++i) {
         EXPECT_FALSE(window.sourceList->rowText(i).endsWith(QStringLiteral("pipe.flac")));

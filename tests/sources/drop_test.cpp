@@ -1,7 +1,6 @@
 // Files and folders dropped on the source list.
-#include "scan_tree.h"
-#include "support/fake_platform.h"
-#include "support/test_env.h"
+#include "shell/failure.h"
+#include "source_views.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -11,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using scantree::relativeRows;
 using scantree::rows;
+using sourceviews::Adder;
 
 namespace {
 
@@ -29,10 +28,6 @@ struct TestWindow {
     TestWindow() : form(app.context) {}
     fakes::TestApp app;
     MainWindow form;
-
-    void drop(const QStringList& paths) {
-        form.addDropped(ui::droppedFilePaths(fileList(paths).get()));
-    }
 };
 
 // Whether the list's viewport takes a drag of `data` as a real drag would offer it.
@@ -48,24 +43,25 @@ bool acceptsDrag(ui::ListView& list, const QMimeData& data) {
 } // namespace
 
 TEST(DropOnSourceList, AddsFilesAsTheyAreAndFolderTreesInTheOrderOfTheDrop) {
-    TestWindow main;
+    Adder main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.mp3", "c.txt", "A/a1.flac", "A/~tmp.flac", "A/notes.txt",
                           "A/sub/deep.wav", "A/.hidden/no.flac", "B/b1.flac"});
-    main.drop({root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
+    main.adder.addDropped(
+        {root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
 
-    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
+    EXPECT_EQ(main.relativeRows(root),
               (QStringList{"/c.txt", "/A/a1.flac", "/A/notes.txt", "/A/sub/deep.wav", "/a.flac",
                            "/B/b1.flac", "/b.mp3"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 
     // The same file in a second drop is listed again.
-    main.drop({root + "/a.flac"});
-    EXPECT_EQ(main.form.sourceList->rowCount(), 8);
+    main.adder.addDropped({root + "/a.flac"});
+    EXPECT_EQ(main.sink.rows.size(), 8);
 }
 
 TEST(DropOnSourceList, ListsADroppedTreeByNameAndOnlyFilesThatCanBeRead) {
-    TestWindow main;
+    Adder main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"D/Track 10.wav", "D/track 2.flac", "D/what?/1.flac", "D/B/x.txt",
                           "D/" + scantree::kDecodedBadName, "z.flac"});
@@ -75,35 +71,58 @@ TEST(DropOnSourceList, ListsADroppedTreeByNameAndOnlyFilesThatCanBeRead) {
     ASSERT_TRUE(scantree::makeRaw(root + "/D", "sub\xff/lost.flac"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "/zero.flac"));
     // The dropped items keep their order; the tree within one comes by name.
-    main.drop({root + "/z.flac", root + "/zero.flac", root + "/D"});
-    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
+    main.adder.addDropped({root + "/z.flac", root + "/zero.flac", root + "/D"});
+    EXPECT_EQ(main.relativeRows(root),
               (QStringList{"/z.flac", "/D/" + scantree::kDecodedBadName, "/D/track 2.flac",
                            "/D/Track 10.wav", "/D/B/x.txt", "/D/what?/1.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, AddsAHiddenFolderAsOneRowAndSkipsWhatCannotBeRead) {
-    TestWindow main;
+    Adder main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {".hidden/a.flac", "keep.flac"});
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.flac")).constData(), 0600),
               0);
     ASSERT_TRUE(QFile::link(root + "/gone", root + "/dangling.flac"));
-    main.drop({root + "/.hidden", root + "/vanished.flac", root + "/pipe.flac",
-               root + "/dangling.flac", root + "/keep.flac"});
-    EXPECT_EQ(relativeRows(*main.form.sourceList, root), (QStringList{"/.hidden", "/keep.flac"}));
+    main.adder.addDropped({root + "/.hidden", root + "/vanished.flac", root + "/pipe.flac",
+                           root + "/dangling.flac", root + "/keep.flac"});
+    EXPECT_EQ(main.relativeRows(root), (QStringList{"/.hidden", "/keep.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, SkipsAFolderWhoseListingFailsAndGoesOn) {
-    TestWindow main;
+    Adder main;
     const QString root = testenv::freshFolder();
     scantree::make(root, {"A/a.flac", "A/B/b.flac", "A/C/c.flac", "z.flac"});
-    scantree::breakFolderAfterFirstRow(*main.form.sourceList, root + QStringLiteral("/A/B"));
-    main.drop({root + "/A", root + "/z.flac"});
-    EXPECT_EQ(relativeRows(*main.form.sourceList, root),
-              (QStringList{"/A/a.flac", "/A/C/c.flac", "/z.flac"}));
+    main.sink.afterEachRow = sourceviews::breakFolderAfterFirstRow(root + QStringLiteral("/A/B"));
+    main.adder.addDropped({root + "/A", root + "/z.flac"});
+    EXPECT_EQ(main.relativeRows(root), (QStringList{"/A/a.flac", "/A/C/c.flac", "/z.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
+}
+
+TEST(DropOnSourceList, AFailureEndsTheDropWithOnePlainMessage) {
+    Adder main;
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"a.flac", "b.flac"});
+    main.sink.afterEachRow = [] { throw shell::Failure(QStringLiteral("Out of memory")); };
+    main.adder.addDropped({root + "/a.flac", root + "/b.flac"});
+    EXPECT_EQ(main.relativeRows(root), QStringList{"/a.flac"});
+    ASSERT_EQ(main.app.messages.shown.size(), 1u);
+    EXPECT_EQ(main.app.messages.shown.front().title, QStringLiteral("Ondavell"));
+    EXPECT_EQ(main.app.messages.shown.front().text,
+              QStringLiteral("Ondavell could not finish the last action and skipped it.\r\n"
+                             "Out of memory"));
+}
+
+TEST(DropOnSourceList, EndingTheProgramStopsTheDrop) {
+    Adder main;
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"A/a.flac", "A/b.flac", "A/B/c.flac", "z.flac"});
+    main.sink.afterEachRow = [&] { main.app.lifetime.endProgram(); };
+    main.adder.addDropped({root + "/A", root + "/z.flac"});
+    testenv::recoverFromProgramEnd();
+    EXPECT_EQ(main.relativeRows(root), (QStringList{"/A/a.flac", "/A/b.flac"}));
 }
 
 TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
@@ -129,6 +148,7 @@ TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
     QApplication::sendEvent(main.form.sourceList->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     // The rows come once the drop event has returned to the drag source.
+    EXPECT_EQ(main.form.sourceList->rowCount(), 0);
     EXPECT_TRUE(testenv::waitUntil([&] { return main.form.sourceList->rowCount() == 2; }));
     EXPECT_EQ(rows(*main.form.sourceList), (QStringList{root + "/y.flac", root + "/x.flac"}));
 }

@@ -60,26 +60,12 @@ inline QStringList rows(const ui::ListView& list) {
     return texts;
 }
 
-// The rows with `prefix` taken off the front of each.
-inline QStringList relativeRows(const ui::ListView& list, const QString& prefix) {
-    QStringList texts = rows(list);
+// The texts with `prefix` taken off the front of each.
+inline QStringList withoutPrefix(QStringList texts, const QString& prefix) {
     for (QString& text : texts)
         if (text.startsWith(prefix))
             text.remove(0, prefix.size());
     return texts;
-}
-
-// Once the first row is in, replaces `folder` by a plain file, so that a scan which
-// collected it before fails when it comes to list it.
-inline void breakFolderAfterFirstRow(ui::ListView& list, const QString& folder) {
-    auto replaced = std::make_shared<bool>(false);
-    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, &list, [folder, replaced] {
-        if (*replaced)
-            return;
-        *replaced = true;
-        QDir(folder).removeRecursively();
-        testenv::writeFile(folder, "not a folder");
-    });
 }
 
 } // namespace scantree

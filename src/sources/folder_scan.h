@@ -1,6 +1,6 @@
 #pragma once
-// The folder picker and the folder scans shared by the folder button, drops on the
-// source list, the sample files and the results window's folder button.
+// The folder picker and the folder scans behind the folder button, drops on the source
+// list and the sample files.
 //
 // A folder collection is an ordered list of folder paths, each ending in '/'.
 
@@ -14,21 +14,6 @@ class FileDialogs;
 
 namespace sources {
 
-// The file names of one folder, addressed 1..highestIndex() the way callers loop
-// over them. With no names highestIndex() is 0, so such a loop does not run.
-class FileNameArray {
-  public:
-    FileNameArray() = default;
-    explicit FileNameArray(QStringList names) : names_(std::move(names)) {}
-
-    int highestIndex() const { return int(names_.size()); }
-    const QString& name(int index) const { return names_.at(index - 1); } // 1-based
-    const QStringList& names() const { return names_; }
-
-  private:
-    QStringList names_;
-};
-
 // Asks for a folder. Returns its path without a trailing '/' (the root stays "/"),
 // or "" when the user cancelled.
 QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt);
@@ -39,7 +24,7 @@ QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt);
 // `recurse` is false. Hidden (dot) folders and folders whose names are not valid UTF-8
 // are not entered, nor is anything below them. Links to folders are followed, but no
 // folder is entered twice, so link loops end. A folder that cannot be read gives no
-// subfolders. Pending window events are processed as the scan goes on.
+// subfolders. Pending events are processed as the scan goes on.
 // `stopRequested`, when given, ends the scan early once it answers true.
 void collectSubfolders(QStringList& folders, bool recurse,
                        const std::function<bool()>& stopRequested = {});
@@ -51,9 +36,9 @@ void collectSubfolders(QStringList& folders, bool recurse,
 // included; never folders, FIFOs, sockets, devices or links to them, nor names that are
 // not valid UTF-8. A folder that does not exist gives no names; one that exists but
 // cannot be listed raises shell::Failure.
-FileNameArray listFolderFiles(const QString& folder, const QString& pattern);
+QStringList listFolderFiles(const QString& folder, const QString& pattern);
 
-// Processes pending window events when the last pass is kPassIntervalMs or more ago.
+// Processes pending events when the last pass is kPassIntervalMs or more ago.
 // Long scans call it often; it costs a clock read when no pass is due.
 void keepResponsive();
 constexpr int kPassIntervalMs = 25;

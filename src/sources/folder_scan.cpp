@@ -1,4 +1,4 @@
-#include "sources/add_folder.h"
+#include "sources/folder_scan.h"
 #include "platform/platform.h"
 #include "shell/failure.h"
 #include "shell/folder_listing.h"
@@ -130,7 +130,7 @@ void collectSubfolders(QStringList& folders, bool recurse,
     folders << found;
 }
 
-FileNameArray listFolderFiles(const QString& folder, const QString& pattern) {
+QStringList listFolderFiles(const QString& folder, const QString& pattern) {
     QString base = folder;
     if (!base.endsWith(kSeparator))
         base += kSeparator;
@@ -156,7 +156,7 @@ FileNameArray listFolderFiles(const QString& folder, const QString& pattern) {
         if (entry.kind == shell::EntryKind::RegularFile && matchesAny(matchers, entry.name))
             names << entry.name;
     shell::sortByName(names);
-    return FileNameArray(std::move(names));
+    return names;
 }
 
 } // namespace sources

@@ -1,6 +1,6 @@
 #include "scan_tree.h"
 #include "shell/failure.h"
-#include "sources/add_folder.h"
+#include "sources/folder_scan.h"
 #include "support/fake_platform.h"
 
 #include <QFile>
@@ -24,34 +24,30 @@ TEST(listFolderFiles, MatchesWildcardsWithoutLetterCaseAndIncludesHiddenFiles) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", ".hidden.flac", "noext", "x.flacx",
                           "sub.flac/inner.flac"});
-    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")),
               (QStringList{".hidden.flac", "a.flac", "b.FLAC"}));
     // "*.*" takes every file, also one without a dot; never a folder.
-    EXPECT_EQ(listFolderFiles(root + QLatin1Char('/'), QStringLiteral("*.*")).names(),
+    EXPECT_EQ(listFolderFiles(root + QLatin1Char('/'), QStringLiteral("*.*")),
               (QStringList{".hidden.flac", "a.flac", "b.FLAC", "c.mp3", "noext", "x.flacx"}));
-    EXPECT_EQ(listFolderFiles(root, QStringLiteral("?.MP3")).names(), QStringList{"c.mp3"});
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("?.MP3")), QStringList{"c.mp3"});
 }
 
 TEST(listFolderFiles, GivesNamesInNaturalOrderIgnoringLetterCase) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"93 d.flac", "71 c.flac", "41 b.flac", "05 a.flac", "Track 10.flac",
                           "track 2.flac", "Track 1.flac", "B.flac", "a.flac", "C.flac"});
-    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")),
               (QStringList{"05 a.flac", "41 b.flac", "71 c.flac", "93 d.flac", "a.flac", "B.flac",
                            "C.flac", "Track 1.flac", "track 2.flac", "Track 10.flac"}));
 }
 
-TEST(listFolderFiles, GivesOneBasedNamesAndAnEmptyArrayForNoMatch) {
+TEST(listFolderFiles, GivesNothingForNoMatchOrAMissingFolder) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"only.flac"});
-    const sources::FileNameArray one = listFolderFiles(root, QStringLiteral("*.flac"));
-    ASSERT_EQ(one.highestIndex(), 1);
-    EXPECT_EQ(one.name(1), QStringLiteral("only.flac"));
-    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.wav")).highestIndex(), 0);
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.wav")), QStringList());
     // A folder that is not there is no failure: there is simply nothing in it.
-    EXPECT_EQ(
-        listFolderFiles(root + QStringLiteral("/missing"), QStringLiteral("*.*")).highestIndex(),
-        0);
+    EXPECT_EQ(listFolderFiles(root + QStringLiteral("/missing"), QStringLiteral("*.*")),
+              QStringList());
 }
 
 TEST(listFolderFiles, ListsRegularFilesAndLinksToThemOnly) {
@@ -61,7 +57,7 @@ TEST(listFolderFiles, ListsRegularFilesAndLinksToThemOnly) {
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/real.flac"), root + QStringLiteral("/l.flac")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/d.flac")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/sub.flac"), root + QStringLiteral("/f.flac")));
-    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")),
               (QStringList{"l.flac", "real.flac"}));
 }
 
@@ -71,7 +67,7 @@ TEST(listFolderFiles, TakesQuestionMarksButNoNameThatIsNotUtf8) {
     ASSERT_TRUE(scantree::makeRaw(root, scantree::kBadName));
     // The text the bad name decodes to names this other file; it is listed once, for itself.
     scantree::make(root, {scantree::kDecodedBadName});
-    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")).names(),
+    EXPECT_EQ(listFolderFiles(root, QStringLiteral("*.flac")),
               (QStringList{scantree::kDecodedBadName, "what?.flac"}));
 }
 

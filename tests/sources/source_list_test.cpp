@@ -1,3 +1,5 @@
+// The source list on the main window: its buttons and keys reach the list and the adder.
+#include "scan_tree.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
 
@@ -13,15 +15,35 @@ struct SourceList : testing::Test {
         made->load();
         return made;
     }();
-    QStringList rows() const {
-        QStringList all;
-        for (int i = 1; i <= window->sourceList->rowCount(); ++i)
-            all << window->sourceList->rowText(i);
-        return all;
-    }
+    QStringList rows() const { return scantree::rows(*window->sourceList); }
 };
 
 } // namespace
+
+TEST_F(SourceList, TheAddingButtonsFillTheListThroughTheirDialogs) {
+    app.dialogs.fileAnswers = {{"/m/picked.flac"}};
+    QTest::mouseClick(window->addFilesButton, Qt::LeftButton);
+    EXPECT_EQ(rows(), QStringList{"/m/picked.flac"});
+
+    // The folder tree comes under the busy pointer, which is the arrow again after it.
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"a.flac", "B/b.flac"});
+    app.dialogs.folderAnswers = {root};
+    int pointerSeen = -1;
+    QObject::connect(window->sourceList->model(), &QAbstractItemModel::rowsInserted,
+                     [&] { pointerSeen = window->pointer().value(); });
+    QTest::mouseClick(window->addFolderButton, Qt::LeftButton);
+    EXPECT_EQ(scantree::withoutPrefix(rows().mid(1), root), (QStringList{"/a.flac", "/B/b.flac"}));
+    EXPECT_EQ(pointerSeen, 11);
+    EXPECT_EQ(window->pointer().value(), 0);
+
+    const QString samples = app.context.appFolder + QStringLiteral("/Samples");
+    scantree::make(samples, {"one.flac"});
+    QTest::mouseClick(window->samplesButton, Qt::LeftButton);
+    EXPECT_EQ(rows().last(), samples + QStringLiteral("/one.flac"));
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_EQ(app.messages.shown.front().buttons, platform::MsgButtons::YesNo);
+}
 
 TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
     for (const char* path : {"/m/a.flac", "/m/b.flac", "/m/a.flac", "/m/c.flac"})
@@ -29,7 +51,6 @@ TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
 
     // Nothing selected: no change, no message.
     QTest::keyClick(window->sourceList, Qt::Key_Delete);
-    window->removeSelectedSource();
     EXPECT_EQ(rows().size(), 4);
 
     // Duplicates stay separate rows; removing one leaves the other.
@@ -51,7 +72,7 @@ TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
 }
 
 TEST_F(SourceList, ClearListEmptiesTheListAndIsHarmlessWhenEmpty) {
-    window->clearList();
+    QTest::mouseClick(window->clearButton, Qt::LeftButton);
     EXPECT_TRUE(rows().isEmpty());
     window->sourceList->addRow(QStringLiteral("/m/a.flac"));
     window->sourceList->addRow(QStringLiteral("/m/b.flac"));

@@ -1,0 +1,52 @@
+#pragma once
+// The four ways of adding to the source list: the file dialog, a whole folder tree, paths
+// dropped on the list, and the sample files beside the program.
+
+#include "platform/platform.h"
+#include "shell/views.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace shell {
+class Lifetime;
+}
+
+namespace sources {
+
+class SourceAdder {
+  public:
+    // Rows go to `rows`; `busy` shows the working pointer while a folder tree is scanned.
+    // The samples are in "Samples" inside `appFolder` (given without a trailing '/').
+    SourceAdder(platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
+                shell::RowSink& rows, shell::BusyPointer& busy);
+
+    // Every file picked in the file dialog, in the order picked; a cancel adds nothing.
+    void addFiles();
+    // Every ".flac" file of a picked folder tree, folder by folder in level order, except
+    // names that start with '~'. A folder that cannot be listed is reported and skipped.
+    void addFolderTree();
+    // Dropped files as they are and every file of dropped folder trees, in the order of
+    // the drop. Whatever cannot be read is skipped without a word.
+    void addDropped(const QStringList& paths);
+    // Every file of the sample folder, then the offer to open that folder.
+    void addSamples();
+
+  private:
+    using FolderLister = std::function<QStringList(const QString& folder)>;
+
+    void addDroppedTree(const QString& folder);
+    // Appends the files `list` gives for each folder of `folders` (each ending in '/'),
+    // except names that start with '~'.
+    void appendFilesOf(const QStringList& folders, const FolderLister& list);
+    bool closing() const;
+
+    platform::Platform& platform_;
+    shell::Lifetime& lifetime_;
+    QString appFolder_;
+    shell::RowSink& rows_;
+    shell::BusyPointer& busy_;
+};
+
+} // namespace sources
