@@ -1,7 +1,10 @@
 #include "ui/main_window.h"
+#include "convert/conversion_run.h"
+#include "results/media_player.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
+#include "ui/conversion_views.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
 #include "ui/results_window.h"
@@ -9,6 +12,16 @@
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
+#include <QSignalBlocker>
+
+struct MainWindow::Conversion {
+    Conversion(shell::AppContext& context, ui::ProgressBar& bar, WindowPointer& windowPointer)
+        : progress(bar), pointer(windowPointer),
+          run(context.platform, context.lifetime, context.appFolder, progress, pointer) {}
+    ui::ProgressBarView progress;
+    ui::WindowBusyPointer pointer;
+    convert::ConversionRun run;
+};
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -116,6 +129,62 @@ ResultsWindow& MainWindow::resultsWindow() {
         resultsWindow_->load();
     }
     return *resultsWindow_;
+}
+
+void MainWindow::fillBitrateList() {
+    {
+        // Filling must not pass through the first entry as a change of the choice.
+        const QSignalBlocker quiet(bitrateBox);
+        bitrateBox->addItems(convert::bitrateEntries());
+        bitrateBox->setCurrentIndex(-1);
+    }
+    bitrateBox->setCurrentIndex(bitrateBox->findText(bitrateChoice_.stored()));
+}
+
+void MainWindow::bitrateChosen() {
+    bitrateChoice_.store(bitrateBox->currentText());
+}
+
+void MainWindow::bitrateTextChanged() {
+    bitrateChosen();
+}
+
+MainWindow::Conversion& MainWindow::conversion() {
+    if (!conversion_)
+        conversion_ = std::make_unique<Conversion>(context_, *progressBar, pointer_);
+    return *conversion_;
+}
+
+bool MainWindow::converting() const {
+    return conversion_ && conversion_->run.running();
+}
+
+void MainWindow::startConverting() {
+    const std::optional<shell::ConvertedBatch> batch =
+        conversion().run.run(*sourceList->model(), [this] { return bitrateBox->currentText(); });
+    if (!batch)
+        return;
+    if (batch->files.isEmpty())
+        context_.platform.messages.show(QStringLiteral("Failed to convert file(s)."),
+                                        QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                                        platform::MsgButtons::Ok);
+    else
+        showResults(*batch);
+}
+
+// The results window takes over the run's files in place of an earlier run's, plays
+// the first one and shows itself in place of the main window.
+void MainWindow::showResults(const shell::ConvertedBatch& batch) {
+    ResultsWindow& results = resultsWindow();
+    results.convertedFiles.clear();
+    results.resultsList->clearRows();
+    for (const shell::ConvertedFile& file : batch.files) {
+        results.resultsList->addRow(file.displayName);
+        results.convertedFiles << file.path;
+    }
+    results.player->setSource(results.convertedFiles.value(0));
+    results.show();
+    hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

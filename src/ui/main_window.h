@@ -2,7 +2,9 @@
 // The main window: the source list, the four ways of adding to it, the bitrate
 // choice and "Start Converting".
 
+#include "convert/bitrate_choice.h"
 #include "shell/app_context.h"
+#include "shell/converted_file.h"
 #include "shell/skin.h"
 #include "ui/controls.h"
 #include "ui/pointer.h"
@@ -46,7 +48,7 @@ class MainWindow : public QWidget {
     void bitrateTextChanged();
     // Conversion run.
     void startConverting();
-    bool converting() const { return converting_; }
+    bool converting() const;
 
     // Designed controls.
     ui::ListView* sourceList;
@@ -69,10 +71,15 @@ class MainWindow : public QWidget {
     void wireEvents();
     void setUpSourceListColumn();
     void fillBitrateList();
+    void showResults(const shell::ConvertedBatch& batch);
 
     shell::AppContext& context_;
     WindowPointer pointer_;
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
-    bool converting_ = false;
+    convert::BitrateChoice bitrateChoice_{context_.platform.settings, context_.platform.messages};
+    // The conversion run with the views it reports to, made on the first start.
+    struct Conversion;
+    std::unique_ptr<Conversion> conversion_;
+    Conversion& conversion();
 };
