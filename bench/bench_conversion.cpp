@@ -1,28 +1,26 @@
-// Times "Start Converting" over generated FLAC files against the same ffmpeg and
-// lame command lines run back to back by a shell script, and against the bare two-step
-// lines (ffmpeg at its default rate, then lame) run the same way, and reports the
-// longest time the windows went without processing events during the run.
+// Times the conversion run behind "Start Converting" over generated FLAC files against
+// the same ffmpeg and lame command lines run back to back by a shell script, and against
+// the bare two-step lines (ffmpeg at its default rate, then lame) run the same way, and
+// reports the longest time the program went without processing events during the run.
 //
 //   bench_conversion [--files N] [--seconds S] [--bitrate "128 kbps"]
 //   bench_conversion --folder DIR [--bitrate "192 kbps"]   converts every FLAC file
 //                                                           of DIR and checks the results
 
-#include "convert/bitrate_choice.h"
+#include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "convert/tool_runner.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/main_window.h"
-#include "ui/media_player.h"
-#include "ui/results_window.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <cstdio>
 
@@ -44,59 +42,71 @@ struct RunOutcome {
     QStringList messages;
 };
 
-// One "Start Converting" over the given sources, in a temporary folder of its own.
-RunOutcome convertThroughWindow(const QStringList& sources, const QString& bitrate) {
+// What the run shows, kept for the gap watcher: the caption, and whether files began.
+struct Views : shell::ProgressView, shell::BusyPointer {
+    void setValue(int) override {}
+    void setCaption(const QString& text) override { caption = text; }
+    void setBusy(bool busy) override { filesBegun = filesBegun || busy; }
+    QString caption;
+    bool filesBegun = false;
+};
+
+// One conversion run over the given sources, in a temporary folder of its own.
+RunOutcome convertThroughRun(const QStringList& sources, const QString& bitrate) {
     qputenv("TEMP", QFile::encodeName(testenv::freshFolder(QStringLiteral("temp"))));
     fakes::TestApp app;
     platform::StdRandomSource random;
     platform::SystemClock clock;
-    shell::AppContext context{platform::Platform{app.messages, app.dialogs, app.shell, app.settings,
-                                                 random, clock, app.processes},
-                              app.context.appFolder, app.lifetime, true};
-    MainWindow form(context);
-    form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
-    form.bitrateBox->addItems(convert::bitrateEntries());
-    form.bitrateBox->setCurrentText(bitrate);
+    const platform::Platform platform{app.messages, app.dialogs, app.shell,    app.settings,
+                                      random,       clock,       app.processes};
+    QStandardItemModel list;
     for (const QString& source : sources)
-        form.sourceList->addRow(source);
-    form.show();
+        list.appendRow(new QStandardItem(source));
+    Views views;
+    convert::ConversionRun conversion(platform, app.lifetime, app.context.appFolder, views, views);
 
     RunOutcome outcome;
     QElapsedTimer timer;
     QElapsedTimer sinceEvents;
-    bool filesBegun = false; // the results window's first load comes before the files
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         const qint64 gap = sinceEvents.restart();
         if (gap > 110 && qEnvironmentVariableIsSet("BENCH_DEBUG"))
             std::fprintf(stderr, "gap %lld ms at %.2f s, caption %s\n", (long long)gap,
-                         timer.elapsed() / 1000.0, qPrintable(form.progressBar->caption()));
+                         timer.elapsed() / 1000.0, qPrintable(views.caption));
         outcome.longestGapMs = std::max(outcome.longestGapMs, gap);
-        if (filesBegun)
+        if (views.filesBegun)
             outcome.longestGapInPassesMs = std::max(outcome.longestGapInPassesMs, gap);
-        filesBegun = filesBegun || form.pointer().value() == pointer_value::kBusy;
     });
     timer.start();
     sinceEvents.start();
     watcher.start(0);
-    form.startConverting();
+    const auto batch = conversion.run(list, [&bitrate] { return bitrate; });
     outcome.longestGapMs = std::max(outcome.longestGapMs, sinceEvents.elapsed());
     outcome.seconds = timer.nsecsElapsed() / 1e9;
     watcher.stop();
 
-    ResultsWindow& results = form.resultsWindow();
-    for (int i = 1; i <= results.resultsList->rowCount(); ++i)
-        outcome.rows << results.resultsList->rowText(i);
-    outcome.results = results.convertedFiles().paths();
+    for (const shell::ConvertedFile& file : batch ? batch->files : QList<shell::ConvertedFile>()) {
+        outcome.rows << file.displayName;
+        outcome.results << file.path;
+    }
     outcome.messages = app.messages.texts();
-    results.player->setSource(QString());
     return outcome;
 }
 
-// The ffmpeg line without the options that make the intermediate file at full rate.
-QString bareFfmpegCommandLine(const QString& app, const QString& source, const QString& converted) {
-    return convert::quotePath(app + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
-           convert::quotePath(source) + QStringLiteral(" -f mp3 ") + convert::quotePath(converted);
+// A command line for sh: every word in single quotes.
+QString shellLine(const QString& program, const QStringList& arguments) {
+    QStringList words;
+    for (const QString& word : QStringList{program} + arguments)
+        words << QLatin1Char('\'') +
+                     QString(word).replace(QStringLiteral("'"), QStringLiteral("'\\''")) +
+                     QLatin1Char('\'');
+    return words.join(QLatin1Char(' '));
+}
+
+// The ffmpeg arguments without the options that make the intermediate file at full rate.
+QStringList bareFfmpegArguments(const QString& source, const QString& converted) {
+    return {QStringLiteral("-i"), source, QStringLiteral("-f"), QStringLiteral("mp3"), converted};
 }
 
 enum class Lines { Ours, Bare };
@@ -111,15 +121,18 @@ double convertThroughScript(const QStringList& sources, const QString& bitrate, 
         const QString converted = temp + QStringLiteral("/vantro%1.mp3").arg(number);
         const QString reencoded = convert::reencodeFilePath(temp, converted, bitrate);
         const QString quiet = QStringLiteral(" </dev/null >/dev/null 2>&1\n");
-        const QString ffmpeg = lines == Lines::Ours
-                                   ? convert::ffmpegCommandLine(app, source, converted)
-                                   : bareFfmpegCommandLine(app, source, converted);
-        script += (ffmpeg + quiet).toUtf8();
-        script +=
-            (convert::lameCommandLine(app, convert::parseBitrate(bitrate), converted, reencoded) +
-             quiet)
-                .toUtf8();
-        script += ("mv -f \"" + reencoded + "\" \"" + converted + "\"\n").toUtf8();
+        const QStringList ffmpeg = lines == Lines::Ours
+                                       ? convert::ffmpegArguments(source, converted)
+                                       : bareFfmpegArguments(source, converted);
+        script += (shellLine(app + QStringLiteral("/ffmpeg"), ffmpeg) + quiet).toUtf8();
+        script += (shellLine(app + QStringLiteral("/lame"),
+                             convert::lameArguments(convert::parseBitrate(bitrate), converted,
+                                                    reencoded)) +
+                   quiet)
+                      .toUtf8();
+        script += (shellLine(QStringLiteral("mv"), {QStringLiteral("-f"), reencoded, converted}) +
+                   QLatin1Char('\n'))
+                      .toUtf8();
         ++number;
     }
     const QString scriptPath = temp + QStringLiteral("/run.sh");
@@ -159,17 +172,17 @@ int benchmark(const Options& options) {
         }
         sources << path;
     }
-    double bestScript = 1e9, bestBare = 1e9, bestWindow = 1e9;
+    double bestScript = 1e9, bestBare = 1e9, bestRun = 1e9;
     qint64 longestGap = 0, longestGapInPasses = 0;
     for (int round = 0; round < 2; ++round) {
         bestScript =
             std::min(bestScript, convertThroughScript(sources, options.bitrate, Lines::Ours));
         bestBare = std::min(bestBare, convertThroughScript(sources, options.bitrate, Lines::Bare));
-        const RunOutcome run = convertThroughWindow(sources, options.bitrate);
+        const RunOutcome run = convertThroughRun(sources, options.bitrate);
         if (run.results.size() != sources.size())
             std::fprintf(stderr, "only %d of %d files converted\n", int(run.results.size()),
                          int(sources.size()));
-        bestWindow = std::min(bestWindow, run.seconds);
+        bestRun = std::min(bestRun, run.seconds);
         longestGap = std::max(longestGap, run.longestGapMs);
         longestGapInPasses = std::max(longestGapInPasses, run.longestGapInPassesMs);
     }
@@ -177,21 +190,19 @@ int benchmark(const Options& options) {
                 qPrintable(options.bitrate));
     std::printf("shell script, same lines:   %.2f s\n", bestScript);
     std::printf("shell script, bare lines:   %.2f s (ffmpeg at its default rate)\n", bestBare);
-    std::printf("Start Converting:           %.2f s\n", bestWindow);
-    std::printf("ratio to the same lines:    %.3f (aim <= 1.05)\n", bestWindow / bestScript);
-    std::printf("ratio to the bare lines:    %.3f\n", bestWindow / bestBare);
+    std::printf("Start Converting:           %.2f s\n", bestRun);
+    std::printf("ratio to the same lines:    %.3f (aim <= 1.05)\n", bestRun / bestScript);
+    std::printf("ratio to the bare lines:    %.3f\n", bestRun / bestBare);
     std::printf("longest gap between event passes while files convert: %lld ms (aim <= 120)\n",
                 static_cast<long long>(longestGapInPasses));
-    std::printf("longest gap from the click on (includes the results window's first load): "
-                "%lld ms\n",
-                static_cast<long long>(longestGap));
+    std::printf("longest gap from the start on: %lld ms\n", static_cast<long long>(longestGap));
     std::printf("RESULT|conversion, %d x %.0f s FLAC through Start Converting|%.2f s (ratio "
                 "%.3f, longest gap %lld ms)|same ffmpeg + lame lines by a shell script: %.2f s\n",
-                options.files, options.seconds, bestWindow, bestWindow / bestScript,
+                options.files, options.seconds, bestRun, bestRun / bestScript,
                 static_cast<long long>(longestGapInPasses), bestScript);
     std::printf("RESULT|conversion against the bare two-step lines|ratio %.3f|bare ffmpeg + lame "
                 "lines by a shell script: %.2f s\n",
-                bestWindow / bestBare, bestBare);
+                bestRun / bestBare, bestBare);
     return 0;
 }
 
@@ -200,7 +211,7 @@ int convertFolder(const Options& options) {
     QStringList sources;
     for (const QString& name : dir.entryList({QStringLiteral("*.flac")}, QDir::Files, QDir::Name))
         sources << dir.filePath(name);
-    const RunOutcome run = convertThroughWindow(sources, options.bitrate);
+    const RunOutcome run = convertThroughRun(sources, options.bitrate);
     const int wanted = convert::parseBitrate(options.bitrate) * 1000;
     int good = 0;
     for (int i = 0; i < sources.size() && i < run.results.size(); ++i) {
@@ -227,12 +238,10 @@ int convertFolder(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     testenv::isolateUserFolders();
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     Options options;
-    const QStringList arguments = QApplication::arguments();
+    const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         const QString& name = arguments[i];
         const QString& value = arguments[i + 1];

@@ -1,9 +1,6 @@
 #include "convert/bitrate_choice.h"
 #include "shell/error_report.h"
 #include "shell/settings.h"
-#include "ui/main_window.h"
-
-#include <QSignalBlocker>
 
 namespace convert {
 
@@ -18,30 +15,16 @@ const QStringList& bitrateEntries() {
     return entries;
 }
 
-QString validBitrateOrDefault(const QString& stored) {
-    return bitrateEntries().contains(stored) ? stored : kDefaultBitrate;
+BitrateChoice::BitrateChoice(platform::SettingsBackend& settings, platform::MessageBoxes& messages)
+    : settings_(settings), messages_(messages) {}
+
+QString BitrateChoice::stored() const {
+    const QString text = shell::readSetting(settings_, shell::kKeyKbps, kDefaultBitrate);
+    return bitrateEntries().contains(text) ? text : kDefaultBitrate;
+}
+
+void BitrateChoice::store(const QString& text) {
+    shell::runGuarded(messages_, [&] { shell::saveSetting(settings_, shell::kKeyKbps, text); });
 }
 
 } // namespace convert
-
-void MainWindow::fillBitrateList() {
-    {
-        // Filling must not pass through the first entry as a change of the choice.
-        const QSignalBlocker quiet(bitrateBox);
-        bitrateBox->addItems(convert::bitrateEntries());
-        bitrateBox->setCurrentIndex(-1);
-    }
-    const QString stored =
-        shell::readSetting(context_.platform.settings, shell::kKeyKbps, convert::kDefaultBitrate);
-    bitrateBox->setCurrentIndex(bitrateBox->findText(convert::validBitrateOrDefault(stored)));
-}
-
-void MainWindow::bitrateChosen() {
-    shell::runGuarded(context_.platform.messages, [this] {
-        shell::saveSetting(context_.platform.settings, shell::kKeyKbps, bitrateBox->currentText());
-    });
-}
-
-void MainWindow::bitrateTextChanged() {
-    bitrateChosen();
-}

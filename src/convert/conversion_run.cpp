@@ -1,32 +1,39 @@
-// "Start Converting": every listed FLAC file goes through ffmpeg into the temporary
-// folder, is re-encoded at the chosen bit rate, and the files that hold audio are
-// handed to the results window.
+#include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
 #include "convert/reencoding.h"
 #include "convert/run_folder.h"
 #include "convert/tool_runner.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
-#include "ui/main_window.h"
-#include "ui/results_window.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QPersistentModelIndex>
 #include <QScopeGuard>
 #include <algorithm>
 
+namespace convert {
+
 namespace {
 
-// The rows of the source list as the run found them. A row removed or cleared during
-// the run becomes invalid and is passed over when its turn comes.
-QList<QPersistentModelIndex> snapshotRows(const ui::ListView& list) {
+const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
+
+// The steps of the run that can fail, by the line the error report names.
+namespace step {
+constexpr int kRunFolder = 132; // the run's own folder
+constexpr int kDrawName = 132;  // a free name for the converted file
+} // namespace step
+
+// The rows of the sources as the run found them. A row removed or cleared during the
+// run becomes invalid and is passed over when its turn comes.
+QList<QPersistentModelIndex> snapshotRows(const QAbstractItemModel& sources) {
     QList<QPersistentModelIndex> rows;
-    const QAbstractItemModel* model = list.model();
-    for (int row = 0; row < list.rowCount(); ++row)
-        rows << QPersistentModelIndex(model->index(row, 0));
+    for (int row = 0; row < sources.rowCount(); ++row)
+        rows << QPersistentModelIndex(sources.index(row, 0));
     return rows;
 }
 
+// The share of files begun, the current one included.
 int progressValue(int position, int rowCount) {
     if (rowCount <= 0)
         return 100;
@@ -35,120 +42,114 @@ int progressValue(int position, int rowCount) {
 
 } // namespace
 
-void MainWindow::startConverting() {
-    // A click while a run is going changes nothing.
-    if (converting_)
-        return;
-    converting_ = true;
-    const auto runOver = qScopeGuard([this] { converting_ = false; });
+ConversionRun::ConversionRun(const platform::Platform& platform, shell::Lifetime& lifetime,
+                             QString appFolder, shell::ProgressView& progress,
+                             shell::BusyPointer& pointer)
+    : platform_(platform), lifetime_(lifetime), appFolder_(std::move(appFolder)),
+      progress_(progress), pointer_(pointer) {}
 
-    platform::MessageBoxes& messages = context_.platform.messages;
-    shell::Lifetime& lifetime = context_.lifetime;
-    shell::Trap trap(messages, QStringLiteral("Form1.PushButton2_Click"));
-    const auto message = [&](const QString& text) {
-        messages.show(text, QStringLiteral("Ondavell"), platform::MsgIcon::None,
-                      platform::MsgButtons::Ok);
-    };
-
-    QString appFolder;
-    trap.at(100, [&] { appFolder = context_.appFolder; });
-    if (trap.at(102, [&] { return sourceList->rowCount() == 0; })) {
-        trap.at(168, [&] { message(QStringLiteral("No files added.")); });
-        return;
+std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel& sources,
+                                                        std::function<QString()> bitrateText) {
+    if (running_)
+        return std::nullopt;
+    if (sources.rowCount() == 0) {
+        say(QStringLiteral("No files added."));
+        return std::nullopt;
     }
-    ResultsWindow* results = nullptr;
-    trap.at(104, [&] { results = &resultsWindow(); });
-    if (!results)
-        return;
-    trap.at(106, [&] { results->resultsList->clearRows(); });
+    running_ = true;
+    const auto runOver = qScopeGuard([this] { running_ = false; });
 
-    // Without a safe temporary folder no file can convert: say so once, not per file.
-    // Every file of the run lives in a folder of its own inside it.
-    QString runFolder;
-    trap.at(132, [&] {
-        const QString temporaryFolder = shell::temporaryFolder();
-        if (temporaryFolder.isEmpty())
-            throw shell::Failure(QStringLiteral("Path not found"));
-        runFolder = convert::makeRunFolder(temporaryFolder);
-    });
-    // Until the results window owns them, the run's files go with the program should
-    // it end during the run.
-    const auto discardRunFolder = [&runFolder] { convert::removeRunFolder(runFolder); };
-    shell::ConvertedBatch batch{runFolder, {}};
-    const shell::ScopedCleanup onProgramEnd(lifetime, discardRunFolder);
-
-    const convert::ToolRunner runner{context_.platform.processes, progressBar, lifetime};
-    const convert::Reencoding reencoding{runner, messages, appFolder,
-                                         [this] { return bitrateBox->currentText(); }};
-
-    QList<QPersistentModelIndex> rows;
-    if (!runFolder.isEmpty())
-        trap.at(108, [&] { rows = snapshotRows(*sourceList); });
-    for (int i = 1; i <= rows.size() && !lifetime.ending(); ++i) {
-        trap.at(110, [] { QCoreApplication::processEvents(); });
-        const QPersistentModelIndex& row = rows.at(i - 1);
-        if (lifetime.ending() || !row.isValid())
-            continue;
-        trap.at(112, [&] { pointer().set(pointer_value::kBusy); });
-        trap.at(114, [&] { progressBar->setValue(progressValue(i, sourceList->rowCount())); });
-
-        QString source, converted, commandLine;
-        trap.at(116, [&] { source = row.data().toString(); });
-        // A source that is not a regular file now (a FIFO, a device, a folder, gone)
-        // would block ffmpeg or give nothing: no tool starts for it.
-        if (!convert::isRegularSource(source))
-            continue;
-        trap.reach(118);
-        trap.at(132, [&] {
-            converted = convert::drawConvertedFilePath(context_.platform.random,
-                                                       context_.platform.clock, runFolder);
-        });
-        trap.reach(136);
-        if (converted.isEmpty())
-            continue;
-
-        trap.at(140,
-                [&] { commandLine = convert::ffmpegCommandLine(appFolder, source, converted); });
-        const int exitCode =
-            trap.at(142, [&] { return convert::runAndWait(runner, commandLine, 0); });
-        // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
-        if (exitCode != 0)
-            shell::deleteFileQuietly(converted);
-        if (lifetime.ending())
-            break;
-        trap.at(144, [&] { convert::reencode(converted, reencoding); });
-        if (lifetime.ending())
-            break;
-
-        bool listed = false;
-        if (trap.at(146, [&] { return convert::isConvertedFile(converted); })) {
-            trap.at(148, [&] {
-                // The row and its collection entry go in together or not at all.
-                const QString name = convert::displayName(source);
-                batch.files << shell::ConvertedFile{name, converted};
-                listed = true;
-            });
-            trap.reach(150);
-        }
-        if (!listed)
-            shell::deleteFileQuietly(converted);
-        trap.reach(152);
+    shell::ConvertedBatch batch;
+    batch.runFolder = prepareRunFolder();
+    // Until they are handed over, the run's files go with the program should it end
+    // during the run.
+    const shell::ScopedCleanup onProgramEnd(lifetime_,
+                                            [&batch] { removeRunFolder(batch.runFolder); });
+    const ToolRunner runner(platform_.processes, lifetime_, &progress_);
+    const Reencoding reencoding{runner, platform_.messages, appFolder_, std::move(bitrateText)};
+    if (!batch.runFolder.isEmpty())
+        convertAll(sources, reencoding, batch);
+    if (lifetime_.ending()) {
+        removeRunFolder(batch.runFolder);
+        return std::nullopt;
     }
-    if (lifetime.ending()) {
-        discardRunFolder();
-        return;
-    }
-    // The kept files, and their folder, belong to the results window from here on; a
-    // run that kept nothing leaves nothing behind.
-    if (batch.files.isEmpty())
-        discardRunFolder();
+    return handOver(batch);
+}
 
-    trap.at(154, [&] { pointer().set(pointer_value::kDefault); });
-    trap.at(156, [&] { progressBar->setValue(0); });
-    if (trap.at(158, [&] { return !batch.files.isEmpty(); })) {
-        trap.at(160, [&] { results->showResults(batch); });
-        trap.at(164, [&] { hide(); });
-    } else {
-        trap.at(166, [&] { message(QStringLiteral("Failed to convert file(s).")); });
+QString ConversionRun::prepareRunFolder() const {
+    // Without a safe temporary folder no file can convert: that is said once, not per
+    // file. Every file of the run lives in a folder of its own inside it.
+    const QString temporaryFolder = shell::temporaryFolder();
+    if (temporaryFolder.isEmpty()) {
+        shell::reportError(platform_.messages, kLocation, step::kRunFolder,
+                           QStringLiteral("Path not found"));
+        return {};
+    }
+    shell::Trap trap(platform_.messages, kLocation);
+    return trap.at(step::kRunFolder, [&] { return makeRunFolder(temporaryFolder); });
+}
+
+void ConversionRun::convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
+                               shell::ConvertedBatch& batch) {
+    const QList<QPersistentModelIndex> rows = snapshotRows(sources);
+    for (int position = 1; position <= rows.size() && !lifetime_.ending(); ++position) {
+        QCoreApplication::processEvents();
+        const QPersistentModelIndex& row = rows.at(position - 1);
+        if (lifetime_.ending() || !row.isValid())
+            continue;
+        pointer_.setBusy(true);
+        progress_.setValue(progressValue(position, sources.rowCount()));
+        if (auto converted = convertOne(row.data().toString(), batch.runFolder, reencoding))
+            batch.files << *converted;
     }
 }
+
+std::optional<shell::ConvertedFile> ConversionRun::convertOne(const QString& source,
+                                                              const QString& runFolder,
+                                                              const Reencoding& reencoding) {
+    // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
+    // block ffmpeg or give nothing: no tool starts for it.
+    if (!isRegularSource(source))
+        return std::nullopt;
+    shell::Trap trap(platform_.messages, kLocation);
+    const QString converted = trap.at(step::kDrawName, [&] {
+        return drawConvertedFilePath(platform_.random, platform_.clock, runFolder);
+    });
+    if (converted.isEmpty())
+        return std::nullopt;
+
+    const int exitCode = reencoding.runner.runAndWait(appFolder_ + QStringLiteral("/ffmpeg"),
+                                                      ffmpegArguments(source, converted));
+    // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
+    if (exitCode != 0)
+        shell::deleteFileQuietly(converted);
+    if (lifetime_.ending())
+        return std::nullopt;
+    reencode(converted, reencoding);
+    if (lifetime_.ending())
+        return std::nullopt;
+    if (!isConvertedFile(converted)) {
+        shell::deleteFileQuietly(converted);
+        return std::nullopt;
+    }
+    return shell::ConvertedFile{displayName(source), converted};
+}
+
+shell::ConvertedBatch ConversionRun::handOver(shell::ConvertedBatch& batch) {
+    // The kept files, and their folder, belong to the results from here on; a run that
+    // kept nothing leaves nothing behind.
+    if (batch.files.isEmpty()) {
+        removeRunFolder(batch.runFolder);
+        batch.runFolder.clear();
+    }
+    pointer_.setBusy(false);
+    progress_.setValue(0);
+    return std::move(batch);
+}
+
+void ConversionRun::say(const QString& text) const {
+    platform_.messages.show(text, QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                            platform::MsgButtons::Ok);
+}
+
+} // namespace convert

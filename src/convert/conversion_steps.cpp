@@ -1,7 +1,6 @@
 #include "convert/conversion_steps.h"
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
-#include "convert/tool_runner.h"
 #include "shell/failure.h"
 #include "shell/path_helpers.h"
 
@@ -13,14 +12,18 @@
 
 namespace convert {
 
-QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
-                          const QString& convertedPath) {
+QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath) {
     // The intermediate file is made at the highest rate so that lame, which re-encodes
     // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
-    return convert::quotePath(appFolder + QStringLiteral("/ffmpeg")) + QStringLiteral(" -i ") +
-           convert::quotePath(sourcePath) +
-           QStringLiteral(" -b:a 320k -compression_level 9 -f mp3 ") +
-           convert::quotePath(convertedPath);
+    return {QStringLiteral("-i"),
+            sourcePath,
+            QStringLiteral("-b:a"),
+            QStringLiteral("320k"),
+            QStringLiteral("-compression_level"),
+            QStringLiteral("9"),
+            QStringLiteral("-f"),
+            QStringLiteral("mp3"),
+            convertedPath};
 }
 
 QString displayName(const QString& sourcePath) {

@@ -1,16 +1,16 @@
 #pragma once
-// The pieces of a conversion run that do not need the windows: names, command lines
-// and the test of a finished file.
+// The pieces of one file's conversion: the ffmpeg arguments, names, and the test of a
+// finished file.
 
 #include "platform/platform.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace convert {
 
-// "<app>/ffmpeg" -i "<source>" -b:a 320k -compression_level 9 -f mp3 "<converted>"
-QString ffmpegCommandLine(const QString& appFolder, const QString& sourcePath,
-                          const QString& convertedPath);
+// ffmpeg's arguments: -i <source> -b:a 320k -compression_level 9 -f mp3 <converted>
+QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath);
 
 // The source's file name without its last extension, then ".mp3"; a name without a
 // dot keeps all of it.

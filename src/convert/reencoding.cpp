@@ -85,61 +85,72 @@ QString reencodeFilePath(const QString& temporaryFolder, const QString& converte
            bitrateText + QStringLiteral(".mp3");
 }
 
-QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString& convertedPath,
-                        const QString& reencodePath) {
-    return convert::quotePath(appFolder + QStringLiteral("/lame")) +
-           QStringLiteral(" -h -m s -b ") + QString::number(bitrate) + QLatin1Char(' ') +
-           convert::quotePath(convertedPath) + QLatin1Char(' ') + convert::quotePath(reencodePath);
+QStringList lameArguments(qint16 bitrate, const QString& convertedPath,
+                          const QString& reencodePath) {
+    return {QStringLiteral("-h"), QStringLiteral("-m"),     QStringLiteral("s"),
+            QStringLiteral("-b"), QString::number(bitrate), convertedPath,
+            reencodePath};
 }
 
+namespace {
+
+// The steps of the re-encoding that can fail, by the line the error report names.
+namespace step {
+constexpr int kReadChoice = 118;
+constexpr int kReserveName = 120;
+constexpr int kReplace = 128;
+} // namespace step
+
+// lame's arguments for the current choice, read once so that every step agrees on the
+// re-encode file's name, which goes beside the converted file.
+QStringList argumentsForChoice(const QString& convertedPath, const QString& bitrateText,
+                               QString& reencodePath) {
+    const qint16 bitrate = parseBitrate(bitrateText);
+    reencodePath = reencodeFilePath(QFileInfo(convertedPath).path(), convertedPath, bitrateText);
+    return lameArguments(bitrate, convertedPath, reencodePath);
+}
+
+bool usableResult(int exitCode, const QString& reencodePath) {
+    return exitCode == 0 && shell::fileExists(reencodePath) &&
+           convert::holdsMpegAudioFrame(reencodePath);
+}
+
+} // namespace
+
 void reencode(const QString& convertedPath, const Reencoding& with) {
-    shell::Trap trap(with.messages, QStringLiteral("Bit.changeKBPS"));
-    const shell::Lifetime& lifetime = with.runner.lifetime;
-    QString toolPath, keptPath, reencodePath, commandLine;
-    trap.at(100, [&] { toolPath = with.appFolder + QStringLiteral("/lame"); });
-    trap.at(102, [&] { keptPath = convertedPath; });
-    trap.reach(104);
-    trap.reach(116); // 106..116: the base name, see baseName()
     // Without a converted file lame has nothing to read: nothing more to do.
-    if (!QFileInfo(keptPath).isFile())
+    if (!QFileInfo(convertedPath).isFile())
         return;
     // A file that did not get the chosen bit rate is no result.
     bool replaced = false;
     const auto dropUnlessReplaced = qScopeGuard([&] {
         if (!replaced)
-            shell::deleteFileQuietly(keptPath);
+            shell::deleteFileQuietly(convertedPath);
     });
-    trap.at(118, [&] {
-        // The choice is read once, so every step below agrees on the file's name. The
-        // re-encode file goes beside the converted file, in the same folder.
-        const QString bitrateText = with.bitrateText();
-        const qint16 bitrate = parseBitrate(bitrateText);
-        reencodePath = reencodeFilePath(QFileInfo(keptPath).path(), keptPath, bitrateText);
-        commandLine = lameCommandLine(with.appFolder, bitrate, keptPath, reencodePath);
+    shell::Trap trap(with.messages, QStringLiteral("Bit.changeKBPS"));
+    QString reencodePath;
+    const QStringList arguments = trap.at(step::kReadChoice, [&] {
+        return argumentsForChoice(convertedPath, with.bitrateText(), reencodePath);
     });
-    if (commandLine.isEmpty())
+    if (arguments.isEmpty())
         return;
     // The name is taken for lame before it starts, so nobody can plant a link there
     // meanwhile. A name someone else already holds is never written through.
-    if (!trap.at(120, [&] { return reserveNewFile(reencodePath); }))
+    if (!trap.at(step::kReserveName, [&] { return reserveNewFile(reencodePath); }))
         return;
-    const shell::ScopedCleanup unfinished(with.runner.lifetime,
+    shell::Lifetime& lifetime = with.runner.lifetime();
+    const shell::ScopedCleanup unfinished(lifetime,
                                           [&] { shell::deleteFileQuietly(reencodePath); });
     const int exitCode =
-        trap.at(122, [&] { return convert::runAndWait(with.runner, commandLine, 0); });
-    const bool usable = exitCode == 0 && !lifetime.ending() && trap.at(124, [&] {
-        return shell::fileExists(reencodePath) && convert::holdsMpegAudioFrame(reencodePath);
-    });
-    if (usable) {
-        trap.reach(126);
-        trap.at(128, [&] {
-            replaceFile(reencodePath, keptPath);
+        with.runner.runAndWait(with.appFolder + QStringLiteral("/lame"), arguments);
+    if (!lifetime.ending() && usableResult(exitCode, reencodePath)) {
+        trap.at(step::kReplace, [&] {
+            replaceFile(reencodePath, convertedPath);
             replaced = true;
         });
     }
     // Whatever lame left behind that did not take the converted file's place goes.
-    if (trap.at(130, [&] { return shell::fileExists(reencodePath); }))
-        trap.at(132, [&] { shell::deleteFileQuietly(reencodePath); });
+    shell::deleteFileQuietly(reencodePath);
 }
 
 } // namespace convert

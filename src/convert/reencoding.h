@@ -4,6 +4,7 @@
 #include "convert/tool_runner.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace convert {
@@ -21,15 +22,15 @@ QString baseName(const QString& path);
 QString reencodeFilePath(const QString& temporaryFolder, const QString& convertedPath,
                          const QString& bitrateText);
 
-// "<app>/lame" -h -m s -b <number> "<converted>" "<re-encode file>"
-QString lameCommandLine(const QString& appFolder, qint16 bitrate, const QString& convertedPath,
-                        const QString& reencodePath);
+// lame's arguments: -h -m s -b <number> <converted> <re-encode file>
+QStringList lameArguments(qint16 bitrate, const QString& convertedPath,
+                          const QString& reencodePath);
 
 // What the re-encoding needs from the program around it.
 struct Reencoding {
     const convert::ToolRunner& runner;
     platform::MessageBoxes& messages;
-    QString appFolder;
+    QString appFolder;                    // where lame is
     std::function<QString()> bitrateText; // the current choice, read once per file
 };
 

@@ -1,49 +1,43 @@
 #pragma once
-// Starts an external program from one command line and waits for it while the
-// windows stay alive, counting the passes on the main window's progress bar.
+// Starts an external program from its argument list and waits for it while the
+// windows stay alive, counting the passes on a progress view.
 
 #include "platform/platform.h"
 #include "shell/app_context.h"
+#include "shell/views.h"
 
 #include <QString>
 #include <QStringList>
-#include <optional>
-
-namespace ui {
-class ProgressBar;
-}
 
 namespace convert {
 
 // Base the platform adds to a start error's number.
 constexpr int kObjectErrorBase = -2147221504;
-// The caption the progress bar shows at rest.
+// The caption a progress view shows at rest.
 inline const QString kRestingCaption = QStringLiteral("Progress Bar");
 
-// What the runner needs from the program: where to start tools, where to count,
-// and the lifetime that ends a running tool when the program ends.
-struct ToolRunner {
-    platform::ProcessStarter& processes;
-    ui::ProgressBar* progressBar;
-    shell::Lifetime& lifetime;
+class ToolRunner {
+  public:
+    // `progress` may be null: nothing is counted then. Ending the program through
+    // `lifetime` ends a running tool.
+    ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
+               shell::ProgressView* progress = nullptr);
+
+    // Runs the program and returns its exit code once it has ended, or the start
+    // error's number plus kObjectErrorBase when it cannot be started (the progress
+    // view is then left alone). Each pass shows "Please wait.. <pass>"; the resting
+    // caption comes back at the end. When the program ends early the running tool is
+    // killed and its exit code (or 1) is returned at once.
+    int runAndWait(const QString& program, const QStringList& arguments) const;
+
+    shell::Lifetime& lifetime() const { return lifetime_; }
+
+  private:
+    void showCaption(const QString& caption) const;
+
+    platform::ProcessStarter& processes_;
+    shell::Lifetime& lifetime_;
+    shell::ProgressView* progress_;
 };
-
-// A path in double quotes for a command line. A quote inside the path becomes three
-// quotes, so the path comes back whole from splitCommandLine whatever it holds.
-QString quotePath(const QString& path);
-
-// Program and arguments of a command line: spaces separate outside double quotes,
-// three quotes stand for one literal quote.
-QStringList splitCommandLine(const QString& commandLine);
-
-// 0..6 as given; anything else, or nothing, means 6 (minimised without focus).
-int normaliseWindowStyle(std::optional<int> style);
-
-// Runs the command line and returns the program's exit code once it has ended, or
-// the start error's number plus kObjectErrorBase when it cannot be started (the
-// progress bar is then left alone). When the program ends early the running tool is
-// killed and its exit code (or 1) is returned at once.
-int runAndWait(const ToolRunner& runner, const QString& commandLine,
-               std::optional<int> style = std::nullopt);
 
 } // namespace convert

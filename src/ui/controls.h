@@ -2,6 +2,8 @@
 // The designed control kinds: push buttons, the captioned progress bar, and the
 // report-style list view with one column that accepts dropped files.
 
+#include "shell/views.h"
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
@@ -19,11 +21,12 @@ class PushButton : public QPushButton {
 };
 
 // Shows its caption on the bar; the value runs from 0 to 100.
-class ProgressBar : public QProgressBar {
+class ProgressBar : public QProgressBar, public shell::ProgressView {
     Q_OBJECT
   public:
     explicit ProgressBar(QWidget* parent);
-    void setCaption(const QString& caption);
+    void setValue(int percent) override { QProgressBar::setValue(percent); }
+    void setCaption(const QString& caption) override;
     const QString& caption() const { return caption_; }
 
   private:
@@ -31,10 +34,11 @@ class ProgressBar : public QProgressBar {
 };
 
 // A list of text rows addressed 1..count, shown as a report with column headers.
-class ListView : public QTreeWidget {
+class ListView : public QTreeWidget, public shell::RowSink {
     Q_OBJECT
   public:
     explicit ListView(QWidget* parent);
+    void appendRow(const QString& text) override { addRow(text); }
 
     void addColumn(const QString& caption);
     void setColumnWidthTwips(int column, int widthTwips);

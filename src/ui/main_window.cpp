@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "convert/conversion_run.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
@@ -7,10 +8,10 @@
 #include "ui/focus_order.h"
 #include "ui/results_window.h"
 #include "ui/splash_window.h"
-#include "ui/view_adapters.h"
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
+#include <QSignalBlocker>
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -98,10 +99,8 @@ void MainWindow::wireEvents() {
 }
 
 void MainWindow::makeSourceAdder() {
-    sourceRows_ = std::make_unique<ui::ListRowSink>(*sourceList);
-    busyPointer_ = std::make_unique<ui::WindowBusyPointer>(pointer_);
     sourceAdder_ = std::make_unique<sources::SourceAdder>(
-        context_.platform, context_.lifetime, context_.appFolder, *sourceRows_, *busyPointer_);
+        context_.platform, context_.lifetime, context_.appFolder, *sourceList, pointer_);
 }
 
 // Removing rows is plain list work that cannot fail: no feature, no trap.
@@ -159,6 +158,55 @@ ResultsWindow& MainWindow::resultsWindow() {
         resultsWindow_->load();
     }
     return *resultsWindow_;
+}
+
+void MainWindow::fillBitrateList() {
+    {
+        // Filling must not pass through the first entry as a change of the choice.
+        const QSignalBlocker quiet(bitrateBox);
+        bitrateBox->addItems(convert::bitrateEntries());
+        bitrateBox->setCurrentIndex(-1);
+    }
+    bitrateBox->setCurrentIndex(bitrateBox->findText(bitrateChoice_.stored()));
+}
+
+void MainWindow::bitrateChosen() {
+    bitrateChoice_.store(bitrateBox->currentText());
+}
+
+void MainWindow::bitrateTextChanged() {
+    bitrateChosen();
+}
+
+convert::ConversionRun& MainWindow::conversion() {
+    if (!conversion_)
+        conversion_ = std::make_unique<convert::ConversionRun>(
+            context_.platform, context_.lifetime, context_.appFolder, *progressBar, pointer_);
+    return *conversion_;
+}
+
+bool MainWindow::converting() const {
+    return conversion_ && conversion_->running();
+}
+
+void MainWindow::startConverting() {
+    const std::optional<shell::ConvertedBatch> batch =
+        conversion().run(*sourceList->model(), [this] { return bitrateBox->currentText(); });
+    if (!batch)
+        return;
+    if (batch->files.isEmpty())
+        context_.platform.messages.show(QStringLiteral("Failed to convert file(s)."),
+                                        QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                                        platform::MsgButtons::Ok);
+    else
+        showResults(*batch);
+}
+
+// The results window takes over the run's files in place of an earlier run's, plays
+// the first one and shows itself in place of the main window.
+void MainWindow::showResults(const shell::ConvertedBatch& batch) {
+    resultsWindow().showResults(batch);
+    hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

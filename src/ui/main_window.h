@@ -2,10 +2,12 @@
 // The main window: the source list, the four ways of adding to it, the bitrate
 // choice and "Start Converting".
 
+#include "convert/bitrate_choice.h"
 #include "shell/app_context.h"
-#include "ui/skin.h"
+#include "shell/converted_file.h"
 #include "ui/controls.h"
 #include "ui/pointer.h"
+#include "ui/skin.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,13 +16,12 @@
 
 class ResultsWindow;
 class SplashWindow;
+namespace convert {
+class ConversionRun;
+}
 namespace sources {
 class SourceAdder;
 }
-namespace ui {
-class ListRowSink;
-class WindowBusyPointer;
-} // namespace ui
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -53,7 +54,7 @@ class MainWindow : public QWidget {
     void bitrateTextChanged();
     // Conversion run.
     void startConverting();
-    bool converting() const { return converting_; }
+    bool converting() const;
 
     // Designed controls.
     ui::ListView* sourceList;
@@ -77,13 +78,15 @@ class MainWindow : public QWidget {
     void wireEvents();
     void setUpSourceListColumn();
     void fillBitrateList();
+    void showResults(const shell::ConvertedBatch& batch);
 
     shell::AppContext& context_;
     WindowPointer pointer_;
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
-    bool converting_ = false;
-    std::unique_ptr<ui::ListRowSink> sourceRows_;
-    std::unique_ptr<ui::WindowBusyPointer> busyPointer_;
     std::unique_ptr<sources::SourceAdder> sourceAdder_;
+    convert::BitrateChoice bitrateChoice_{context_.platform.settings, context_.platform.messages};
+    // The conversion run, made on the first start.
+    std::unique_ptr<convert::ConversionRun> conversion_;
+    convert::ConversionRun& conversion();
 };

@@ -9,6 +9,8 @@
 // bitrate list, the progress bar). Controls with a cursor of their own (a text box's
 // I-beam) keep it, except while busy: then the busy pointer covers the whole window.
 
+#include "shell/views.h"
+
 #include <QCursor>
 #include <QHash>
 #include <QObject>
@@ -28,10 +30,13 @@ constexpr int kCustom = 99;
 // Reads a Windows cursor file (.cur), hotspot included; nullopt when unreadable.
 std::optional<QCursor> loadCursorFile(const QString& path);
 
-class WindowPointer : public QObject {
+class WindowPointer : public QObject, public shell::BusyPointer {
     Q_OBJECT
   public:
     explicit WindowPointer(QWidget& window);
+
+    // Busy work: the busy pointer, then the arrow.
+    void setBusy(bool busy) override { set(busy ? pointer_value::kBusy : pointer_value::kDefault); }
 
     int value() const { return value_; }
     void set(int value);

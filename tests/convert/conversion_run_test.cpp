@@ -1,13 +1,10 @@
-#include "convert/bitrate_choice.h"
+#include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
+#include "convert/run_folder.h"
 #include "convert_fixtures.h"
 #include "shell/failure.h"
 #include "support/fake_platform.h"
-#include "ui/main_window.h"
-#include "ui/media_player.h"
-#include "ui/results_window.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +12,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,16 +23,14 @@
 
 using namespace convertfixtures;
 
-TEST(ConversionSteps, FfmpegCommandLineIsExact) {
+TEST(ConversionSteps, FfmpegArgumentsMakeTheIntermediateFileAtTheHighestRate) {
     EXPECT_EQ(
-        convert::ffmpegCommandLine(QStringLiteral("/opt/app"), QStringLiteral("/m/a b.flac"),
-                                   QStringLiteral("/t/vantro12345678.mp3")),
-        QStringLiteral("\"/opt/app/ffmpeg\" -i \"/m/a b.flac\" -b:a 320k -compression_level 9 "
-                       "-f mp3 \"/t/vantro12345678.mp3\""));
-    EXPECT_EQ(convert::ffmpegCommandLine(QStringLiteral("/a"), QStringLiteral("/m/\"x\".flac"),
-                                         QStringLiteral("/t/v.mp3")),
-              QStringLiteral("\"/a/ffmpeg\" -i \"/m/\"\"\"x\"\"\".flac\" -b:a 320k "
-                             "-compression_level 9 -f mp3 \"/t/v.mp3\""));
+        convert::ffmpegArguments(QStringLiteral("/m/a b.flac"),
+                                 QStringLiteral("/t/vantro12345678.mp3")),
+        QStringList({QStringLiteral("-i"), QStringLiteral("/m/a b.flac"), QStringLiteral("-b:a"),
+                     QStringLiteral("320k"), QStringLiteral("-compression_level"),
+                     QStringLiteral("9"), QStringLiteral("-f"), QStringLiteral("mp3"),
+                     QStringLiteral("/t/vantro12345678.mp3")}));
 }
 
 TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {
@@ -70,73 +66,76 @@ TEST(ConversionSteps, DrawnNamesAreNeverOnesThatExist) {
 
 namespace {
 
-// A main window with the real tools (or stand-ins) and a temporary folder of its own.
-struct ConversionRun : testing::Test {
-    QString temp = testenv::freshFolder(QStringLiteral("temp"));
-    QByteArray oldTemp = qgetenv("TEMP");
-    QString tools = testenv::makeAppFolder();
-    QString sources = testenv::freshFolder(QStringLiteral("sources"));
-    fakes::TestApp app{tools};
-    MainWindow form{app.context};
+// A run over a list of its own.
+struct Converting : ConversionCase {
+    RecordingProgress progress;
+    RecordingPointer pointer;
+    QStandardItemModel list;
+    convert::ConversionRun conversion{app.context.platform, app.lifetime, tools, progress, pointer};
+    QString bitrate = QStringLiteral("96 kbps");
+    std::optional<shell::ConvertedBatch> batch;
 
     void SetUp() override {
-        qputenv("TEMP", QFile::encodeName(temp));
+        ConversionCase::SetUp();
         std::mt19937 engine(12345);
         for (int i = 0; i < 4000; ++i)
             app.random.draws.push_back(std::uniform_real_distribution<double>(0, 1)(engine));
-        form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
-        form.bitrateBox->addItems(convert::bitrateEntries());
-        form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));
-    }
-    void TearDown() override {
-        if (form.resultsWindowLoaded())
-            form.resultsWindow().player->setSource(QString());
-        qputenv("TEMP", oldTemp);
     }
 
+    void addRow(const QString& path) { list.appendRow(new QStandardItem(path)); }
     QString addFlac(const QString& name, double seconds = 1.0) {
         const QString path = sources + QLatin1Char('/') + name;
         EXPECT_TRUE(testenv::makeFlac(path, seconds, QFileInfo(name).completeBaseName()));
-        form.sourceList->addRow(path);
+        addRow(path);
         return path;
     }
-    QStringList resultRows() {
-        QStringList rows;
-        for (int i = 1; i <= form.resultsWindow().resultsList->rowCount(); ++i)
-            rows << form.resultsWindow().resultsList->rowText(i);
-        return rows;
+    void start() {
+        batch = conversion.run(list, [this] { return bitrate; });
     }
-    const QStringList& results() { return form.resultsWindow().convertedFiles().paths(); }
+    QStringList names() const {
+        QStringList names;
+        for (const shell::ConvertedFile& file : batch.value().files)
+            names << file.displayName;
+        return names;
+    }
+    QStringList results() const {
+        QStringList paths;
+        for (const shell::ConvertedFile& file : batch.value().files)
+            paths << file.path;
+        return paths;
+    }
 };
 
 } // namespace
 
-TEST_F(ConversionRun, AnEmptyListSaysSoAndTouchesNothingElse) {
-    form.startConverting();
+TEST_F(Converting, AnEmptyListSaysSoAndTouchesNothingElse) {
+    start();
+    EXPECT_FALSE(batch);
     ASSERT_EQ(app.messages.shown.size(), 1u);
     EXPECT_EQ(app.messages.shown[0].text, QStringLiteral("No files added."));
     EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
     EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
-    EXPECT_FALSE(form.resultsWindowLoaded());
+    EXPECT_TRUE(pointer.changes.isEmpty());
+    EXPECT_TRUE(progress.values.isEmpty());
+    EXPECT_TRUE(leftIn(temp).isEmpty());
 }
 
-TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
+TEST_F(Converting, FilesThatConvertAreHandedOverInSourceOrder) {
     addFlac(QStringLiteral("first.flac"));
     const QString notAudio = sources + QStringLiteral("/second.flac");
     testenv::writeFile(notAudio, "this is not audio\n");
-    form.sourceList->addRow(notAudio);
+    addRow(notAudio);
     addFlac(QStringLiteral("third.flac"));
-    form.show();
 
-    form.startConverting();
+    start();
 
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(resultRows(),
-              QStringList({QStringLiteral("first.mp3"), QStringLiteral("third.mp3")}));
-    ASSERT_EQ(results().size(), 2);
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(names(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("third.mp3")}));
     // The files live in the run's own private folder inside the temporary folder.
     const QStringList runFolders = runFoldersIn(temp);
     ASSERT_EQ(runFolders.size(), 1);
+    EXPECT_EQ(batch->runFolder, runFolders[0]);
     EXPECT_EQ(leftIn(temp), QStringList{QFileInfo(runFolders[0]).fileName()});
     struct stat folder {};
     ASSERT_EQ(::lstat(QFile::encodeName(runFolders[0]).constData(), &folder), 0);
@@ -156,28 +155,26 @@ TEST_F(ConversionRun, FilesThatConvertReachTheResultsWindowInSourceOrder) {
     kept.sort();
     EXPECT_EQ(testenv::entryNames(runFolders[0]), kept);
 
-    EXPECT_EQ(form.resultsWindow().player->source(), results()[0]);
-    EXPECT_TRUE(form.resultsWindow().isVisible());
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.pointer().value(), 0);
-    EXPECT_EQ(form.progressBar->value(), 0);
-    EXPECT_EQ(form.progressBar->caption(), QStringLiteral("Progress Bar"));
+    // The share of files begun, then 0; busy during the run, not after it.
+    EXPECT_EQ(progress.values, QList<int>({33, 67, 100, 0}));
+    EXPECT_EQ(progress.caption(), QStringLiteral("Progress Bar"));
+    EXPECT_TRUE(pointer.changes.contains(true));
+    EXPECT_FALSE(pointer.busy());
+    EXPECT_FALSE(conversion.running());
 
-    // Back takes the run folder with the files; a second run forgets the first run's
-    // results and keeps its own in a new folder, which closing the results window removes.
-    form.resultsWindow().goBack();
-    EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
-    form.sourceList->removeRow(1);
-    form.startConverting();
-    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("third.mp3")}));
-    EXPECT_EQ(results().size(), 1);
-    EXPECT_EQ(runFoldersIn(temp).size(), 1);
-    form.resultsWindow().close();
-    EXPECT_TRUE(leftIn(temp).isEmpty());
-    testenv::recoverFromProgramEnd();
+    // A second run keeps its files in a new folder; the first run's stay with whoever
+    // took them over.
+    list.removeRow(0);
+    const QStringList firstRun = results();
+    start();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("third.mp3")});
+    EXPECT_EQ(runFoldersIn(temp).size(), 2);
+    EXPECT_NE(batch->runFolder, runFolders[0]);
+    for (const QString& path : firstRun)
+        EXPECT_TRUE(QFileInfo::exists(path));
 }
 
-TEST_F(ConversionRun, TagsAndCoverPictureSurvive) {
+TEST_F(Converting, TagsAndCoverPictureSurvive) {
     const QString flac = addFlac(QStringLiteral("covered.flac"));
     const QString cover = sources + QStringLiteral("/cover.png");
     QImage image(32, 32, QImage::Format_RGB32);
@@ -186,7 +183,7 @@ TEST_F(ConversionRun, TagsAndCoverPictureSurvive) {
     testenv::runTool(QStringLiteral("metaflac"),
                      {QStringLiteral("--import-picture-from=") + cover, flac});
 
-    form.startConverting();
+    start();
 
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(formatTag(results()[0], QStringLiteral("title")), QStringLiteral("covered"));
@@ -196,63 +193,94 @@ TEST_F(ConversionRun, TagsAndCoverPictureSurvive) {
     EXPECT_EQ(audioBitrate(results()[0]), 96000);
 }
 
-TEST_F(ConversionRun, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
+TEST_F(Converting, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     QFile::remove(tools + QStringLiteral("/ffmpeg"));
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
 
-    form.startConverting();
+    start();
 
-    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
-    EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
+    ASSERT_TRUE(batch);
+    EXPECT_TRUE(batch->files.isEmpty());
+    EXPECT_TRUE(batch->runFolder.isEmpty());
+    EXPECT_TRUE(app.messages.shown.empty());
     EXPECT_TRUE(leftIn(temp).isEmpty());
-    EXPECT_FALSE(form.resultsWindow().isVisible());
-    EXPECT_EQ(form.pointer().value(), 0);
-    EXPECT_EQ(form.progressBar->value(), 0);
+    EXPECT_FALSE(pointer.busy());
+    EXPECT_EQ(progress.values.last(), 0);
 }
 
-TEST_F(ConversionRun, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
+TEST_F(Converting, WithoutATemporaryFolderTheRunSaysSoOnceAtLine132) {
+    qputenv("TEMP", QFile::encodeName(temp + QStringLiteral("/missing")));
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+
+    start();
+
+    ASSERT_TRUE(batch);
+    EXPECT_TRUE(batch->files.isEmpty());
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Path not found\r\n")));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(
+        QStringLiteral("Form1.PushButton2_Click at line 132\r")));
+    EXPECT_EQ(progress.values, QList<int>{0});
+    EXPECT_TRUE(progress.captions.isEmpty()) << "no tool started";
+}
+
+TEST_F(Converting, AFileThatCannotGetANameIsReportedAtLine132AndTheRunGoesOn) {
+    // A generator stuck on one name: the first file takes it, the second finds none.
+    app.random.draws.clear();
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+
+    start();
+
+    EXPECT_EQ(names(), QStringList{QStringLiteral("a.mp3")});
+    EXPECT_EQ(QFileInfo(results()[0]).fileName(), QStringLiteral("vantro55555555.mp3"));
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("File already exists\r\n")));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(
+        QStringLiteral("Form1.PushButton2_Click at line 132\r")));
+}
+
+TEST_F(Converting, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
     addFlac(QStringLiteral("a.flac"));
     // An ffmpeg that leaves a tag-only file: once failing, once claiming success.
     for (const QByteArray& exit : {QByteArray("1"), QByteArray("0")}) {
         writeScript(tools, QStringLiteral("ffmpeg"),
                     QByteArray(kLastArgumentToOut) +
                         "printf 'ID3\\004\\000\\000\\000\\000\\000\\000' > \"$out\"; exit " + exit);
-        app.messages.shown.clear();
-        form.startConverting();
-        EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
+        start();
+        EXPECT_TRUE(results().isEmpty());
         EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     }
+    EXPECT_TRUE(app.messages.shown.empty());
 }
 
-TEST_F(ConversionRun, AFileWhoseReencodingFailsIsNoResult) {
+TEST_F(Converting, AFileWhoseReencodingFailsIsNoResult) {
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
     const QString realLame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     // lame missing, and lame failing on the first file only: the second still converts.
     QFile::remove(tools + QStringLiteral("/lame"));
-    form.startConverting();
-    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
-    EXPECT_FALSE(form.resultsWindow().isVisible());
+    start();
+    EXPECT_TRUE(results().isEmpty());
     EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
 
-    app.messages.shown.clear();
     const QString marker = sources + QStringLiteral("/lame-ran-once");
     writeScript(tools, QStringLiteral("lame"),
                 "if [ -e '" + QFile::encodeName(marker) + "' ]; then exec '" +
                     QFile::encodeName(realLame) + "' \"$@\"; fi; : > '" +
                     QFile::encodeName(marker) + "'; kill -9 $$");
-    form.startConverting();
+    start();
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(resultRows(), QStringList{QStringLiteral("b.mp3")});
-    ASSERT_EQ(results().size(), 1);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("b.mp3")});
     EXPECT_EQ(audioBitrate(results()[0]), 96000);
     ASSERT_EQ(runFoldersIn(temp).size(), 1);
     EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]),
               QStringList{QFileInfo(results()[0]).fileName()});
 }
 
-TEST_F(ConversionRun, SourcesThatAreNotRegularFilesStartNoTool) {
+TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     // A stand-in ffmpeg that logs each source it is given, then converts for real.
     const QString log = sources + QStringLiteral("/ffmpeg.log");
     const QString swapped = sources + QStringLiteral("/swapped.flac");
@@ -267,24 +295,24 @@ TEST_F(ConversionRun, SourcesThatAreNotRegularFilesStartNoTool) {
     addFlac(QStringLiteral("swapped.flac"));
     const QString zero = sources + QStringLiteral("/zero.flac");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
-    form.sourceList->addRow(zero);
+    addRow(zero);
     const QString fifo = sources + QStringLiteral("/pipe.flac");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    form.sourceList->addRow(fifo);
+    addRow(fifo);
     QDir(sources).mkpath(QStringLiteral("folder.flac"));
-    form.sourceList->addRow(sources + QStringLiteral("/folder.flac"));
-    form.sourceList->addRow(sources + QStringLiteral("/gone.flac"));
+    addRow(sources + QStringLiteral("/folder.flac"));
+    addRow(sources + QStringLiteral("/gone.flac"));
     const QString last = addFlac(QStringLiteral("last.flac"));
 
-    form.startConverting();
+    start();
 
-    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
     EXPECT_EQ(QString::fromUtf8(fileContent(log)),
               first + QLatin1Char('\n') + last + QLatin1Char('\n'));
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
 }
 
-TEST_F(ConversionRun, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough) {
+TEST_F(Converting, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough) {
     ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
     const QString outside = testenv::freshFolder(QStringLiteral("outside"));
     testenv::writeFile(outside + QStringLiteral("/precious"), "keep me");
@@ -308,27 +336,26 @@ TEST_F(ConversionRun, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
 
-    form.startConverting();
+    start();
 
-    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
     for (const QString& path : results())
         EXPECT_EQ(audioBitrate(path), 96000);
     EXPECT_EQ(testenv::entryNames(outside), QStringList{QStringLiteral("precious")});
     EXPECT_EQ(fileContent(outside + QStringLiteral("/precious")), QByteArray("keep me"));
-    ASSERT_EQ(runFoldersIn(temp).size(), 1);
     QStringList expected = planted;
-    expected << QFileInfo(runFoldersIn(temp)[0]).fileName();
+    expected << QFileInfo(batch->runFolder).fileName();
     expected.sort();
     EXPECT_EQ(leftIn(temp), expected);
-    // Back removes the run's folder and leaves the neighbour's links alone.
-    form.resultsWindow().goBack();
+    // Discarding the run's folder leaves the neighbour's links alone.
+    convert::removeRunFolder(batch->runFolder);
     EXPECT_EQ(leftIn(temp), planted);
     for (const QString& link : planted)
         EXPECT_TRUE(QFileInfo(temp + QLatin1Char('/') + link).isSymLink());
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
 }
 
-TEST_F(ConversionRun, TheChosenBitrateGetsTheFullAudio) {
+TEST_F(Converting, TheChosenBitrateGetsTheFullAudio) {
     // Broadband noise, against one direct 320 kbps encode and the bare two-step lines.
     const QString noise = sources + QStringLiteral("/noise.flac");
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -348,25 +375,24 @@ TEST_F(ConversionRun, TheChosenBitrateGetsTheFullAudio) {
                      {QStringLiteral("--quiet"), QStringLiteral("-h"), QStringLiteral("-m"),
                       QStringLiteral("s"), QStringLiteral("-b"), QStringLiteral("128"), bare,
                       bare128});
-    form.sourceList->addRow(noise);
+    addRow(noise);
 
-    form.bitrateBox->setCurrentText(QStringLiteral("320 kbps"));
-    form.startConverting();
+    bitrate = QStringLiteral("320 kbps");
+    start();
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(audioBitrate(results()[0]), 320000);
     const double directHighBand = levelAbove(direct, 17500);
     EXPECT_GT(directHighBand, levelAbove(noise, 17500) - 10) << "the measure itself";
     EXPECT_NEAR(levelAbove(results()[0], 17500), directHighBand, 2.0);
 
-    form.resultsWindow().goBack();
-    form.bitrateBox->setCurrentText(QStringLiteral("128 kbps"));
-    form.startConverting();
+    bitrate = QStringLiteral("128 kbps");
+    start();
     ASSERT_EQ(results().size(), 1);
     EXPECT_EQ(audioBitrate(results()[0]), 128000);
     EXPECT_GE(levelAbove(results()[0], 10000), levelAbove(bare128, 10000) - 0.5);
 }
 
-TEST_F(ConversionRun, SameNamesAndAwkwardNamesAllConvert) {
+TEST_F(Converting, SameNamesAndAwkwardNamesAllConvert) {
     const QStringList folders = {QStringLiteral("one"), QStringLiteral("two"),
                                  QStringLiteral("-\"q\" $HOME `id` ü\nline")};
     for (const QString& folder : folders) {
@@ -375,47 +401,55 @@ TEST_F(ConversionRun, SameNamesAndAwkwardNamesAllConvert) {
     }
     addFlac(QStringLiteral("--help \"it's\" $(x).flac"));
 
-    form.startConverting();
+    start();
 
     EXPECT_TRUE(app.messages.shown.empty());
-    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("song.mp3"), QStringLiteral("song.mp3"),
-                                         QStringLiteral("song.mp3"),
-                                         QStringLiteral("--help \"it's\" $(x).mp3")}));
-    EXPECT_EQ(QSet<QString>(results().begin(), results().end()).size(), 4);
+    EXPECT_EQ(names(), QStringList({QStringLiteral("song.mp3"), QStringLiteral("song.mp3"),
+                                    QStringLiteral("song.mp3"),
+                                    QStringLiteral("--help \"it's\" $(x).mp3")}));
+    const QStringList paths = results();
+    EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()).size(), 4);
 }
 
-TEST_F(ConversionRun, InputDuringARunNeitherRepeatsNorBreaksIt) {
+TEST_F(Converting, InputDuringARunNeitherRepeatsNorBreaksIt) {
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
     addFlac(QStringLiteral("c.flac"));
-    // While the first file converts: click again, and remove the second row.
-    QTimer::singleShot(0, [this] {
-        form.startConverting();
-        form.sourceList->removeRow(2);
+    // While the first file converts: start again, and remove the second row.
+    std::optional<std::optional<shell::ConvertedBatch>> secondStart;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(conversion.running());
+        secondStart = conversion.run(list, [] { return QStringLiteral("8 kbps"); });
+        list.removeRow(1);
     });
-    form.startConverting();
-    EXPECT_EQ(resultRows(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
+    start();
+    ASSERT_TRUE(secondStart);
+    EXPECT_FALSE(*secondStart) << "a second start changes nothing";
+    EXPECT_EQ(names(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
     ASSERT_EQ(runFoldersIn(temp).size(), 1);
     EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 2);
+    for (const QString& path : results())
+        EXPECT_EQ(audioBitrate(path), 96000);
 
     // Clearing the list during a run ends it after the file in hand.
-    form.resultsWindow().goBack();
-    form.sourceList->addRow(sources + QStringLiteral("/a.flac"));
-    form.sourceList->addRow(sources + QStringLiteral("/b.flac"));
+    convert::removeRunFolder(batch->runFolder);
+    list.clear();
+    addRow(sources + QStringLiteral("/a.flac"));
+    addRow(sources + QStringLiteral("/b.flac"));
     QTimer whileFfmpegRuns;
     QObject::connect(&whileFfmpegRuns, &QTimer::timeout, [&] {
-        if (form.progressBar->caption().startsWith(QStringLiteral("Please wait.. "))) {
-            form.sourceList->clearRows();
+        if (progress.caption().startsWith(QStringLiteral("Please wait.. "))) {
+            list.removeRows(0, list.rowCount());
             whileFfmpegRuns.stop();
         }
     });
     whileFfmpegRuns.start(0);
-    form.startConverting();
-    EXPECT_EQ(resultRows(), QStringList{QStringLiteral("a.mp3")});
+    start();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("a.mp3")});
     EXPECT_TRUE(app.messages.shown.empty());
 }
 
-TEST_F(ConversionRun, ClosingTheMainWindowEndsTheRunAndItsFiles) {
+TEST_F(Converting, EndingTheProgramEndsTheRunAndItsFiles) {
     // An ffmpeg that writes its output at once and then takes its time.
     const QString pidFile = sources + QStringLiteral("/pid");
     writeScript(tools, QStringLiteral("ffmpeg"),
@@ -423,25 +457,24 @@ TEST_F(ConversionRun, ClosingTheMainWindowEndsTheRunAndItsFiles) {
                     QFile::encodeName(pidFile) + "'; exec sleep 30");
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
-    // Close once the tool is running and has written.
     QTimer whenToolRuns;
     QObject::connect(&whenToolRuns, &QTimer::timeout, [&] {
         if (fileContent(pidFile).endsWith('\n')) {
             whenToolRuns.stop();
-            QCloseEvent close;
-            QCoreApplication::sendEvent(&form, &close);
+            app.lifetime.endProgram();
         }
     });
     whenToolRuns.start(5);
 
-    form.startConverting();
+    start();
 
+    EXPECT_FALSE(batch) << "nothing is handed over";
     EXPECT_TRUE(app.lifetime.ending());
     EXPECT_TRUE(leftIn(temp).isEmpty()) << leftIn(temp).join(u' ').toStdString();
     const pid_t pid = fileContent(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the running tool must be gone";
-    EXPECT_FALSE(form.resultsWindow().isVisible());
     EXPECT_TRUE(app.messages.shown.empty());
+    EXPECT_FALSE(conversion.running());
     testenv::recoverFromProgramEnd();
 }

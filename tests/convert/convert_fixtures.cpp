@@ -8,6 +8,13 @@
 
 namespace convertfixtures {
 
+int RecordingProgress::lastCount() const {
+    for (auto it = captions.crbegin(); it != captions.crend(); ++it)
+        if (it->startsWith(QStringLiteral("Please wait.. ")))
+            return it->mid(14).toInt();
+    return 0;
+}
+
 void writeScript(const QString& folder, const QString& name, const QByteArray& body) {
     const QString path = folder + QLatin1Char('/') + name;
     QFile::remove(path);

@@ -1,13 +1,50 @@
 #pragma once
 // Helpers shared by the conversion tests: stand-in tools, MP3 files made with the
-// real tools, and what ffprobe says about them.
+// real tools, what ffprobe says about them, and views that record what a run shows.
 
+#include "shell/views.h"
+#include "support/fake_platform.h"
 #include "support/test_env.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
 
 namespace convertfixtures {
+
+// A case with an application folder holding the real tools (or stand-ins), a folder
+// for sources, and a temporary folder of its own that TEMP names while it runs.
+struct ConversionCase : testing::Test {
+    QString temp = testenv::freshFolder(QStringLiteral("temp"));
+    QByteArray oldTemp = qgetenv("TEMP");
+    QString tools = testenv::makeAppFolder();
+    QString sources = testenv::freshFolder(QStringLiteral("sources"));
+    fakes::TestApp app{tools};
+
+    void SetUp() override { qputenv("TEMP", QFile::encodeName(temp)); }
+    void TearDown() override { qputenv("TEMP", oldTemp); }
+};
+
+// Keeps every value and caption it is given.
+struct RecordingProgress : shell::ProgressView {
+    void setValue(int percent) override { values << percent; }
+    void setCaption(const QString& text) override { captions << text; }
+    QString caption() const { return captions.value(captions.size() - 1); }
+    // The count of the last "Please wait.. <count>" shown; 0 when none was.
+    int lastCount() const;
+    QList<int> values;
+    QStringList captions;
+};
+
+// Keeps every change of the pointer, busy or not.
+struct RecordingPointer : shell::BusyPointer {
+    void setBusy(bool busy) override { changes << busy; }
+    bool busy() const { return !changes.isEmpty() && changes.last(); }
+    QList<bool> changes;
+};
 
 // Writes an executable shell script named `name` into `folder`.
 void writeScript(const QString& folder, const QString& name, const QByteArray& body);

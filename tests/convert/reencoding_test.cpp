@@ -2,9 +2,9 @@
 #include "convert_fixtures.h"
 #include "shell/failure.h"
 #include "support/fake_platform.h"
-#include "ui/controls.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -44,34 +44,29 @@ TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
     EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
     EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
-    EXPECT_EQ(convert::lameCommandLine(QStringLiteral("/opt/app"), 128,
-                                       QStringLiteral("/t/vantro11111111.mp3"),
-                                       QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
-              QStringLiteral("\"/opt/app/lame\" -h -m s -b 128 \"/t/vantro11111111.mp3\" "
-                             "\"/t/vantro11111111_128 kbps.mp3\""));
+    EXPECT_EQ(convert::lameArguments(128, QStringLiteral("/t/vantro11111111.mp3"),
+                                     QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
+              QStringList({QStringLiteral("-h"), QStringLiteral("-m"), QStringLiteral("s"),
+                           QStringLiteral("-b"), QStringLiteral("128"),
+                           QStringLiteral("/t/vantro11111111.mp3"),
+                           QStringLiteral("/t/vantro11111111_128 kbps.mp3")}));
 }
 
 namespace {
 
-// A converted file in a temporary folder of its own, re-encoded with the given tools.
-struct Reencode : testing::Test {
-    QString temp = testenv::freshFolder(QStringLiteral("temp"));
-    QByteArray oldTemp = qgetenv("TEMP");
-    QString tools = testenv::makeAppFolder();
-    fakes::TestApp app{tools};
-    ui::ProgressBar bar{nullptr};
-    convert::ToolRunner runner{app.processes, &bar, app.lifetime};
+// A converted file in the temporary folder, re-encoded with the given tools.
+struct Reencode : ConversionCase {
+    RecordingProgress progress;
+    convert::ToolRunner runner{app.processes, app.lifetime, &progress};
     QString choice = QStringLiteral("96 kbps");
     int choiceReads = 0;
     QString converted;
 
     void SetUp() override {
-        qputenv("TEMP", QFile::encodeName(temp));
+        ConversionCase::SetUp();
         converted = makeMp3(temp, QStringLiteral("vantro12345678"));
         ASSERT_FALSE(converted.isEmpty());
     }
-    void TearDown() override { qputenv("TEMP", oldTemp); }
-
     void changeKbps() {
         const convert::Reencoding with{runner, app.messages, tools, [this] {
                                            ++choiceReads;
@@ -89,7 +84,7 @@ TEST_F(Reencode, TheConvertedFileTakesTheChosenBitrateAndNothingElseStays) {
     EXPECT_EQ(testenv::fileNames(temp), QStringList{QStringLiteral("vantro12345678.mp3")});
     EXPECT_EQ(choiceReads, 1);
     EXPECT_TRUE(app.messages.shown.empty());
-    EXPECT_EQ(bar.caption(), QStringLiteral("Progress Bar"));
+    EXPECT_EQ(progress.caption(), QStringLiteral("Progress Bar"));
 }
 
 TEST_F(Reencode, AFailedReencodingLeavesNothingBehind) {
@@ -122,7 +117,7 @@ TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
                 tools + QStringLiteral("/lame.real"));
     QTimer whileLameRuns;
     QObject::connect(&whileLameRuns, &QTimer::timeout, [&] {
-        if (bar.caption().startsWith(QStringLiteral("Please wait.. "))) {
+        if (progress.caption().startsWith(QStringLiteral("Please wait.. "))) {
             choice = QStringLiteral("320 kbps");
             whileLameRuns.stop();
         }
@@ -155,4 +150,17 @@ TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReportedAtLine118) {
     EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Overflow\r\n")));
     EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 118")));
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
+}
+
+TEST_F(Reencode, AReplacementThatFailsIsReportedAtLine128AndLeavesNoReencodeFile) {
+    // lame does its work, then a folder takes the converted file's name.
+    writeScript(tools, QStringLiteral("lame"),
+                "'" + QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) +
+                    "' \"$@\" && rm -f \"$6\" && mkdir \"$6\"");
+    changeKbps();
+    ASSERT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Permission denied\r\n")));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 128")));
+    EXPECT_EQ(testenv::entryNames(temp), QStringList{QStringLiteral("vantro12345678.mp3")});
+    EXPECT_TRUE(QFileInfo(converted).isDir());
 }

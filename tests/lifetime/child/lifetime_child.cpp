@@ -2,24 +2,33 @@
 //
 //   lifetime_child <application folder> <source>...
 //
-// Sets itself up as the program does (termination signals, run folder upkeep), clicks
-// "Start Converting" over the sources at 96 kbps, prints "results <rows>" when the run
-// is over and stays up until it is ended.
+// Sets itself up as the program does (termination signals, run folder upkeep), runs the
+// conversion over the sources at 96 kbps, prints "results <files>" when the run is over
+// and stays up until it is ended.
 
-#include "convert/bitrate_choice.h"
+#include "convert/conversion_run.h"
 #include "convert/run_folder.h"
 #include "support/fake_platform.h"
-#include "ui/main_window.h"
-#include "ui/results_window.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// Nobody watches this program: what a run shows goes nowhere.
+struct Unseen : shell::ProgressView, shell::BusyPointer {
+    void setValue(int) override {}
+    void setCaption(const QString&) override {}
+    void setBusy(bool) override {}
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList arguments = QApplication::arguments();
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
 
     fakes::TestApp fakes(arguments.value(1));
     platform::StdRandomSource random;
@@ -27,23 +36,20 @@ int main(int argc, char** argv) {
     shell::Lifetime lifetime;
     lifetime.endOnTerminationSignals();
     const convert::RunFolderUpkeep runFolders(lifetime);
-    shell::AppContext context{platform::Platform{fakes.messages, fakes.dialogs, fakes.shell,
-                                                 fakes.settings, random, clock, fakes.processes},
-                              arguments.value(1), lifetime, true};
+    const platform::Platform platform{fakes.messages, fakes.dialogs, fakes.shell,    fakes.settings,
+                                      random,         clock,         fakes.processes};
 
-    MainWindow form(context);
-    form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
-    form.bitrateBox->addItems(convert::bitrateEntries());
-    form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));
+    QStandardItemModel sources;
     for (const QString& source : arguments.mid(2))
-        form.sourceList->addRow(source);
-    form.show();
-    QTimer::singleShot(0, &form, [&] {
-        form.startConverting();
-        if (!lifetime.ending()) {
-            std::printf("results %d\n", form.resultsWindow().resultsList->rowCount());
+        sources.appendRow(new QStandardItem(source));
+    Unseen views;
+    convert::ConversionRun conversion(platform, lifetime, arguments.value(1), views, views);
+    QTimer::singleShot(0, &application, [&] {
+        const auto batch = conversion.run(sources, [] { return QStringLiteral("96 kbps"); });
+        if (batch) {
+            std::printf("results %d\n", static_cast<int>(batch->files.size()));
             std::fflush(stdout);
         }
     });
-    return QApplication::exec();
+    return QCoreApplication::exec();
 }

@@ -1,0 +1,56 @@
+#pragma once
+// "Start Converting": every listed FLAC file goes through ffmpeg into a run folder of
+// its own inside the temporary folder, is re-encoded at the chosen bit rate, and the
+// files that hold audio are handed over for the results.
+
+#include "platform/platform.h"
+#include "shell/app_context.h"
+#include "shell/converted_file.h"
+#include "shell/views.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QAbstractItemModel;
+
+namespace convert {
+
+struct Reencoding;
+
+class ConversionRun {
+  public:
+    ConversionRun(const platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
+                  shell::ProgressView& progress, shell::BusyPointer& pointer);
+
+    // Converts the sources (the text of each row's first column is a path) in order.
+    // The rows are taken as they are when the run starts; a row removed meanwhile is
+    // passed over when its turn comes. The bitrate text is read once per file.
+    //
+    // Gives the batch of kept files, in source order: its files are empty when nothing
+    // converted (its folder is then gone already). Gives nothing when there was no run
+    // to show: no rows ("No files added." is said), a run already going (a second start
+    // changes nothing), or the program ending (the run's files are gone).
+    std::optional<shell::ConvertedBatch> run(const QAbstractItemModel& sources,
+                                             std::function<QString()> bitrateText);
+
+    bool running() const { return running_; }
+
+  private:
+    QString prepareRunFolder() const;
+    void convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
+                    shell::ConvertedBatch& batch);
+    std::optional<shell::ConvertedFile> convertOne(const QString& source, const QString& runFolder,
+                                                   const Reencoding& reencoding);
+    shell::ConvertedBatch handOver(shell::ConvertedBatch& batch);
+    void say(const QString& text) const;
+
+    platform::Platform platform_;
+    shell::Lifetime& lifetime_;
+    QString appFolder_;
+    shell::ProgressView& progress_;
+    shell::BusyPointer& pointer_;
+    bool running_ = false;
+};
+
+} // namespace convert
