@@ -33,9 +33,9 @@ template <class Step> void runGuarded(platform::MessageBoxes& messages, Step&& s
     }
 }
 
-// Carries a trapped procedure's location tag and the line reached. Each numbered
-// step runs through at(): a failure is reported with that line and the procedure
-// resumes with its next step; the trap stays armed.
+// Carries a trapped handler's location tag. Each step that can fail runs through at()
+// with its number: a failure is reported with that number and the handler goes on with
+// its next step.
 class Trap {
   public:
     Trap(platform::MessageBoxes& messages, QString locationTag)
@@ -54,11 +54,6 @@ class Trap {
                 return Result{};
         }
     }
-
-    // Marks a numbered statement that cannot fail (a loop head, a next).
-    void reach(int line) { line_ = line; }
-    int line() const { return line_; }
-    const QString& locationTag() const { return tag_; }
 
   private:
     void report(const QString& description);

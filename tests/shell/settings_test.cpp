@@ -1,4 +1,4 @@
-#include "platform/qt_dialogs.h"
+#include "platform/qt_system.h"
 #include "shell/settings.h"
 #include "support/test_env.h"
 

@@ -2,7 +2,6 @@
 // Folder trees made by the tests, and the rows of a list.
 
 #include "support/test_env.h"
-#include "ui/controls.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +52,8 @@ inline bool makeSpecialEntries(const QString& folder) {
 inline const QString kDecodedBadName = QString::fromUtf8("bad\xEF\xBF\xBD.flac");
 inline const QByteArray kBadName = QByteArrayLiteral("bad\xff.flac");
 
-inline QStringList rows(const ui::ListView& list) {
+// The texts of a list's rows, first to last.
+template <class List> QStringList rows(const List& list) {
     QStringList texts;
     for (int position = 1; position <= list.rowCount(); ++position)
         texts << list.rowText(position);

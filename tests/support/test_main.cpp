@@ -1,9 +1,16 @@
-// Every test program runs with a QApplication on the offscreen platform, with its
-// settings, temporary folder and home pointed into a throwaway folder.
+// Every test program runs on the offscreen platform, with its settings, temporary
+// folder and home pointed into a throwaway folder: window tests with a QApplication,
+// feature tests with a QGuiApplication, as the core links no widgets.
 
 #include "support/test_env.h"
 
+#ifdef ONDAVELL_TEST_WINDOWS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -11,6 +18,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testenv::isolateUserFolders();
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
