@@ -37,7 +37,6 @@ class MainWindow : public QWidget {
     bool resultsWindowLoaded() const { return resultsWindow_ != nullptr; }
     SplashWindow* splash() const { return splash_.get(); }
 
-    shell::AppContext& context() { return context_; }
     WindowPointer& pointer() { return pointer_; }
 
     // Source list.
