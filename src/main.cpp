@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -31,5 +32,11 @@ int main(int argc, char* argv[]) {
     if (lifetime.ending())
         return 0;
     mainWindow.show();
+    // After the start-up steps and once the window shows, what the command line names
+    // (a file manager's "Open With") joins the list.
+    const QStringList named = QApplication::arguments().mid(1);
+    if (!named.isEmpty())
+        QTimer::singleShot(0, &mainWindow,
+                           [&mainWindow, named] { mainWindow.addFromCommandLine(named); });
     return app.exec();
 }

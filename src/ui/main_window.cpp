@@ -11,7 +11,9 @@
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QSignalBlocker>
+#include <QUrl>
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -132,6 +134,16 @@ void MainWindow::addSamples() {
 
 void MainWindow::addDropped(const QStringList& paths) {
     sourceAdder_->addDropped(paths);
+}
+
+void MainWindow::addFromCommandLine(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths << QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    }
+    addDropped(paths);
 }
 
 void MainWindow::load() {

@@ -48,6 +48,9 @@ class MainWindow : public QWidget {
     void addFolder();
     void addSamples();
     void addDropped(const QStringList& paths);
+    // Files and folders named on the command line ("Open With Ondavell"), relative ones
+    // taken from the working folder, go in as a drop of the same paths would.
+    void addFromCommandLine(const QStringList& arguments);
     // Bitrate choice.
     void bitrateChosen();
     void bitrateTextChanged();

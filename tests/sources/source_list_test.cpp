@@ -3,7 +3,9 @@
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
 
+#include <QDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,4 +89,19 @@ TEST_F(SourceList, RowsKeepTheirWholeTextBeyondTheColumnEdge) {
     window->sourceList->addRow(longPath);
     EXPECT_EQ(window->sourceList->rowText(1), longPath);
     EXPECT_EQ(window->sourceList->rowText(2), QString());
+}
+
+// "Open With Ondavell": what the command line names goes in as a drop of the same paths,
+// relative names taken from the working folder, file addresses as their paths.
+TEST_F(SourceList, FilesAndFoldersNamedOnTheCommandLineGoInAsADropWould) {
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"one.flac", "tree/b.flac", "tree/a.flac", "tree/.hid/x.flac"});
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(root);
+    window->addFromCommandLine({QStringLiteral("one.flac"), QStringLiteral("./tree/"),
+                                QUrl::fromLocalFile(root + "/one.flac").toString(),
+                                QStringLiteral("missing.flac")});
+    QDir::setCurrent(previous);
+    EXPECT_EQ(scantree::withoutPrefix(rows(), root),
+              (QStringList{"/one.flac", "/tree/a.flac", "/tree/b.flac", "/one.flac"}));
 }
