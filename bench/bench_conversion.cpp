@@ -6,6 +6,8 @@
 //   bench_conversion [--files N] [--seconds S] [--bitrate "128 kbps"]
 //   bench_conversion --folder DIR [--bitrate "192 kbps"]   converts every FLAC file
 //                                                           of DIR and checks the results
+//   bench_conversion --program PATH [--files N] [--seconds S]   times ondavell-convert
+//                                                           against the same lines
 
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
@@ -31,6 +33,7 @@ struct Options {
     double seconds = 5.0;
     QString bitrate = QStringLiteral("128 kbps");
     QString folder;
+    QString program; // ondavell-convert
 };
 
 struct RunOutcome {
@@ -160,7 +163,7 @@ int audioBitrate(const QString& path) {
         .toInt();
 }
 
-int benchmark(const Options& options) {
+QStringList makeSources(const Options& options) {
     const QString folder = testenv::freshFolder(QStringLiteral("flac"));
     QStringList sources;
     for (int i = 1; i <= options.files; ++i) {
@@ -168,10 +171,62 @@ int benchmark(const Options& options) {
             folder + QStringLiteral("/track %1.flac").arg(i, 2, 10, QLatin1Char('0'));
         if (!testenv::makeFlac(path, options.seconds)) {
             std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
-            return 1;
+            return {};
         }
         sources << path;
     }
+    return sources;
+}
+
+// ondavell-convert over the sources into a fresh folder; its time, or -1 when it failed.
+double convertThroughProgram(const QString& program, const QStringList& sources,
+                             const QString& bitrate) {
+    const QString output = testenv::freshFolder(QStringLiteral("output"));
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, QStringList{QStringLiteral("-q"), QStringLiteral("-b"), bitrate,
+                                       QStringLiteral("-o"), output} +
+                               sources);
+    process.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const bool complete =
+        process.exitCode() == 0 && testenv::fileNames(output).size() == sources.size();
+    QDir(output).removeRecursively();
+    return complete ? seconds : -1;
+}
+
+int benchmarkProgram(const Options& options) {
+    const QStringList sources = makeSources(options);
+    if (sources.isEmpty())
+        return 1;
+    double bestScript = 1e9, bestProgram = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        bestScript =
+            std::min(bestScript, convertThroughScript(sources, options.bitrate, Lines::Ours));
+        const double seconds = convertThroughProgram(options.program, sources, options.bitrate);
+        if (seconds < 0) {
+            std::fprintf(stderr, "ondavell-convert failed\n");
+            return 1;
+        }
+        bestProgram = std::min(bestProgram, seconds);
+    }
+    std::printf("files: %d x %.1f s FLAC at %s\n", options.files, options.seconds,
+                qPrintable(options.bitrate));
+    std::printf("shell script, same lines:   %.2f s\n", bestScript);
+    std::printf("ondavell-convert:           %.2f s\n", bestProgram);
+    std::printf("ratio to the same lines:    %.3f (aim <= 1.03)\n", bestProgram / bestScript);
+    std::printf("RESULT|ondavell-convert, %d x %.0f s FLAC|%.2f s (ratio %.3f)|same ffmpeg + "
+                "lame lines by a shell script: %.2f s\n",
+                options.files, options.seconds, bestProgram, bestProgram / bestScript, bestScript);
+    return 0;
+}
+
+int benchmark(const Options& options) {
+    const QStringList sources = makeSources(options);
+    if (sources.isEmpty())
+        return 1;
     double bestScript = 1e9, bestBare = 1e9, bestRun = 1e9;
     qint64 longestGap = 0, longestGapInPasses = 0;
     for (int round = 0; round < 2; ++round) {
@@ -253,6 +308,10 @@ int main(int argc, char** argv) {
             options.bitrate = value;
         else if (name == QStringLiteral("--folder"))
             options.folder = value;
+        else if (name == QStringLiteral("--program"))
+            options.program = value;
     }
+    if (!options.program.isEmpty())
+        return benchmarkProgram(options);
     return options.folder.isEmpty() ? benchmark(options) : convertFolder(options);
 }

@@ -15,6 +15,7 @@ run() {
 }
 
 run "$build/bench/bench_conversion"
+run "$build/bench/bench_conversion" --program "$build/app/ondavell-convert"
 run bash "$here/peak_memory.sh" "$build"
 run "$build/bench/bench_folder_scan"
 run bash "$here/startup_time.sh" "$build" 5

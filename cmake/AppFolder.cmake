@@ -92,11 +92,13 @@ endforeach()
 add_custom_target(ondavell_app_folder ALL DEPENDS ${assets})
 add_dependencies(ondavell_app_folder ondavell_tool_links)
 add_dependencies(ondavell ondavell_app_folder)
+add_dependencies(ondavell-convert ondavell_tool_links)
 
 # Install: the application folder under lib/ondavell, a launcher on the PATH, the menu
 # entry and the theme icons. The launcher is a relative link: the program finds its folder
 # from its own resolved path, so the link works from any working directory and any prefix.
 install(TARGETS ondavell RUNTIME DESTINATION lib/ondavell)
+install(TARGETS ondavell-convert RUNTIME DESTINATION lib/ondavell)
 install(DIRECTORY ${ONDAVELL_APP_DIR}/Samples ${ONDAVELL_APP_DIR}/Splash DESTINATION lib/ondavell)
 install(FILES ${ONDAVELL_APP_DIR}/HAND-M.CUR ${ONDAVELL_APP_DIR}/ondavell.png
         DESTINATION lib/ondavell)
@@ -113,6 +115,7 @@ install(CODE "
   ondavell_link(\"${FFMPEG_PROGRAM}\" lib/ondavell/ffmpeg)
   ondavell_link(\"${LAME_PROGRAM}\" lib/ondavell/lame)
   ondavell_link(../lib/ondavell/ondavell bin/ondavell)
+  ondavell_link(../lib/ondavell/ondavell-convert bin/ondavell-convert)
 ")
 
 # The menu entry starts the launcher by its absolute path, so it works with a prefix whose

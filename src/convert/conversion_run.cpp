@@ -8,7 +8,9 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPersistentModelIndex>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -40,6 +42,17 @@ int progressValue(int position, int rowCount) {
     return std::min(100, qRound(100.0 * position / rowCount));
 }
 
+// The last line a tool wrote to its error output; progress lines end in '\r'.
+QString lastErrorLine(const QByteArray& errorTail) {
+    const QStringList lines = QString::fromUtf8(errorTail).split(
+        QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty())
+            return line->trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 ConversionRun::ConversionRun(const platform::Platform& platform, shell::Lifetime& lifetime,
@@ -65,7 +78,8 @@ std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel
     // during the run.
     const shell::ScopedCleanup onProgramEnd(lifetime_,
                                             [&batch] { removeRunFolder(batch.runFolder); });
-    const ToolRunner runner(platform_.processes, lifetime_, &progress_);
+    const ToolRunner runner(platform_.processes, lifetime_, &progress_,
+                            [this](const ToolOutcome& outcome) { lastTool_ = outcome; });
     const Reencoding reencoding{runner, platform_.messages, appFolder_, std::move(bitrateText)};
     if (!batch.runFolder.isEmpty())
         convertAll(sources, reencoding, batch);
@@ -99,8 +113,14 @@ void ConversionRun::convertAll(const QAbstractItemModel& sources, const Reencodi
             continue;
         pointer_.setBusy(true);
         progress_.setValue(progressValue(position, sources.rowCount()));
-        if (auto converted = convertOne(row.data().toString(), batch.runFolder, reencoding))
+        const QString source = row.data().toString();
+        lastTool_.reset();
+        if (observer_)
+            observer_->fileStarted(position, int(rows.size()), source);
+        if (auto converted = convertOne(source, batch.runFolder, reencoding))
             batch.files << *converted;
+        else if (observer_ && !lifetime_.ending())
+            observer_->fileFailed(source, failureReason(source));
     }
 }
 
@@ -145,6 +165,24 @@ shell::ConvertedBatch ConversionRun::handOver(shell::ConvertedBatch& batch) {
     pointer_.setBusy(false);
     progress_.setValue(0);
     return std::move(batch);
+}
+
+QString ConversionRun::failureReason(const QString& source) const {
+    if (!lastTool_) {
+        if (!QFileInfo::exists(source))
+            return QStringLiteral("no such file");
+        return isRegularSource(source) ? QStringLiteral("no tool was started")
+                                       : QStringLiteral("not a regular file");
+    }
+    const QString tool = QFileInfo(lastTool_->program).fileName();
+    if (!lastTool_->started)
+        return tool + QStringLiteral(" could not be started");
+    if (lastTool_->exitCode == 0)
+        return QStringLiteral("no MP3 audio in the result");
+    QString reason =
+        tool + QStringLiteral(" exited with code ") + QString::number(lastTool_->exitCode);
+    const QString lastLine = lastErrorLine(lastTool_->errorTail);
+    return lastLine.isEmpty() ? reason : reason + QStringLiteral(": ") + lastLine;
 }
 
 void ConversionRun::say(const QString& text) const {

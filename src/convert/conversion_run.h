@@ -3,6 +3,7 @@
 // its own inside the temporary folder, is re-encoded at the chosen bit rate, and the
 // files that hold audio are handed over for the results.
 
+#include "convert/tool_runner.h"
 #include "platform/platform.h"
 #include "shell/app_context.h"
 #include "shell/converted_file.h"
@@ -17,6 +18,16 @@ class QAbstractItemModel;
 namespace convert {
 
 struct Reencoding;
+
+// Hears about a run file by file (a terminal shows it this way; the windows need not).
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+    // `position` counts from 1 up to `count`, the rows the run found at its start.
+    virtual void fileStarted(int position, int count, const QString& source) = 0;
+    // The file gave no result; `reason` says why in a few words.
+    virtual void fileFailed(const QString& source, const QString& reason) = 0;
+};
 
 class ConversionRun {
   public:
@@ -36,6 +47,9 @@ class ConversionRun {
 
     bool running() const { return running_; }
 
+    // `observer` (none by default) hears of every file from the next run on.
+    void setObserver(RunObserver* observer) { observer_ = observer; }
+
   private:
     QString prepareRunFolder() const;
     void convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
@@ -44,6 +58,7 @@ class ConversionRun {
                                                    const Reencoding& reencoding);
     shell::ConvertedBatch handOver(shell::ConvertedBatch& batch);
     void say(const QString& text) const;
+    QString failureReason(const QString& source) const;
 
     platform::Platform platform_;
     shell::Lifetime& lifetime_;
@@ -51,6 +66,9 @@ class ConversionRun {
     shell::ProgressView& progress_;
     shell::BusyPointer& pointer_;
     bool running_ = false;
+    RunObserver* observer_ = nullptr;
+    // The last tool run for the current file, which tells why it gave no result.
+    std::optional<ToolOutcome> lastTool_;
 };
 
 } // namespace convert

@@ -10,20 +10,26 @@ constexpr int kPassWaitMs = 100;
 } // namespace
 
 ToolRunner::ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
-                       shell::ProgressView* progress)
-    : processes_(processes), lifetime_(lifetime), progress_(progress) {}
+                       shell::ProgressView* progress, ToolEnded ended)
+    : processes_(processes), lifetime_(lifetime), progress_(progress), ended_(std::move(ended)) {}
 
 void ToolRunner::showCaption(const QString& caption) const {
     if (progress_)
         progress_->setCaption(caption);
 }
 
+int ToolRunner::finish(ToolOutcome outcome) const {
+    if (ended_)
+        ended_(outcome);
+    return outcome.exitCode;
+}
+
 int ToolRunner::runAndWait(const QString& program, const QStringList& arguments) const {
     if (program.isEmpty())
-        return kInvalidCall + kObjectErrorBase;
+        return finish({program, false, kInvalidCall + kObjectErrorBase, {}});
     platform::StartResult started = processes_.start(program, arguments);
     if (!started.process)
-        return started.errorNumber + kObjectErrorBase;
+        return finish({program, false, started.errorNumber + kObjectErrorBase, {}});
     platform::ToolProcess& tool = *started.process;
     // Ending the program ends the tool with it.
     const shell::ScopedCleanup endTool(lifetime_, [&tool] { tool.kill(); });
@@ -44,7 +50,7 @@ int ToolRunner::runAndWait(const QString& program, const QStringList& arguments)
     } while (!ended);
 
     showCaption(kRestingCaption);
-    return tool.exitCode();
+    return finish({program, true, tool.exitCode(), tool.errorTail()});
 }
 
 } // namespace convert

@@ -6,8 +6,10 @@
 #include "shell/app_context.h"
 #include "shell/views.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace convert {
 
@@ -16,12 +18,21 @@ constexpr int kObjectErrorBase = -2147221504;
 // The caption a progress view shows at rest.
 inline const QString kRestingCaption = QStringLiteral("Progress Bar");
 
+// How one run of a tool ended, for those who tell why a file gave no result.
+struct ToolOutcome {
+    QString program;
+    bool started = false;
+    int exitCode = 0;     // what runAndWait returned
+    QByteArray errorTail; // the end of the tool's error output
+};
+using ToolEnded = std::function<void(const ToolOutcome&)>;
+
 class ToolRunner {
   public:
     // `progress` may be null: nothing is counted then. Ending the program through
-    // `lifetime` ends a running tool.
+    // `lifetime` ends a running tool. `ended`, when given, hears how each run ended.
     ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
-               shell::ProgressView* progress = nullptr);
+               shell::ProgressView* progress = nullptr, ToolEnded ended = {});
 
     // Runs the program and returns its exit code once it has ended, or the start
     // error's number plus kObjectErrorBase when it cannot be started (the progress
@@ -34,10 +45,12 @@ class ToolRunner {
 
   private:
     void showCaption(const QString& caption) const;
+    int finish(ToolOutcome outcome) const;
 
     platform::ProcessStarter& processes_;
     shell::Lifetime& lifetime_;
     shell::ProgressView* progress_;
+    ToolEnded ended_;
 };
 
 } // namespace convert

@@ -4,6 +4,7 @@
 // starting programs. The program gets the Qt implementations (qt_platform.h);
 // tests hand in scripted fakes, so no test ever blocks on a modal dialog.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -80,6 +81,8 @@ class ToolProcess {
     virtual int exitCode() = 0;
     // Ends the program at once and waits for it to be gone.
     virtual void kill() = 0;
+    // The last few KiB of what the program wrote to its error output so far.
+    virtual QByteArray errorTail() = 0;
 };
 
 struct StartResult {
@@ -90,8 +93,9 @@ struct StartResult {
 class ProcessStarter {
   public:
     virtual ~ProcessStarter() = default;
-    // Starts program with arguments: stdin from the null device, output discarded,
-    // no window. Never runs anything through a shell.
+    // Starts program with arguments: stdin from the null device, standard output
+    // discarded, the end of the error output kept (ToolProcess::errorTail), no window.
+    // Never runs anything through a shell.
     virtual StartResult start(const QString& program, const QStringList& arguments) = 0;
 };
 

@@ -14,10 +14,17 @@ namespace {
 constexpr int kFileNotFound = 53;
 constexpr int kPermissionDenied = 70;
 constexpr int kPathNotFound = 76;
+// How much of a tool's error output is kept: enough for its last lines.
+constexpr qsizetype kErrorTailBytes = 4096;
 
 class QtToolProcess : public ToolProcess {
   public:
-    explicit QtToolProcess(std::unique_ptr<QProcess> process) : process_(std::move(process)) {}
+    explicit QtToolProcess(std::unique_ptr<QProcess> process) : process_(std::move(process)) {
+        // The error output is read as it comes, so the pipe never fills and blocks the
+        // tool, and only its end is kept.
+        QObject::connect(process_.get(), &QProcess::readyReadStandardError, process_.get(),
+                         [this] { keepErrorTail(); });
+    }
     ~QtToolProcess() override {
         if (process_->state() != QProcess::NotRunning)
             kill();
@@ -37,9 +44,20 @@ class QtToolProcess : public ToolProcess {
         process_->kill();
         process_->waitForFinished(2000);
     }
+    QByteArray errorTail() override {
+        keepErrorTail();
+        return errorTail_;
+    }
 
   private:
+    void keepErrorTail() {
+        errorTail_ += process_->readAllStandardError();
+        if (errorTail_.size() > kErrorTailBytes)
+            errorTail_.remove(0, errorTail_.size() - kErrorTailBytes);
+    }
+
     std::unique_ptr<QProcess> process_;
+    QByteArray errorTail_;
 };
 
 int startErrorNumber(const QString& program) {
@@ -59,7 +77,6 @@ StartResult QtProcessStarter::start(const QString& program, const QStringList& a
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
     // The tool dies with the program, even when the program is killed outright.
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {

@@ -159,4 +159,44 @@ QStringList listFolderFiles(const QString& folder, const QString& pattern) {
     return names;
 }
 
+void forEachScannedFile(const QStringList& folders, const FolderLister& list,
+                        const std::function<void(const QString& path)>& take,
+                        const std::function<bool()>& stopRequested) {
+    for (QString current : folders) {
+        if (stopRequested && stopRequested())
+            return;
+        current.chop(1);
+        const QStringList names = list(current);
+        for (const QString& name : names) {
+            if (!name.startsWith(QLatin1Char('~')))
+                take(current + kSeparator + name);
+            keepResponsive();
+        }
+    }
+}
+
+QStringList
+flacFilesInTree(const QString& folder,
+                const std::function<void(const QString& folder, const QString& reason)>& unlisted,
+                const std::function<bool()>& stopRequested) {
+    QStringList folders{folder + kSeparator};
+    try {
+        collectSubfolders(folders, true, stopRequested);
+    } catch (const shell::Failure& failure) {
+        unlisted(folder, failure.description());
+    }
+    QStringList files;
+    const FolderLister list = [&](const QString& current) {
+        try {
+            return listFolderFiles(current, kFlacPattern);
+        } catch (const shell::Failure& failure) {
+            unlisted(current, failure.description());
+            return QStringList();
+        }
+    };
+    forEachScannedFile(
+        folders, list, [&files](const QString& path) { files << path; }, stopRequested);
+    return files;
+}
+
 } // namespace sources

@@ -38,6 +38,27 @@ void collectSubfolders(QStringList& folders, bool recurse,
 // cannot be listed raises shell::Failure.
 QStringList listFolderFiles(const QString& folder, const QString& pattern);
 
+// Lists the files of one folder, given without a trailing '/'; may raise shell::Failure.
+using FolderLister = std::function<QStringList(const QString& folder)>;
+
+// Hands `take` the path of every file `list` gives for each folder of `folders` (each
+// ending in '/'), folder by folder, except names that start with '~' (the scans leave
+// them out). Stops once `stopRequested`, when given, answers true.
+void forEachScannedFile(const QStringList& folders, const FolderLister& list,
+                        const std::function<void(const QString& path)>& take,
+                        const std::function<bool()>& stopRequested = {});
+
+inline const QString kFlacPattern = QStringLiteral("*.flac");
+
+// Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found
+// as the folder button finds them: folder by folder in level order, each in natural
+// name order, hidden folders and '~' names left out. A folder that cannot be listed
+// is handed to `unlisted` with the reason and passed over.
+QStringList
+flacFilesInTree(const QString& folder,
+                const std::function<void(const QString& folder, const QString& reason)>& unlisted,
+                const std::function<bool()>& stopRequested = {});
+
 // Processes pending events when the last pass is kPassIntervalMs or more ago.
 // Long scans call it often; it costs a clock read when no pass is due.
 void keepResponsive();

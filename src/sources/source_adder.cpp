@@ -18,10 +18,6 @@ enum FolderTreeStep { kPickFolder = 100, kCollectSubfolders = 108, kListFolder =
 // The steps of the samples button that can fail.
 enum SamplesStep { kListSamples = 100, kAskToOpen = 106, kOpenSampleFolder = 108 };
 
-bool leftOutOfScans(const QString& name) {
-    return name.startsWith(QLatin1Char('~'));
-}
-
 // A dropped folder counts as one to scan when it exists, is a folder (links followed)
 // and is not hidden; anything else that exists as a regular file is added as it is.
 // Paths that vanished or cannot be read, FIFOs, sockets and devices are skipped.
@@ -67,8 +63,7 @@ void SourceAdder::addFolderTree() {
     trap.at(kCollectSubfolders,
             [&] { collectSubfolders(folders, true, [this] { return closing(); }); });
     appendFilesOf(folders, [&](const QString& current) {
-        return trap.at(kListFolder,
-                       [&] { return listFolderFiles(current, QStringLiteral("*.flac")); });
+        return trap.at(kListFolder, [&] { return listFolderFiles(current, kFlacPattern); });
     });
     busy_.setBusy(false);
 }
@@ -107,17 +102,9 @@ void SourceAdder::addDroppedTree(const QString& folder) {
 }
 
 void SourceAdder::appendFilesOf(const QStringList& folders, const FolderLister& list) {
-    for (QString current : folders) {
-        if (closing())
-            return;
-        current.chop(1);
-        const QStringList names = list(current);
-        for (const QString& name : names) {
-            if (!leftOutOfScans(name))
-                rows_.appendRow(current + kSeparator + name);
-            keepResponsive();
-        }
-    }
+    forEachScannedFile(
+        folders, list, [this](const QString& path) { rows_.appendRow(path); },
+        [this] { return closing(); });
 }
 
 void SourceAdder::addSamples() {

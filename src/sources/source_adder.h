@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "shell/views.h"
+#include "sources/folder_scan.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +35,6 @@ class SourceAdder {
     void addSamples();
 
   private:
-    using FolderLister = std::function<QStringList(const QString& folder)>;
-
     void addDroppedTree(const QString& folder);
     // Appends the files `list` gives for each folder of `folders` (each ending in '/'),
     // except names that start with '~'.

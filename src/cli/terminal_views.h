@@ -1,0 +1,71 @@
+#pragma once
+// What a conversion shows on a terminal: progress lines, files that gave no result and
+// the messages the engine says, all on standard error.
+
+#include "convert/conversion_run.h"
+#include "platform/platform.h"
+#include "shell/views.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace cli {
+
+// Standard error as lines. On a terminal a progress line is redrawn in place (cut to the
+// terminal's width so that it never wraps); elsewhere every line stands on its own.
+class ErrorStream {
+  public:
+    using Sink = std::function<void(const QByteArray& bytes)>;
+    ErrorStream(Sink sink, bool terminal, int columns);
+    static ErrorStream standardError();
+
+    void showProgress(const QString& line);
+    // A line that stays; a progress line on screen makes way for it.
+    void printLine(const QString& line);
+    // Clears the progress line from a terminal.
+    void endProgress();
+
+  private:
+    Sink sink_;
+    bool terminal_;
+    int columns_;
+    bool progressShown_ = false;
+};
+
+// The run's progress as lines ("[3/12] Track 3.flac") and a line for each file that
+// gave no result. The value and caption of a progress bar and the busy pointer show
+// nothing here.
+class TerminalProgress : public shell::ProgressView,
+                         public shell::BusyPointer,
+                         public convert::RunObserver {
+  public:
+    TerminalProgress(ErrorStream& stream, bool quiet);
+    void setValue(int) override {}
+    void setCaption(const QString&) override {}
+    void setBusy(bool) override {}
+    void fileStarted(int position, int count, const QString& source) override;
+    void fileFailed(const QString& source, const QString& reason) override;
+    int failures() const { return failures_; }
+
+  private:
+    ErrorStream& stream_;
+    bool quiet_;
+    int failures_ = 0;
+};
+
+// The engine's message boxes as lines: each text is printed and counted as a problem,
+// except "Done.", which a terminal leaves unsaid. No question is ever answered "Yes".
+class TerminalMessages : public platform::MessageBoxes {
+  public:
+    explicit TerminalMessages(ErrorStream& stream) : stream_(stream) {}
+    platform::MsgAnswer show(const QString& text, const QString& title, platform::MsgIcon icon,
+                             platform::MsgButtons buttons) override;
+    int problems() const { return problems_; }
+
+  private:
+    ErrorStream& stream_;
+    int problems_ = 0;
+};
+
+} // namespace cli

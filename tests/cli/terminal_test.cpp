@@ -1,0 +1,82 @@
+// The command line's bitrate forms and the progress lines on a terminal and elsewhere.
+
+#include "cli/command_line.h"
+#include "cli/terminal_views.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, BitrateIsANumberOrAnEntryOfTheList) {
+    EXPECT_EQ(cli::bitrateEntry(QStringLiteral("192")), QStringLiteral("192 kbps"));
+    EXPECT_EQ(cli::bitrateEntry(QStringLiteral("192 kbps")), QStringLiteral("192 kbps"));
+    EXPECT_EQ(cli::bitrateEntry(QStringLiteral(" 8KBPS ")), QStringLiteral("8 kbps"));
+    EXPECT_EQ(cli::bitrateEntry(QStringLiteral("0320")), QStringLiteral("320 kbps"));
+    for (const char* bad : {"100", "", "kbps", "192.5", "-128", "128 kb", "99999999999"})
+        EXPECT_EQ(cli::bitrateEntry(QLatin1String(bad)), QString()) << bad;
+}
+
+TEST(CommandLine, DefaultsAndOptions) {
+    const cli::CommandLine plain = cli::parseCommandLine(
+        {QStringLiteral("ondavell-convert"), QStringLiteral("a.flac")}, QStringLiteral("64 kbps"));
+    ASSERT_EQ(plain.action, cli::CommandLine::Action::Convert);
+    EXPECT_EQ(plain.options.bitrate, QStringLiteral("64 kbps"));
+    EXPECT_FALSE(plain.options.recurse);
+
+    const cli::CommandLine all = cli::parseCommandLine(
+        {QStringLiteral("ondavell-convert"), QStringLiteral("-rqb"), QStringLiteral("320"),
+         QStringLiteral("--output"), QStringLiteral("/"), QStringLiteral("--"),
+         QStringLiteral("-odd name.flac")},
+        QStringLiteral("64 kbps"));
+    ASSERT_EQ(all.action, cli::CommandLine::Action::Convert) << all.error.toStdString();
+    EXPECT_EQ(all.options.bitrate, QStringLiteral("320 kbps"));
+    EXPECT_TRUE(all.options.recurse && all.options.quiet);
+    EXPECT_EQ(all.options.outputFolder, QStringLiteral("/"));
+    EXPECT_EQ(all.options.paths, QStringList{QStringLiteral("-odd name.flac")});
+}
+
+struct Captured {
+    QByteArray bytes;
+    cli::ErrorStream::Sink sink() {
+        return [this](const QByteArray& more) { bytes += more; };
+    }
+};
+
+TEST(TerminalProgress, RedrawsInPlaceOnATerminalAndCutsToItsWidth) {
+    Captured out;
+    cli::ErrorStream stream(out.sink(), true, 16);
+    cli::TerminalProgress progress(stream, false);
+    progress.fileStarted(1, 2, QStringLiteral("/music/One.flac"));
+    progress.fileStarted(2, 2, QStringLiteral("/music/A rather long name.flac"));
+    progress.fileFailed(QStringLiteral("/music/A rather long name.flac"), QStringLiteral("why"));
+    stream.endProgress();
+    EXPECT_EQ(out.bytes, QByteArray("\r\033[K[1/2] One.flac"
+                                    "\r\033[K[2/2] A rather "
+                                    "\r\033[Kondavell-convert: /music/A rather long name.flac: "
+                                    "why\n"));
+    EXPECT_EQ(progress.failures(), 1);
+}
+
+TEST(TerminalProgress, PlainLinesElsewhereAndQuietShowsOnlyProblems) {
+    Captured out;
+    cli::ErrorStream stream(out.sink(), false, 16);
+    cli::TerminalProgress progress(stream, false);
+    cli::TerminalMessages messages(stream);
+    progress.fileStarted(1, 1, QStringLiteral("/music/A rather long name.flac"));
+    messages.show(QStringLiteral("Done."), {}, platform::MsgIcon::None, platform::MsgButtons::Ok);
+    messages.show(QStringLiteral("Permission denied\r\nin here\r\rmail us"), {},
+                  platform::MsgIcon::Exclamation, platform::MsgButtons::Ok);
+    stream.endProgress();
+    EXPECT_EQ(out.bytes, QByteArray("[1/1] A rather long name.flac\n"
+                                    "ondavell-convert: Permission denied\nin here\n\nmail us\n"));
+    EXPECT_EQ(messages.problems(), 1);
+
+    Captured quietOut;
+    cli::ErrorStream quietStream(quietOut.sink(), true, 80);
+    cli::TerminalProgress quiet(quietStream, true);
+    quiet.fileStarted(1, 1, QStringLiteral("/music/One.flac"));
+    quiet.fileFailed(QStringLiteral("/music/One.flac"), QStringLiteral("why"));
+    EXPECT_EQ(quietOut.bytes, QByteArray("ondavell-convert: /music/One.flac: why\n"));
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// A tool's error output: read as it comes, so a talkative tool never stalls on a full
+// pipe, and only its end is kept to tell why a file gave no result.
+
+#include "convert/tool_runner.h"
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+TEST(ToolErrorTail, ATalkativeToolEndsAndLeavesItsLastLinesOnly) {
+    fakes::TestApp app;
+    std::optional<convert::ToolOutcome> heard;
+    const convert::ToolRunner runner(app.processes, app.lifetime, nullptr,
+                                     [&](const convert::ToolOutcome& outcome) { heard = outcome; });
+    // About 2 MB of error output, far beyond what a pipe holds, then the last word.
+    const int exitCode = runner.runAndWait(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("i=0; while [ $i -lt 20000 ]; do echo 'noise noise noise noise noise "
+                        "noise noise noise noise noise noise noise noise noise noise' >&2; "
+                        "i=$((i+1)); done; printf 'the last word\\r\\n' >&2; exit 3")});
+    EXPECT_EQ(exitCode, 3);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->started);
+    EXPECT_EQ(heard->exitCode, 3);
+    EXPECT_LE(heard->errorTail.size(), 4096);
+    EXPECT_TRUE(heard->errorTail.endsWith("the last word\r\n"));
+
+    runner.runAndWait(QStringLiteral("/nonexistent/lame"), {});
+    ASSERT_TRUE(heard);
+    EXPECT_FALSE(heard->started);
+    EXPECT_EQ(heard->program, QStringLiteral("/nonexistent/lame"));
+}
