@@ -99,6 +99,8 @@ void ConversionRun::convertAll(const QAbstractItemModel& sources, const Reencodi
             continue;
         pointer_.setBusy(true);
         progress_.setValue(progressValue(position, sources.rowCount()));
+        if (fileStarted_)
+            fileStarted_(row.row() + 1);
         if (auto converted = convertOne(row.data().toString(), batch.runFolder, reencoding))
             batch.files << *converted;
     }

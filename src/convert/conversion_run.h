@@ -36,6 +36,10 @@ class ConversionRun {
 
     bool running() const { return running_; }
 
+    // `started` (none by default) hears the row of each file as its turn comes, counted
+    // from 1 as the rows stand then, so that a list can bring it into view.
+    void setFileStarted(std::function<void(int row)> started) { fileStarted_ = std::move(started); }
+
   private:
     QString prepareRunFolder() const;
     void convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
@@ -51,6 +55,7 @@ class ConversionRun {
     shell::ProgressView& progress_;
     shell::BusyPointer& pointer_;
     bool running_ = false;
+    std::function<void(int row)> fileStarted_;
 };
 
 } // namespace convert
