@@ -117,6 +117,8 @@ void ConversionRun::convertAll(const QAbstractItemModel& sources, const Reencodi
         lastTool_.reset();
         if (observer_)
             observer_->fileStarted(position, int(rows.size()), source);
+        if (fileStarted_)
+            fileStarted_(row.row() + 1);
         if (auto converted = convertOne(source, batch.runFolder, reencoding))
             batch.files << *converted;
         else if (observer_ && !lifetime_.ending())

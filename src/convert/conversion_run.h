@@ -49,6 +49,10 @@ class ConversionRun {
 
     // `observer` (none by default) hears of every file from the next run on.
     void setObserver(RunObserver* observer) { observer_ = observer; }
+    // `started` (none by default) hears the row of each file as its turn comes, counted
+    // from 1 as the rows stand then (rows removed meanwhile included), so that a list
+    // can bring it into view.
+    void setFileStarted(std::function<void(int row)> started) { fileStarted_ = std::move(started); }
 
   private:
     QString prepareRunFolder() const;
@@ -67,6 +71,7 @@ class ConversionRun {
     shell::BusyPointer& pointer_;
     bool running_ = false;
     RunObserver* observer_ = nullptr;
+    std::function<void(int row)> fileStarted_;
     // The last tool run for the current file, which tells why it gave no result.
     std::optional<ToolOutcome> lastTool_;
 };

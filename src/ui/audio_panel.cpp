@@ -3,7 +3,6 @@
 #include "ui/app_icon.h"
 
 #include <QBoxLayout>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QPainter>
@@ -98,7 +97,7 @@ AudioPanel::AudioPanel(QWidget* parent) : QWidget(parent) {
     setStatus(QString());
 }
 
-void AudioPanel::describe(const QMediaMetaData& tags, const QString& filePath) {
+void AudioPanel::describe(const QMediaMetaData& tags, const QString& untitledName) {
     const QImage cover = firstImage(tags);
     if (cover.isNull()) {
         static const QImage icon = ui::drawApplicationIcon(kIconSide);
@@ -107,7 +106,7 @@ void AudioPanel::describe(const QMediaMetaData& tags, const QString& filePath) {
         picture_->setPicture(cover, 0);
 
     const QString title = firstText(tags, {QMediaMetaData::Title});
-    title_->setText(title.isEmpty() ? QFileInfo(filePath).fileName() : title);
+    title_->setText(title.isEmpty() ? untitledName : title);
     QStringList details;
     for (const QString& text :
          {firstText(tags, {QMediaMetaData::ContributingArtist, QMediaMetaData::AlbumArtist}),

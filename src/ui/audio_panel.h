@@ -18,8 +18,8 @@ class AudioPanel : public QWidget {
   public:
     explicit AudioPanel(QWidget* parent);
 
-    // Describes the file from its tags; a file without a title goes by its own name.
-    void describe(const QMediaMetaData& tags, const QString& filePath);
+    // Describes the file from its tags; a file without a title goes by `untitledName`.
+    void describe(const QMediaMetaData& tags, const QString& untitledName);
     void setStatus(const QString& text);
     QString status() const;
     // The picture on show: the file's cover, else the program's icon.

@@ -191,9 +191,13 @@ void MainWindow::bitrateTextChanged() {
 }
 
 convert::ConversionRun& MainWindow::conversion() {
-    if (!conversion_)
+    if (!conversion_) {
         conversion_ = std::make_unique<convert::ConversionRun>(
             context_.platform, context_.lifetime, context_.appFolder, *progressBar, pointer_);
+        // The row being converted comes into view; the selection stays the user's.
+        conversion_->setFileStarted(
+            [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });
+    }
     return *conversion_;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMediaMetaData>
 #include <QSlider>
@@ -109,12 +110,14 @@ void MediaPlayer::wireControls() {
     connect(player_, &QMediaPlayer::hasVideoChanged, this, &MediaPlayer::choosePage);
 }
 
-void MediaPlayer::setSource(const QString& path) {
+void MediaPlayer::setSource(const QString& path, const QString& displayName) {
     url_ = path;
+    // A converted file sits under a drawn temporary name; the caller knows a better one.
+    untitledName_ = displayName.isEmpty() ? QFileInfo(path).fileName() : displayName;
     errorShown_ = false;
     audioPanel_->setStatus(QString());
     // Until the new file's tags arrive it goes by its name, not by the last file's tags.
-    audioPanel_->describe(QMediaMetaData(), url_);
+    audioPanel_->describe(QMediaMetaData(), untitledName_);
     if (path.isEmpty()) {
         player_->stop();
         player_->setSource(QUrl());
@@ -145,7 +148,7 @@ bool MediaPlayer::showsVideo() const {
 }
 
 void MediaPlayer::describeMedia() {
-    audioPanel_->describe(url_.isEmpty() ? QMediaMetaData() : player_->metaData(), url_);
+    audioPanel_->describe(url_.isEmpty() ? QMediaMetaData() : player_->metaData(), untitledName_);
 }
 
 void MediaPlayer::choosePage() {

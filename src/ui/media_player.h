@@ -24,7 +24,8 @@ class MediaPlayer : public QWidget {
     explicit MediaPlayer(QWidget* parent);
 
     // Opens the file and starts playing it; "" stops and releases the current file.
-    void setSource(const QString& path);
+    // A file without a title tag goes by `displayName`, else by its own file name.
+    void setSource(const QString& path, const QString& displayName = QString());
     QString source() const { return url_; }
     void stop();
 
@@ -46,6 +47,7 @@ class MediaPlayer : public QWidget {
     void choosePage();
 
     QString url_;
+    QString untitledName_;
     bool errorShown_ = false;
     bool showingPosition_ = false;
     QMediaPlayer* player_;

@@ -98,9 +98,12 @@ void ResultsWindow::load() {
 void ResultsWindow::showResults(const shell::ConvertedBatch& batch) {
     convertedFiles_.take(batch);
     resultsList->clearRows();
-    for (const QString& name : convertedFiles_.displayNames())
+    // The column is narrow by design: each row tells its full name when pointed at.
+    for (const QString& name : convertedFiles_.displayNames()) {
         resultsList->addRow(name);
-    player->setSource(convertedFiles_.path(0));
+        resultsList->topLevelItem(resultsList->rowCount() - 1)->setToolTip(0, name);
+    }
+    startPlaying(1);
     show();
 }
 
@@ -108,8 +111,24 @@ void ResultsWindow::playRow(int position) {
     if (position < 1 || position > convertedFiles_.count())
         return;
     pointer_.set(pointer_value::kBusy);
-    player->setSource(convertedFiles_.path(position - 1));
+    startPlaying(position);
     pointer_.set(pointer_value::kDefault);
+}
+
+void ResultsWindow::startPlaying(int position) {
+    player->setSource(convertedFiles_.path(position - 1),
+                      convertedFiles_.displayNames().value(position - 1));
+    markPlayingRow(position);
+}
+
+void ResultsWindow::markPlayingRow(int position) {
+    for (int row = 1; row <= resultsList->rowCount(); ++row) {
+        QFont font = resultsList->font();
+        font.setBold(row == position);
+        resultsList->topLevelItem(row - 1)->setFont(0, font);
+    }
+    // Made current without a click, so the file that plays does not start again.
+    resultsList->selectRow(position);
 }
 
 void ResultsWindow::saveResults() {

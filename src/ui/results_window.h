@@ -28,7 +28,7 @@ class ResultsWindow : public QWidget {
     void load();
 
     // Takes over a run's files in place of the last run's: lists them, starts playing
-    // the first and shows the window.
+    // the first (its row marked as playing) and shows the window.
     void showResults(const shell::ConvertedBatch& batch);
 
     // "< Back": discards the converted files and returns to the main window.
@@ -53,6 +53,9 @@ class ResultsWindow : public QWidget {
     void buildControls();
     void wireEvents();
     void playRow(int position);
+    // Plays a row's file under the row's name and marks the row as the one playing.
+    void startPlaying(int position);
+    void markPlayingRow(int position);
     void saveResults();
     void pickOutputFolder();
     void outputFolderChanged();

@@ -8,7 +8,9 @@
 #include "ui/results_window.h"
 
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace convertfixtures;
@@ -101,4 +103,46 @@ TEST_F(StartButton, ConvertedFilesGoToTheResultsWindowWhichTakesThePlaceOfTheMai
     results.close();
     EXPECT_TRUE(leftIn(temp).isEmpty());
     testenv::recoverFromProgramEnd();
+}
+
+TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
+    // An ffmpeg that gives nothing, and holds on the late row until the test lets it go.
+    const QString reached = sources + QStringLiteral("/reached");
+    const QString release = sources + QStringLiteral("/release");
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "case \"$2\" in */25.flac) : > '" + QFile::encodeName(reached) +
+                    "'; while [ ! -e '" + QFile::encodeName(release) +
+                    "' ]; do sleep 0.02; done;; esac; exit 1");
+    for (int row = 1; row <= 30; ++row) {
+        const QString path = sources + QStringLiteral("/%1.flac").arg(row);
+        testenv::writeFile(path, "a source\n");
+        form.sourceList->addRow(path);
+    }
+    form.sourceList->selectRow(2);
+    ui::ListView& list = *form.sourceList;
+
+    QRect lateRow;
+    int scrolledTo = -1;
+    int selectedMeanwhile = -1;
+    QTimer whileRowRuns;
+    QObject::connect(&whileRowRuns, &QTimer::timeout, [&] {
+        if (!QFile::exists(reached))
+            return;
+        whileRowRuns.stop();
+        lateRow = list.visualItemRect(list.topLevelItem(24));
+        scrolledTo = list.verticalScrollBar()->value();
+        selectedMeanwhile = list.selectedRow();
+        testenv::writeFile(release, "go\n");
+    });
+    whileRowRuns.start(5);
+
+    click();
+
+    ASSERT_TRUE(lateRow.isValid()) << "the run never reached the late row";
+    EXPECT_GT(scrolledTo, 0);
+    EXPECT_GE(lateRow.top(), 0);
+    EXPECT_LE(lateRow.bottom(), list.viewport()->height());
+    EXPECT_EQ(selectedMeanwhile, 2);
+    EXPECT_EQ(list.selectedRow(), 2);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
 }

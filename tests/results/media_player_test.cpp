@@ -135,8 +135,9 @@ TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
     auto* display = player.findChild<QStackedWidget*>(QStringLiteral("display"));
     auto* panel = player.findChild<ui::AudioPanel*>();
 
-    player.setSource(tagged);
-    EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("tagged.mp3"));
+    // The name it is given stands in only until the title tag is read.
+    player.setSource(tagged, QStringLiteral("01 Harbour.mp3"));
+    EXPECT_EQ(labelText(player, "mediaTitle"), QStringLiteral("01 Harbour.mp3"));
     ASSERT_TRUE(testenv::waitUntil(
         [&] { return labelText(player, "mediaTitle") == QStringLiteral("Harbour Lights"); },
         std::chrono::seconds(20)))
@@ -149,7 +150,8 @@ TEST_F(PlayerTest, AnAudioFileShowsItsCoverAndTagsInsteadOfAnEmptyVideoArea) {
     EXPECT_FALSE(player.showsVideo());
     EXPECT_EQ(display->currentWidget(), panel);
 
-    // An untagged file goes by its name under the program's icon, not by the last tags.
+    // An untagged file given no other name goes by its own under the program's icon, not
+    // by the last tags.
     const QString plain = folder + QStringLiteral("/plain tone.mp3");
     ASSERT_TRUE(makeMp3(plain));
     player.setSource(plain);

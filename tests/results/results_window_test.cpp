@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 using namespace resultstest;
@@ -105,6 +106,64 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
                       QPoint(rows->width() / 2, rows->height() - 2));
     EXPECT_EQ(pointerAtHandOver, -1);
     EXPECT_EQ(player.source(), files().value(1));
+}
+
+TEST_F(ResultsWindowTest, EveryRowTellsItsNameAndThePlayingRowIsMarkedWithoutStartingAgain) {
+    ResultsWindow& window = form();
+    int sourcesGiven = 0;
+    QObject::connect(window.player->player(), &QMediaPlayer::sourceChanged, &window,
+                     [&] { ++sourcesGiven; });
+    const QStringList names = {QStringLiteral("01 Harbour Lights (Live at the Pier).mp3"),
+                               QStringLiteral("02 Low Tide.mp3"),
+                               QStringLiteral("03 Salt Road.mp3")};
+    fill(names);
+    ui::ListView& rows = *window.resultsList;
+    const auto marked = [&] {
+        QList<int> bold;
+        for (int row = 1; row <= rows.rowCount(); ++row)
+            if (rows.topLevelItem(row - 1)->font(0).bold())
+                bold << row;
+        return bold;
+    };
+    const auto title = [&] {
+        return window.player->findChild<QLabel*>(QStringLiteral("mediaTitle"))->text();
+    };
+
+    for (int row = 1; row <= rows.rowCount(); ++row)
+        EXPECT_EQ(rows.topLevelItem(row - 1)->toolTip(0), names.value(row - 1));
+    // The first file plays at once and its row shows it, without a second start.
+    EXPECT_EQ(marked(), QList<int>{1});
+    EXPECT_EQ(rows.selectedRow(), 1);
+    EXPECT_EQ(rows.currentItem(), rows.topLevelItem(0));
+    EXPECT_EQ(window.player->source(), files().value(0));
+    EXPECT_EQ(sourcesGiven, 1);
+    // An untagged file goes by its row's name, not by its temporary one.
+    EXPECT_EQ(title(), names.value(0));
+
+    EXPECT_EQ(clickRow(window, 3), 3);
+    EXPECT_EQ(marked(), QList<int>{3});
+    EXPECT_EQ(sourcesGiven, 2);
+    EXPECT_EQ(window.player->source(), files().value(2));
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            const auto status = window.player->player()->mediaStatus();
+            return status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia ||
+                   !window.player->statusText().isEmpty();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(title(), names.value(2)) << "once the file's tags are read";
+
+    // The keyboard moves the mark as a click does.
+    QTest::keyClick(&rows, Qt::Key_Up);
+    EXPECT_EQ(marked(), QList<int>{2});
+    EXPECT_EQ(sourcesGiven, 3);
+
+    // The next run starts on its own first row.
+    click(window.backButton);
+    fill({QStringLiteral("04 Undertow.mp3"), QStringLiteral("05 Ebb.mp3")});
+    EXPECT_EQ(marked(), QList<int>{1});
+    EXPECT_EQ(rows.selectedRow(), 1);
+    EXPECT_EQ(rows.topLevelItem(1)->toolTip(0), QStringLiteral("05 Ebb.mp3"));
 }
 
 TEST_F(ResultsWindowTest, BackReleasesAndDeletesTheFilesAndReturnsToTheMainWindow) {
