@@ -64,10 +64,10 @@ void SourceAdder::addFiles() {
     const QStringList picked = platform_.dialogs.openFiles(
         QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
         QStringLiteral("Flac Files (*.flac)"), startFolder());
-    if (!picked.isEmpty())
-        rememberStartFolder(QFileInfo(picked.first()).absolutePath());
     for (const QString& path : picked)
         rows_.appendRow(path);
+    if (!picked.isEmpty())
+        rememberStartFolder(QFileInfo(picked.first()).absolutePath());
 }
 
 void SourceAdder::addFolderTree() {
@@ -79,7 +79,6 @@ void SourceAdder::addFolderTree() {
     });
     if (folder.isEmpty())
         return;
-    rememberStartFolder(folder);
     busy_.setBusy(true);
     QStringList folders{folder + kSeparator};
     trap.at(kCollectSubfolders,
@@ -89,6 +88,9 @@ void SourceAdder::addFolderTree() {
                        [&] { return listFolderFiles(current, QStringLiteral("*.flac")); });
     });
     busy_.setBusy(false);
+    // Written once the rows are in: the write can take a while, and a click that waits
+    // for it then finds the whole tree in the list.
+    rememberStartFolder(folder);
 }
 
 void SourceAdder::addDropped(const QStringList& paths) {
