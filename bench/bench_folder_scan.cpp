@@ -24,8 +24,8 @@ namespace {
 // A folder picker that answers from a script; everything else never blocks.
 class ScriptedDialogs : public platform::FileDialogs {
   public:
-    QStringList openFiles(const QString&, const QString&) override { return {}; }
-    QString browseForFolder(const QString&) override {
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString browseForFolder(const QString&, const QString&) override {
         if (answers.empty())
             return {};
         QString answer = answers.front();

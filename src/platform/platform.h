@@ -28,12 +28,13 @@ class MessageBoxes {
 class FileDialogs {
   public:
     virtual ~FileDialogs() = default;
-    // Multi-select open dialog: the picked files' full paths in the order picked;
-    // empty on cancel.
-    virtual QStringList openFiles(const QString& title, const QString& filter) = 0;
-    // Folder picker: the chosen folder without a trailing '/', except the root "/";
-    // "" on cancel.
-    virtual QString browseForFolder(const QString& prompt) = 0;
+    // Multi-select open dialog showing `startFolder` ("" leaves the choice to the
+    // desktop): the picked files' full paths in the order picked; empty on cancel.
+    virtual QStringList openFiles(const QString& title, const QString& filter,
+                                  const QString& startFolder) = 0;
+    // Folder picker starting at `startFolder` (or the desktop's choice for ""): the
+    // chosen folder without a trailing '/', except the root "/"; "" on cancel.
+    virtual QString browseForFolder(const QString& prompt, const QString& startFolder) = 0;
 };
 
 class Shell {

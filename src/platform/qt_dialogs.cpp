@@ -76,16 +76,19 @@ std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& 
     return dialog;
 }
 
-QStringList QtFileDialogs::openFiles(const QString& title, const QString& filter) {
+QStringList QtFileDialogs::openFiles(const QString& title, const QString& filter,
+                                     const QString& startFolder) {
     const auto dialog = makeOpenFilesDialog(QApplication::activeWindow(), title, filter);
+    if (!startFolder.isEmpty())
+        dialog->setDirectory(startFolder);
     if (dialog->exec() != QDialog::Accepted)
         return {};
     return dialog->selectedFiles();
 }
 
-QString QtFileDialogs::browseForFolder(const QString& prompt) {
+QString QtFileDialogs::browseForFolder(const QString& prompt, const QString& startFolder) {
     QString folder = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), prompt, QString(),
+        QApplication::activeWindow(), prompt, startFolder,
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);

@@ -31,8 +31,9 @@ std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& 
 
 class QtFileDialogs : public FileDialogs {
   public:
-    QStringList openFiles(const QString& title, const QString& filter) override;
-    QString browseForFolder(const QString& prompt) override;
+    QStringList openFiles(const QString& title, const QString& filter,
+                          const QString& startFolder) override;
+    QString browseForFolder(const QString& prompt, const QString& startFolder) override;
 };
 
 // Owns one of each Qt implementation and hands them out as a Platform.

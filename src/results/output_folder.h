@@ -18,8 +18,9 @@ class OutputFolder {
     // Stores the text as it is, at every change, an empty one too.
     void store(const QString& text);
 
-    // Asks for a folder: its path ending in one '/', or "" when the user cancelled.
-    QString pick();
+    // Asks for a folder, starting at `shownText` when that names an existing folder: its
+    // path ending in one '/', or "" when the user cancelled.
+    QString pick(const QString& shownText);
 
   private:
     platform::SettingsBackend& settings_;

@@ -1,5 +1,6 @@
 #pragma once
-// The three per-user settings, stored as strings under "Brastovel" / "Ondavell".
+// The per-user settings, stored as strings under "Brastovel" / "Ondavell": the bitrate,
+// the output folder, the start-up picture, and the folder the adding dialogs start in.
 
 #include "platform/platform.h"
 
@@ -10,6 +11,7 @@ inline const QString kSettingsSection = QStringLiteral("Ondavell");
 inline const QString kKeyKbps = QStringLiteral("kbps");
 inline const QString kKeyOutputFolder = QStringLiteral("Output Folder");
 inline const QString kKeyShowAgain = QStringLiteral("ShowAgain");
+inline const QString kKeyLastSourceFolder = QStringLiteral("Last Source Folder");
 
 // The stored string, or `fallback` when the key was never written.
 QString readSetting(platform::SettingsBackend& store, const QString& key, const QString& fallback);

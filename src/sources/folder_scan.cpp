@@ -79,8 +79,9 @@ void keepResponsive() {
     timer.start();
 }
 
-QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt) {
-    QString folder = dialogs.browseForFolder(prompt);
+QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
+                        const QString& startFolder) {
+    QString folder = dialogs.browseForFolder(prompt, startFolder);
     // Whatever follows a NUL is not part of the path.
     const qsizetype nul = folder.indexOf(QChar(u'\0'));
     if (nul >= 0)

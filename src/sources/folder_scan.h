@@ -14,9 +14,10 @@ class FileDialogs;
 
 namespace sources {
 
-// Asks for a folder. Returns its path without a trailing '/' (the root stays "/"),
-// or "" when the user cancelled.
-QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt);
+// Asks for a folder, starting at `startFolder`. Returns its path without a trailing '/'
+// (the root stays "/"), or "" when the user cancelled.
+QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
+                        const QString& startFolder);
 
 // Appends to `folders` every folder below the ones it holds, level by level: all
 // first-level subfolders (grouped by parent in the parents' order, each group in

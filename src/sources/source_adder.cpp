@@ -1,8 +1,10 @@
 #include "sources/source_adder.h"
 #include "shell/app_context.h"
 #include "shell/error_report.h"
+#include "shell/settings.h"
 #include "sources/folder_scan.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -43,18 +45,33 @@ bool SourceAdder::closing() const {
     return lifetime_.ending();
 }
 
+// The folder last picked from while it is still there; a vanished one falls back to home.
+QString SourceAdder::startFolder() const {
+    const QString remembered =
+        shell::readSetting(platform_.settings, shell::kKeyLastSourceFolder, QString());
+    return QFileInfo(remembered).isDir() ? remembered : QDir::homePath();
+}
+
+void SourceAdder::rememberStartFolder(const QString& folder) {
+    shell::saveSetting(platform_.settings, shell::kKeyLastSourceFolder, folder);
+}
+
 void SourceAdder::addFiles() {
     const QStringList picked = platform_.dialogs.openFiles(
         QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
-        QStringLiteral("Flac Files (*.flac)"));
+        QStringLiteral("Flac Files (*.flac)"), startFolder());
     for (const QString& path : picked)
         rows_.appendRow(path);
+    if (!picked.isEmpty())
+        rememberStartFolder(QFileInfo(picked.first()).absolutePath());
 }
 
 void SourceAdder::addFolderTree() {
     shell::Trap trap(platform_.messages, QStringLiteral("Form1.PushButton3_Click"));
+    const QString start = startFolder();
     const QString folder = trap.at(kPickFolder, [&] {
-        return browseForFolder(platform_.dialogs, QStringLiteral("Please select folder to add:"));
+        return browseForFolder(platform_.dialogs, QStringLiteral("Please select folder to add:"),
+                               start);
     });
     if (folder.isEmpty())
         return;
@@ -66,6 +83,9 @@ void SourceAdder::addFolderTree() {
         return trap.at(kListFolder, [&] { return listFolderFiles(current, kFlacPattern); });
     });
     busy_.setBusy(false);
+    // Written once the rows are in: the write can take a while, and a click that waits
+    // for it then finds the whole tree in the list.
+    rememberStartFolder(folder);
 }
 
 void SourceAdder::addDropped(const QStringList& paths) {

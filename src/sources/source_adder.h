@@ -24,6 +24,8 @@ class SourceAdder {
                 shell::RowSink& rows, shell::BusyPointer& busy);
 
     // Every file picked in the file dialog, in the order picked; a cancel adds nothing.
+    // The dialog and the folder picker start where the user last picked from (the first
+    // picked file's folder, or the picked folder), remembered across runs, else at home.
     void addFiles();
     // Every ".flac" file of a picked folder tree, folder by folder in level order, except
     // names that start with '~'. A folder that cannot be listed is reported and skipped.
@@ -40,6 +42,8 @@ class SourceAdder {
     // except names that start with '~'.
     void appendFilesOf(const QStringList& folders, const FolderLister& list);
     bool closing() const;
+    QString startFolder() const;
+    void rememberStartFolder(const QString& folder);
 
     platform::Platform& platform_;
     shell::Lifetime& lifetime_;

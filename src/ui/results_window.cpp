@@ -136,7 +136,7 @@ void ResultsWindow::saveResults() {
 }
 
 void ResultsWindow::pickOutputFolder() {
-    const QString folder = outputFolder_.pick();
+    const QString folder = outputFolder_.pick(outputFolderEdit->text());
     // The change of text stores the folder.
     if (!folder.isEmpty())
         outputFolderEdit->setText(folder);

@@ -199,9 +199,21 @@ TEST(OutputFolder, APickedFolderEndsInOneSeparatorAndACancelGivesNothing) {
     fakes::Dialogs dialogs;
     dialogs.folderAnswers = {QStringLiteral("/srv/music"), QString(), QStringLiteral("/")};
     results::OutputFolder folder(settings, dialogs);
-    EXPECT_EQ(folder.pick(), QStringLiteral("/srv/music/"));
+    EXPECT_EQ(folder.pick(QString()), QStringLiteral("/srv/music/"));
     EXPECT_EQ(dialogs.prompts.value(0), QStringLiteral("Please select folder:"));
-    EXPECT_EQ(folder.pick(), QString());
-    EXPECT_EQ(folder.pick(), QStringLiteral("/"));
+    EXPECT_EQ(folder.pick(QString()), QString());
+    EXPECT_EQ(folder.pick(QString()), QStringLiteral("/"));
     EXPECT_TRUE(settings.writes.isEmpty()); // storing is the text box's change
+}
+
+TEST(OutputFolder, ThePickerStartsAtTheTextBoxFolderOnlyWhenItExists) {
+    fakes::Settings settings;
+    fakes::Dialogs dialogs;
+    results::OutputFolder folder(settings, dialogs);
+    const QString shown = testenv::freshFolder() + QLatin1Char('/');
+    const QString file = shown + QStringLiteral("one.mp3");
+    testenv::writeFile(file, "x");
+    for (const QString& text : {shown, shown + QStringLiteral("missing/"), file, QString()})
+        folder.pick(text);
+    EXPECT_EQ(dialogs.folderPickerStarts, (QStringList{shown, QString(), QString(), QString()}));
 }

@@ -140,11 +140,15 @@ TEST(collectSubfolders, TheRootGivesPathsWithADoubledSeparator) {
                 folders.contains(QStringLiteral("//usr/")));
 }
 
-TEST(browseForFolder, PassesThePromptAndEndsThePathAtANul) {
+TEST(browseForFolder, PassesThePromptAndStartAndEndsThePathAtANul) {
     fakes::Dialogs dialogs;
     dialogs.folderAnswers = {QStringLiteral("/music"), QString::fromUtf16(u"/x\0junk", 7)};
-    EXPECT_EQ(sources::browseForFolder(dialogs, QStringLiteral("Pick:")), QStringLiteral("/music"));
-    EXPECT_EQ(sources::browseForFolder(dialogs, QStringLiteral("Pick:")), QStringLiteral("/x"));
-    EXPECT_EQ(sources::browseForFolder(dialogs, QStringLiteral("Pick:")), QString());
+    const auto pick = [&] {
+        return sources::browseForFolder(dialogs, QStringLiteral("Pick:"), QStringLiteral("/s"));
+    };
+    EXPECT_EQ(pick(), QStringLiteral("/music"));
+    EXPECT_EQ(pick(), QStringLiteral("/x"));
+    EXPECT_EQ(pick(), QString());
     EXPECT_EQ(dialogs.prompts, QStringList(3, QStringLiteral("Pick:")));
+    EXPECT_EQ(dialogs.folderPickerStarts, QStringList(3, QStringLiteral("/s")));
 }

@@ -1,7 +1,9 @@
 // The file dialog, the folder tree and the sample files, added through the source adder.
 #include "shell/failure.h"
+#include "shell/settings.h"
 #include "source_views.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ const QString kQuestion = QStringLiteral(
 // A folder picker that breaks down instead of answering.
 class FailingPicker : public fakes::Dialogs {
   public:
-    QString browseForFolder(const QString&) override {
+    QString browseForFolder(const QString&, const QString&) override {
         throw shell::Failure(QStringLiteral("Out of memory"));
     }
 };
@@ -50,6 +52,55 @@ TEST(AddFilesByDialog, AddsSeveralFilesInTheOrderPicked) {
     main.adder.addFiles();
     EXPECT_EQ(main.sink.rows, (QStringList{"/music/c.flac", "/music/a.flac", "/other/b.flac",
                                            "/a.flac", "/b.flac"}));
+}
+
+TEST(AddingStartFolder, BothDialogsStartWhereTheUserLastPickedFromAlsoInTheNextRun) {
+    Adder main;
+    const QString first = testenv::freshFolder(QStringLiteral("first"));
+    const QString second = testenv::freshFolder(QStringLiteral("second"));
+    // Nothing remembered: home; a cancel of either remembers nothing.
+    main.adder.addFiles();
+    main.adder.addFolderTree();
+    EXPECT_EQ(main.app.dialogs.fileDialogStarts, QStringList{QDir::homePath()});
+    EXPECT_EQ(main.app.dialogs.folderPickerStarts, QStringList{QDir::homePath()});
+    EXPECT_TRUE(main.app.settings.writes.isEmpty());
+
+    // Files picked: the first one's folder; a folder picked: that folder itself.
+    main.app.dialogs.fileAnswers = {{first + "/a.flac", second + "/b.flac"}};
+    main.app.dialogs.folderAnswers = {second};
+    main.adder.addFiles();
+    main.adder.addFolderTree();
+    main.adder.addFiles();
+    main.adder.addFolderTree();
+    EXPECT_EQ(main.app.dialogs.folderPickerStarts.mid(1), (QStringList{first, second}));
+    EXPECT_EQ(main.app.dialogs.fileDialogStarts.mid(1), (QStringList{QDir::homePath(), second}));
+    EXPECT_EQ(main.app.settings.writes, (QStringList{shell::kKeyLastSourceFolder + "=" + first,
+                                                     shell::kKeyLastSourceFolder + "=" + second}));
+
+    // The next run reads the same settings.
+    Adder nextRun;
+    nextRun.app.settings.values = main.app.settings.values;
+    nextRun.adder.addFiles();
+    nextRun.adder.addFolderTree();
+    EXPECT_EQ(nextRun.app.dialogs.fileDialogStarts, QStringList{second});
+    EXPECT_EQ(nextRun.app.dialogs.folderPickerStarts, QStringList{second});
+}
+
+TEST(AddingStartFolder, AFolderThatVanishedOrIsNoFolderFallsBackToHome) {
+    Adder main;
+    const QString gone = testenv::freshFolder(QStringLiteral("gone"));
+    main.app.dialogs.folderAnswers = {gone};
+    main.adder.addFolderTree();
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    main.adder.addFiles();
+
+    const QString file = testenv::freshFolder() + QStringLiteral("/a.flac");
+    testenv::writeFile(file, "x");
+    main.app.settings.values[shell::kKeyLastSourceFolder] = file;
+    main.adder.addFolderTree();
+    EXPECT_EQ(main.app.dialogs.fileDialogStarts, QStringList{QDir::homePath()});
+    EXPECT_EQ(main.app.dialogs.folderPickerStarts,
+              (QStringList{QDir::homePath(), QDir::homePath()}));
 }
 
 TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWhileBusy) {

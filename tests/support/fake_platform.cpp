@@ -25,9 +25,11 @@ QStringList Messages::texts() const {
     return all;
 }
 
-QStringList Dialogs::openFiles(const QString& title, const QString& filter) {
+QStringList Dialogs::openFiles(const QString& title, const QString& filter,
+                               const QString& startFolder) {
     titles << title;
     filters << filter;
+    fileDialogStarts << startFolder;
     if (fileAnswers.empty())
         return {};
     QStringList answer = fileAnswers.front();
@@ -35,8 +37,9 @@ QStringList Dialogs::openFiles(const QString& title, const QString& filter) {
     return answer;
 }
 
-QString Dialogs::browseForFolder(const QString& prompt) {
+QString Dialogs::browseForFolder(const QString& prompt, const QString& startFolder) {
     prompts << prompt;
+    folderPickerStarts << startFolder;
     if (folderAnswers.empty())
         return {};
     QString answer = folderAnswers.front();

@@ -36,13 +36,16 @@ class Messages : public platform::MessageBoxes {
 
 class Dialogs : public platform::FileDialogs {
   public:
-    QStringList openFiles(const QString& title, const QString& filter) override;
-    QString browseForFolder(const QString& prompt) override;
+    QStringList openFiles(const QString& title, const QString& filter,
+                          const QString& startFolder) override;
+    QString browseForFolder(const QString& prompt, const QString& startFolder) override;
     std::deque<QStringList> fileAnswers; // nothing (cancel) once they run out
     std::deque<QString> folderAnswers;   // "" (cancel) once they run out
     QStringList titles;
     QStringList filters;
     QStringList prompts;
+    QStringList fileDialogStarts;   // the start folder of each file dialog, in order
+    QStringList folderPickerStarts; // the start folder of each folder picker, in order
 };
 
 class Shell : public platform::Shell {
