@@ -22,8 +22,8 @@ namespace {
 // A terminal has no file dialogs; nothing here asks for one.
 class NoDialogs : public platform::FileDialogs {
   public:
-    QStringList openFiles(const QString&, const QString&) override { return {}; }
-    QString browseForFolder(const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString browseForFolder(const QString&, const QString&) override { return {}; }
 };
 
 void print(FILE* stream, const QString& text) {
