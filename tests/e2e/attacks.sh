@@ -99,6 +99,7 @@ start_program() {
 }
 
 add_folder() { # through the folder picker, typed as a user would
+  forget_scanned_folder
   xdotool windowactivate --sync "$main"
   click_at "$main" 400 148
   local picker
@@ -106,6 +107,7 @@ add_folder() { # through the folder picker, typed as a user would
   xdotool windowactivate --sync "$picker" type --delay 5 "$1"
   xdotool key Return
   wait_gone "$picker" 10 || fail "the folder picker stayed"
+  wait_scan_done 30 || fail "the folder scan did not finish"
 }
 
 start_converting() {
@@ -174,4 +176,4 @@ written_outside=$(find "$outside" -mindepth 1 | head -5)
 [ -z "$written_outside" ] || fail "written through planted links: $written_outside"
 sums_after=$(cd "$E2E_TMP" && find music slow -type f -print0 | sort -z | xargs -0 sha256sum)
 [ "$sums_before" = "$sums_after" ] || fail "a source changed"
-echo "attacks passed: $(echo $saved | wc -w) files saved, nothing outside, nothing left"
+echo "attacks passed: $(wc -l <<<"$saved") files saved, nothing outside, nothing left"

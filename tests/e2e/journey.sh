@@ -57,11 +57,13 @@ click_at "$main" 268 120
 xdotool key End Delete
 
 # A whole folder tree through the folder picker, typed as a user would.
+forget_scanned_folder
 click_at "$main" 400 148
 picker=$(wait_new_window 'Please select folder to add:' 20) || fail "no folder picker"
 xdotool windowactivate --sync "$picker" type --delay 5 "$music/Live Set"
 xdotool key Return
 wait_gone "$picker" 10 || fail "the folder picker stayed"
+wait_scan_done 30 || fail "the folder scan did not finish"
 xdotool windowactivate --sync "$main"
 
 

@@ -132,3 +132,15 @@ has_title_bar() {
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
+
+# The folder button stores the folder it scanned once the scan has put its rows in the
+# list. Forget that folder before picking one, then wait (up to $1 seconds) until it is
+# stored again: the scan is over and the list is complete.
+forget_scanned_folder() {
+  local ini=$XDG_CONFIG_HOME/Brastovel.ini
+  [ -f "$ini" ] && sed -i '/^Last%20Source%20Folder=/d' "$ini"
+  return 0
+}
+wait_scan_done() {
+  wait_for "$1" grep -q '^Last%20Source%20Folder=' "$XDG_CONFIG_HOME/Brastovel.ini"
+}
