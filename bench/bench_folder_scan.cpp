@@ -38,7 +38,7 @@ class ScriptedDialogs : public platform::FileDialogs {
 class CountingMessages : public platform::MessageBoxes {
   public:
     platform::MsgAnswer show(const QString& text, const QString&, platform::MsgIcon,
-                             platform::MsgButtons) override {
+                             platform::MsgButtons, const QString& = {}) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         ++shown;
         return platform::MsgAnswer::No;

@@ -71,7 +71,7 @@ void TerminalProgress::fileFailed(const QString& source, const QString& reason) 
 }
 
 platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, platform::MsgIcon,
-                                           platform::MsgButtons buttons) {
+                                           platform::MsgButtons buttons, const QString& details) {
     if (text != QStringLiteral("Done.")) {
         ++problems_;
         // A message box breaks lines with CR LF or a lone CR.
@@ -79,6 +79,9 @@ platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, 
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         stream_.printLine(kProgramName + QStringLiteral(": ") + lines);
+        // What a window offers behind its details button follows, indented.
+        for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            stream_.printLine(QStringLiteral("  ") + line);
     }
     return buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::No
                                                   : platform::MsgAnswer::Ok;

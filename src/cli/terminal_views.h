@@ -54,13 +54,14 @@ class TerminalProgress : public shell::ProgressView,
     int failures_ = 0;
 };
 
-// The engine's message boxes as lines: each text is printed and counted as a problem,
-// except "Done.", which a terminal leaves unsaid. No question is ever answered "Yes".
+// The engine's message boxes as lines: each text, then its details, is printed and
+// counted as a problem, except "Done.", which a terminal leaves unsaid. No question is
+// ever answered "Yes".
 class TerminalMessages : public platform::MessageBoxes {
   public:
     explicit TerminalMessages(ErrorStream& stream) : stream_(stream) {}
     platform::MsgAnswer show(const QString& text, const QString& title, platform::MsgIcon icon,
-                             platform::MsgButtons buttons) override;
+                             platform::MsgButtons buttons, const QString& details = {}) override;
     int problems() const { return problems_; }
 
   private:

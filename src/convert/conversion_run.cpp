@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPersistentModelIndex>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -42,15 +41,12 @@ int progressValue(int position, int rowCount) {
     return std::min(100, qRound(100.0 * position / rowCount));
 }
 
-// The last line a tool wrote to its error output; progress lines end in '\r'.
-QString lastErrorLine(const QByteArray& errorTail) {
-    const QStringList lines = QString::fromUtf8(errorTail).split(
-        QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (!line->trimmed().isEmpty())
-            return line->trimmed();
-    }
-    return {};
+// The sources as the rows give them when the run starts.
+QStringList sourcePaths(const QAbstractItemModel& sources) {
+    QStringList paths;
+    for (int row = 0; row < sources.rowCount(); ++row)
+        paths << sources.index(row, 0).data().toString();
+    return paths;
 }
 
 } // namespace
@@ -71,6 +67,8 @@ std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel
     }
     running_ = true;
     const auto runOver = qScopeGuard([this] { running_ = false; });
+    if (observer_)
+        observer_->runStarted(sourcePaths(sources));
 
     shell::ConvertedBatch batch;
     batch.runFolder = prepareRunFolder();
@@ -79,7 +77,11 @@ std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel
     const shell::ScopedCleanup onProgramEnd(lifetime_,
                                             [&batch] { removeRunFolder(batch.runFolder); });
     const ToolRunner runner(platform_.processes, lifetime_, &progress_,
-                            [this](const ToolOutcome& outcome) { lastTool_ = outcome; });
+                            [this](const ToolOutcome& outcome) {
+                                lastTool_ = outcome;
+                                if (observer_)
+                                    observer_->toolEnded(outcome);
+                            });
     const Reencoding reencoding{runner, platform_.messages, appFolder_, std::move(bitrateText)};
     if (!batch.runFolder.isEmpty())
         convertAll(sources, reencoding, batch);
@@ -87,6 +89,8 @@ std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel
         removeRunFolder(batch.runFolder);
         return std::nullopt;
     }
+    if (observer_)
+        observer_->runEnded(int(batch.files.size()));
     return handOver(batch);
 }
 
@@ -183,7 +187,7 @@ QString ConversionRun::failureReason(const QString& source) const {
         return QStringLiteral("no MP3 audio in the result");
     QString reason =
         tool + QStringLiteral(" exited with code ") + QString::number(lastTool_->exitCode);
-    const QString lastLine = lastErrorLine(lastTool_->errorTail);
+    const QString lastLine = lastTool_->lastErrorLines(1).value(0);
     return lastLine.isEmpty() ? reason : reason + QStringLiteral(": ") + lastLine;
 }
 

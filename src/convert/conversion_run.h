@@ -10,6 +10,7 @@
 #include "shell/views.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -19,14 +20,21 @@ namespace convert {
 
 struct Reencoding;
 
-// Hears about a run file by file (a terminal shows it this way; the windows need not).
+// Hears about a run file by file (a terminal shows it this way, the run log keeps it).
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
+    // The run begins over these sources, in list order.
+    virtual void runStarted(const QStringList& /*sources*/) {}
     // `position` counts from 1 up to `count`, the rows the run found at its start.
     virtual void fileStarted(int position, int count, const QString& source) = 0;
+    // A tool run for the current file has ended (or could not start).
+    virtual void toolEnded(const ToolOutcome& /*outcome*/) {}
     // The file gave no result; `reason` says why in a few words.
     virtual void fileFailed(const QString& source, const QString& reason) = 0;
+    // The run is over with `kept` files for the results. A run cut short by the program
+    // ending is not told.
+    virtual void runEnded(int /*kept*/) {}
 };
 
 class ConversionRun {

@@ -1,6 +1,7 @@
 #include "convert/tool_runner.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace convert {
 
@@ -8,6 +9,20 @@ namespace {
 constexpr int kInvalidCall = 5;
 constexpr int kPassWaitMs = 100;
 } // namespace
+
+QStringList ToolOutcome::lastErrorLines(int count) const {
+    // Terminal controls (cursor moves, line clearing) would garble a line read elsewhere.
+    static const QRegularExpression controls(
+        QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]"));
+    const QStringList lines = QString::fromUtf8(errorTail).remove(controls).split(
+        QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    QStringList last;
+    for (auto line = lines.crbegin(); line != lines.crend() && last.size() < count; ++line) {
+        if (!line->trimmed().isEmpty())
+            last.prepend(line->trimmed());
+    }
+    return last;
+}
 
 ToolRunner::ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
                        shell::ProgressView* progress, ToolEnded ended)
@@ -26,10 +41,10 @@ int ToolRunner::finish(ToolOutcome outcome) const {
 
 int ToolRunner::runAndWait(const QString& program, const QStringList& arguments) const {
     if (program.isEmpty())
-        return finish({program, false, kInvalidCall + kObjectErrorBase, {}});
+        return finish({program, arguments, false, kInvalidCall + kObjectErrorBase, {}});
     platform::StartResult started = processes_.start(program, arguments);
     if (!started.process)
-        return finish({program, false, started.errorNumber + kObjectErrorBase, {}});
+        return finish({program, arguments, false, started.errorNumber + kObjectErrorBase, {}});
     platform::ToolProcess& tool = *started.process;
     // Ending the program ends the tool with it.
     const shell::ScopedCleanup endTool(lifetime_, [&tool] { tool.kill(); });
@@ -50,7 +65,7 @@ int ToolRunner::runAndWait(const QString& program, const QStringList& arguments)
     } while (!ended);
 
     showCaption(kRestingCaption);
-    return finish({program, true, tool.exitCode(), tool.errorTail()});
+    return finish({program, arguments, true, tool.exitCode(), tool.errorTail()});
 }
 
 } // namespace convert

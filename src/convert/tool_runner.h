@@ -21,9 +21,14 @@ inline const QString kRestingCaption = QStringLiteral("Progress Bar");
 // How one run of a tool ended, for those who tell why a file gave no result.
 struct ToolOutcome {
     QString program;
+    QStringList arguments;
     bool started = false;
     int exitCode = 0;     // what runAndWait returned
     QByteArray errorTail; // the end of the tool's error output
+
+    // Up to `count` last lines of the error output that hold something, without terminal
+    // controls; a progress line redrawn in place ('\r') counts as a line of its own.
+    QStringList lastErrorLines(int count) const;
 };
 using ToolEnded = std::function<void(const ToolOutcome&)>;
 

@@ -21,8 +21,9 @@ class MessageBoxes {
   public:
     virtual ~MessageBoxes() = default;
     // Modal message box over the active window; returns when the user has answered.
+    // `details`, when not empty, is offered behind the box's details button.
     virtual MsgAnswer show(const QString& text, const QString& title, MsgIcon icon,
-                           MsgButtons buttons) = 0;
+                           MsgButtons buttons, const QString& details = {}) = 0;
 };
 
 class FileDialogs {

@@ -35,7 +35,7 @@ QMessageBox::Icon toQtIcon(MsgIcon icon) {
 } // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title, MsgIcon icon,
-                                            MsgButtons buttons) {
+                                            MsgButtons buttons, const QString& details) {
     auto box = std::make_unique<QMessageBox>(toQtIcon(icon), title, visibleLineBreaks(text),
                                              QMessageBox::NoButton, QApplication::activeWindow());
     box->setTextFormat(Qt::PlainText);
@@ -45,6 +45,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
     } else {
         box->setStandardButtons(QMessageBox::Ok);
     }
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     // Without an icon theme the style draws stand-in icons on the buttons; plain
     // captions read better.
     for (QAbstractButton* button : box->buttons())
@@ -59,8 +61,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
 }
 
 MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon,
-                               MsgButtons buttons) {
-    const auto box = makeMessageBox(text, title, icon, buttons);
+                               MsgButtons buttons, const QString& details) {
+    const auto box = makeMessageBox(text, title, icon, buttons, details);
     const int answer = box->exec();
     if (buttons == MsgButtons::YesNo)
         return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;

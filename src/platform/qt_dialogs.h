@@ -16,14 +16,15 @@ namespace platform {
 
 class QtMessageBoxes : public MessageBoxes {
   public:
-    MsgAnswer show(const QString& text, const QString& title, MsgIcon icon,
-                   MsgButtons buttons) override;
+    MsgAnswer show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                   const QString& details = {}) override;
 };
 
 // A message box as the program shows it: the designed text, title, icon and buttons,
-// wide enough for its title, buttons without stand-in icons.
+// wide enough for its title, buttons without stand-in icons; `details`, when given,
+// behind the details button.
 std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title, MsgIcon icon,
-                                            MsgButtons buttons);
+                                            MsgButtons buttons, const QString& details = {});
 
 // The multi-select open dialog as the program shows it (Qt's own, not a native one).
 std::unique_ptr<QFileDialog> makeOpenFilesDialog(QWidget* owner, const QString& title,

@@ -42,6 +42,12 @@ QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
     return numberedName(name, number);
 }
 
+// What a failed copy's report offers behind its details button.
+QString copyDetails(const QString& name, const QString& convertedPath, const QString& folder) {
+    return QStringLiteral("File: %1\nConverted file: %2\nOutput folder: %3")
+        .arg(name, convertedPath, folder);
+}
+
 } // namespace
 
 ResultsSaver::ResultsSaver(platform::MessageBoxes& messages) : messages_(messages) {}
@@ -56,7 +62,7 @@ void ResultsSaver::saveAll(const ConvertedFiles& files, const QString& folder) {
     for (qsizetype row = 0; row < files.count(); ++row) {
         const QString name = freeName(files.displayName(row), written);
         // A converted file that is gone fails here like any other copy.
-        trap.at(kCopyFile, [&] {
+        trap.at(kCopyFile, copyDetails(name, files.path(row), folder), [&] {
             copyFileReplacing(files.path(row), folder + QLatin1Char('/') + name);
             written.insert(name);
         });

@@ -24,10 +24,10 @@ QString composeErrorReport(const QString& description, const QString& locationTa
 }
 
 void reportError(platform::MessageBoxes& messages, const QString& locationTag, int line,
-                 const QString& description) {
+                 const QString& description, const QString& details) {
     messages.show(composeErrorReport(description, locationTag, line),
                   QStringLiteral("Application Error"), platform::MsgIcon::Exclamation,
-                  platform::MsgButtons::Ok);
+                  platform::MsgButtons::Ok, details);
 }
 
 void reportUntrappedFailure(platform::MessageBoxes& messages, const QString& description) {
@@ -38,8 +38,8 @@ void reportUntrappedFailure(platform::MessageBoxes& messages, const QString& des
                   platform::MsgButtons::Ok);
 }
 
-void Trap::report(const QString& description) {
-    reportError(messages_, tag_, line_, description);
+void Trap::report(const QString& description, const QString& details) {
+    reportError(messages_, tag_, line_, description, details);
 }
 
 } // namespace shell

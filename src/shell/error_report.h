@@ -16,8 +16,9 @@ inline const QString kSupportAddress = QStringLiteral("support@brastovel.com");
 // then the request to send a screenshot.
 QString composeErrorReport(const QString& description, const QString& locationTag, int line);
 
+// `details`, when given, goes behind the report's details button.
 void reportError(platform::MessageBoxes& messages, const QString& locationTag, int line,
-                 const QString& description);
+                 const QString& description, const QString& details = {});
 
 // Shows one plain message for a failure that escaped a procedure without a trap of
 // its own; the program then goes on.
@@ -44,19 +45,25 @@ class Trap {
     // Runs one numbered step. A step that yields a value gives it back, or a
     // value-initialised one when the step failed.
     template <class Step> auto at(int line, Step&& step) -> std::invoke_result_t<Step> {
+        return at(line, QString(), std::forward<Step>(step));
+    }
+    // The same, with `details` (what the step worked on) behind the report's details
+    // button should it fail.
+    template <class Step>
+    auto at(int line, const QString& details, Step&& step) -> std::invoke_result_t<Step> {
         using Result = std::invoke_result_t<Step>;
         line_ = line;
         try {
             return std::forward<Step>(step)();
         } catch (...) {
-            report(describeCurrentException());
+            report(describeCurrentException(), details);
             if constexpr (!std::is_void_v<Result>)
                 return Result{};
         }
     }
 
   private:
-    void report(const QString& description);
+    void report(const QString& description, const QString& details);
 
     platform::MessageBoxes& messages_;
     QString tag_;

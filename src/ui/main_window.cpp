@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 #include "convert/conversion_run.h"
+#include "convert/run_log.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
@@ -197,6 +198,8 @@ convert::ConversionRun& MainWindow::conversion() {
         // The row being converted comes into view; the selection stays the user's.
         conversion_->setFileStarted(
             [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });
+        runLog_ = std::make_unique<convert::RunLog>();
+        conversion_->setObserver(runLog_.get());
     }
     return *conversion_;
 }
@@ -213,7 +216,7 @@ void MainWindow::startConverting() {
     if (batch->files.isEmpty())
         context_.platform.messages.show(QStringLiteral("Failed to convert file(s)."),
                                         QStringLiteral("Ondavell"), platform::MsgIcon::None,
-                                        platform::MsgButtons::Ok);
+                                        platform::MsgButtons::Ok, runLog_->failureDetails());
     else
         showResults(*batch);
 }

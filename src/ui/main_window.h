@@ -18,7 +18,8 @@ class ResultsWindow;
 class SplashWindow;
 namespace convert {
 class ConversionRun;
-}
+class RunLog;
+} // namespace convert
 namespace sources {
 class SourceAdder;
 }
@@ -88,6 +89,9 @@ class MainWindow : public QWidget {
     std::unique_ptr<SplashWindow> splash_;
     std::unique_ptr<sources::SourceAdder> sourceAdder_;
     convert::BitrateChoice bitrateChoice_{context_.platform.settings, context_.platform.messages};
+    // Keeps every run in the user's state folder and tells why files gave no result;
+    // made with the conversion run, which it outlives.
+    std::unique_ptr<convert::RunLog> runLog_;
     // The conversion run, made on the first start.
     std::unique_ptr<convert::ConversionRun> conversion_;
     convert::ConversionRun& conversion();

@@ -65,10 +65,12 @@ TEST(TerminalProgress, PlainLinesElsewhereAndQuietShowsOnlyProblems) {
     progress.fileStarted(1, 1, QStringLiteral("/music/A rather long name.flac"));
     messages.show(QStringLiteral("Done."), {}, platform::MsgIcon::None, platform::MsgButtons::Ok);
     messages.show(QStringLiteral("Permission denied\r\nin here\r\rmail us"), {},
-                  platform::MsgIcon::Exclamation, platform::MsgButtons::Ok);
+                  platform::MsgIcon::Exclamation, platform::MsgButtons::Ok,
+                  QStringLiteral("File: a.mp3\nOutput folder: /out"));
     stream.endProgress();
     EXPECT_EQ(out.bytes, QByteArray("[1/1] A rather long name.flac\n"
-                                    "ondavell-convert: Permission denied\nin here\n\nmail us\n"));
+                                    "ondavell-convert: Permission denied\nin here\n\nmail us\n"
+                                    "  File: a.mp3\n  Output folder: /out\n"));
     EXPECT_EQ(messages.problems(), 1);
 
     Captured quietOut;

@@ -58,10 +58,21 @@ TEST_F(StartButton, AnEmptyListOrARunWithoutResultsStaysOnTheMainWindow) {
 
     QFile::remove(tools + QStringLiteral("/ffmpeg"));
     addFlac(QStringLiteral("a.flac"));
+    const QString gone = sources + QStringLiteral("/gone.flac");
+    form.sourceList->addRow(gone);
     app.messages.shown.clear();
     click();
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
     EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
+    // Its details tell each file's reason and where the run's log is.
+    const QStringList details = app.messages.shown[0].details.split(u'\n');
+    ASSERT_EQ(details.size(), 4) << app.messages.shown[0].details.toStdString();
+    EXPECT_EQ(details[0], sources + QStringLiteral("/a.flac: ffmpeg could not be started"));
+    EXPECT_EQ(details[1], gone + QStringLiteral(": no such file"));
+    EXPECT_TRUE(details[3].startsWith(QStringLiteral("Run log: ") +
+                                      qEnvironmentVariable("XDG_STATE_HOME") +
+                                      QStringLiteral("/ondavell/run-")))
+        << details[3].toStdString();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.resultsWindowLoaded() && form.resultsWindow().isVisible());
     EXPECT_EQ(form.pointer().value(), 0);

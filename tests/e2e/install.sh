@@ -91,6 +91,7 @@ done
 mkdir -p "$work/home" "$work/config" "$work/temp" "$work/elsewhere" "$work/runtime"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" TEMP="$work/temp"
+export XDG_STATE_HOME="$work/state"
 export XDG_RUNTIME_DIR="$work/runtime" ONDAVELL_SHORT_SPLASH=1 QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 

@@ -162,6 +162,15 @@ TEST_F(SavingTest, FailingCopiesAreReportedAtLine128LeaveNoPartialFileAndSavingG
     EXPECT_EQ(reportedLines(messages), (QStringList{QStringLiteral("128"), QStringLiteral("128")}));
     EXPECT_EQ(messages.texts().last(), QStringLiteral("Done."));
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Form2.PushButton6_Click ")));
+    // Each report's details name the file it was saving and where to.
+    for (int report = 0; report < 2; ++report) {
+        const QString& details = messages.shown[report].details;
+        EXPECT_TRUE(details.contains(files.displayName(report))) << details.toStdString();
+        EXPECT_TRUE(details.contains(files.path(report))) << details.toStdString();
+        EXPECT_TRUE(details.contains(QStringLiteral("Output folder: ") + output))
+            << details.toStdString();
+    }
+    EXPECT_TRUE(messages.shown.back().details.isEmpty());
     EXPECT_EQ(everythingIn(output),
               (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
     EXPECT_TRUE(QFileInfo(output + QStringLiteral("/one.mp3")).isDir());

@@ -38,8 +38,13 @@ TEST(OpenFilesDialog, ListsFlacFilesInAnyLetterCase) {
 // their captions only.
 TEST(MessageBox, IsWideEnoughForItsTitleAndItsButtonsHaveNoStandInIcons) {
     for (const auto buttons : {platform::MsgButtons::Ok, platform::MsgButtons::YesNo}) {
-        const auto box = platform::makeMessageBox(
-            QStringLiteral("Done."), QStringLiteral("Ondavell"), platform::MsgIcon::None, buttons);
+        // Details, when given, are offered behind a button of their own.
+        const QString details =
+            buttons == platform::MsgButtons::Ok ? QStringLiteral("a.flac: why") : QString();
+        const auto box =
+            platform::makeMessageBox(QStringLiteral("Done."), QStringLiteral("Ondavell"),
+                                     platform::MsgIcon::None, buttons, details);
+        EXPECT_EQ(box->detailedText(), details);
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
         EXPECT_GE(box->width(),

@@ -5,8 +5,9 @@
 namespace fakes {
 
 platform::MsgAnswer Messages::show(const QString& text, const QString& title,
-                                   platform::MsgIcon icon, platform::MsgButtons buttons) {
-    shown.push_back({text, title, icon, buttons});
+                                   platform::MsgIcon icon, platform::MsgButtons buttons,
+                                   const QString& details) {
+    shown.push_back({text, title, icon, buttons, details});
     if (whileShown)
         whileShown(shown.back());
     if (buttons == platform::MsgButtons::Ok)

@@ -20,12 +20,13 @@ struct ShownMessage {
     QString title;
     platform::MsgIcon icon;
     platform::MsgButtons buttons;
+    QString details;
 };
 
 class Messages : public platform::MessageBoxes {
   public:
     platform::MsgAnswer show(const QString& text, const QString& title, platform::MsgIcon icon,
-                             platform::MsgButtons buttons) override;
+                             platform::MsgButtons buttons, const QString& details = {}) override;
     std::vector<ShownMessage> shown;
     // Answers for Yes/No questions, in order; "No" once they run out.
     std::deque<platform::MsgAnswer> answers;

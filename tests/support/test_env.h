@@ -9,7 +9,8 @@
 
 namespace testenv {
 
-// Points XDG_CONFIG_HOME, TEMP and HOME into one folder that lives for the run.
+// Points XDG_CONFIG_HOME, XDG_STATE_HOME, TEMP and HOME into one folder that lives for
+// the run.
 void isolateUserFolders();
 QString runFolder();
 

@@ -5,6 +5,7 @@ set -euo pipefail
 
 E2E_TMP=$(mktemp -d /tmp/ondavell-e2e.XXXXXX)
 export XDG_CONFIG_HOME=$E2E_TMP/config HOME=$E2E_TMP/home TEMP=$E2E_TMP/temp
+export XDG_STATE_HOME=$E2E_TMP/state
 export XDG_RUNTIME_DIR=$E2E_TMP/runtime ONDAVELL_SHORT_SPLASH=${ONDAVELL_SHORT_SPLASH:-1}
 mkdir -p "$XDG_CONFIG_HOME" "$HOME/Desktop" "$TEMP" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

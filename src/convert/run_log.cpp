@@ -1,0 +1,147 @@
+#include "convert/run_log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace convert {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("run-");
+const QString kSuffix = QStringLiteral(".log");
+const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss.zzz");
+
+// An argument as a shell would need it, so that a command can be tried again by hand.
+QString shellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=+,@%-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString commandLine(const ToolOutcome& outcome) {
+    QStringList words{shellWord(outcome.program)};
+    for (const QString& argument : outcome.arguments)
+        words << shellWord(argument);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+RunLog::RunLog(QString folder) : folder_(std::move(folder)) {}
+
+QString RunLog::defaultFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // The specification asks for an absolute path and to ignore anything else.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/ondavell");
+}
+
+void RunLog::runStarted(const QStringList& sources) {
+    failures_.clear();
+    sourceCount_ = int(sources.size());
+    if (!openNewFile())
+        return;
+    dropOlderRuns();
+    QStringList lines{QStringLiteral("Ondavell run of ") +
+                          QDateTime::currentDateTime().toString(Qt::ISODate) +
+                          QStringLiteral(" (process %1)").arg(QCoreApplication::applicationPid()),
+                      QStringLiteral("Sources (%1):").arg(sources.size())};
+    for (const QString& source : sources)
+        lines << QStringLiteral("  ") + source;
+    write(lines);
+}
+
+void RunLog::fileStarted(int position, int count, const QString& source) {
+    quietToolLines_.clear();
+    write({QString(), QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(source)});
+}
+
+void RunLog::toolEnded(const ToolOutcome& outcome) {
+    QStringList lines{QStringLiteral("  $ ") + commandLine(outcome)};
+    if (outcome.started)
+        lines << QStringLiteral("  exit code %1").arg(outcome.exitCode);
+    else
+        lines << QStringLiteral("  could not be started (error %1)").arg(outcome.exitCode);
+    QStringList errorLines;
+    for (const QString& line : outcome.lastErrorLines(kErrorLines))
+        errorLines << QStringLiteral("  | ") + line;
+    const bool succeeded = outcome.started && outcome.exitCode == 0;
+    quietToolLines_ = succeeded ? errorLines : QStringList();
+    write(succeeded ? lines : lines + errorLines);
+}
+
+void RunLog::fileFailed(const QString& source, const QString& reason) {
+    failures_ << FileFailure{source, reason};
+    // The last tool's lines follow its command: no other tool ran since.
+    write(quietToolLines_ + QStringList{QStringLiteral("  no result: ") + reason});
+    quietToolLines_.clear();
+}
+
+void RunLog::runEnded(int kept) {
+    write({QString(), QStringLiteral("Kept %1 of %2 files; %3 gave no result.")
+                          .arg(kept)
+                          .arg(sourceCount_)
+                          .arg(failures_.size())});
+    file_.close();
+}
+
+QString RunLog::failureDetails() const {
+    QStringList lines;
+    for (const FileFailure& failure : failures_)
+        lines << failure.source + QStringLiteral(": ") + failure.reason;
+    if (!lines.isEmpty() && !path_.isEmpty())
+        lines << QString() << QStringLiteral("Run log: ") + path_;
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool RunLog::openNewFile() {
+    file_.close();
+    path_.clear();
+    written_ = 0;
+    QDir folder(folder_);
+    if (!folder.exists() && !QDir().mkpath(folder_))
+        return false;
+    // Names sort by time; a second run within the same millisecond takes the next one.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QDateTime stamp = QDateTime::currentDateTime();
+    for (int attempt = 0; attempt < 1000; ++attempt, stamp = stamp.addMSecs(1)) {
+        file_.setFileName(folder.filePath(kPrefix + stamp.toString(kStampFormat) +
+                                          QLatin1Char('-') + pid + kSuffix));
+        // The log names the user's files: it is the user's alone.
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text,
+                       QFile::ReadOwner | QFile::WriteOwner)) {
+            path_ = file_.fileName();
+            return true;
+        }
+        if (!file_.exists())
+            return false;
+    }
+    return false;
+}
+
+void RunLog::dropOlderRuns() const {
+    const QDir folder(folder_);
+    const QStringList runs = folder.entryList({kPrefix + QStringLiteral("*") + kSuffix},
+                                              QDir::Files | QDir::Hidden, QDir::Name);
+    for (qsizetype older = 0; older < runs.size() - kRunsKept; ++older)
+        QFile::remove(folder.filePath(runs.at(older)));
+}
+
+void RunLog::write(const QStringList& lines) {
+    if (!file_.isOpen() || written_ > kMostBytesPerRun)
+        return;
+    QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    written_ += bytes.size();
+    if (written_ > kMostBytesPerRun)
+        bytes += "(the rest of this run is not logged: the log is full)\n";
+    file_.write(bytes);
+    file_.flush();
+}
+
+} // namespace convert

@@ -1,0 +1,72 @@
+#pragma once
+// An account of each conversion run in the user's state folder, to read once the
+// messages are gone: the sources, every tool's command, exit code and last lines of
+// error output, and each file that gave no result and why.
+//
+// A tool that failed has its last lines of error output logged at once; one that
+// succeeded has them logged only when its file then gave no result (otherwise they are
+// progress noise).
+//
+// One file per run, "run-<yyyyMMdd-HHmmss.zzz>-<pid>.log"; starting a run keeps the
+// newest kRunsKept of them and removes the older ones. A run's file stops growing at
+// kMostBytesPerRun. A log that cannot be written is passed over: the run goes on as if
+// there were none.
+
+#include "convert/conversion_run.h"
+#include "convert/tool_runner.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace convert {
+
+struct FileFailure {
+    QString source;
+    QString reason;
+};
+
+class RunLog : public RunObserver {
+  public:
+    static constexpr int kRunsKept = 10;
+    static constexpr qint64 kMostBytesPerRun = 1024 * 1024;
+    // Error output lines logged per tool run.
+    static constexpr int kErrorLines = 8;
+
+    // The logs go into `folder`, made when the first run starts.
+    explicit RunLog(QString folder = defaultFolder());
+
+    // $XDG_STATE_HOME/ondavell, or ~/.local/state/ondavell without it.
+    static QString defaultFolder();
+
+    void runStarted(const QStringList& sources) override;
+    void fileStarted(int position, int count, const QString& source) override;
+    void toolEnded(const ToolOutcome& outcome) override;
+    void fileFailed(const QString& source, const QString& reason) override;
+    void runEnded(int kept) override;
+
+    // The files of the latest run that gave no result, in run order.
+    const QList<FileFailure>& failures() const { return failures_; }
+    // The latest run's log file; empty when it could not be written.
+    QString path() const { return path_; }
+    // Each failed file with its reason, one a line, and where the log is.
+    QString failureDetails() const;
+
+  private:
+    bool openNewFile();
+    void dropOlderRuns() const;
+    void write(const QStringList& lines);
+
+    QString folder_;
+    QString path_;
+    QFile file_;
+    qint64 written_ = 0;
+    int sourceCount_ = 0;
+    QList<FileFailure> failures_;
+    // The error output of the file's last tool when it succeeded, until the file's fate
+    // is known.
+    QStringList quietToolLines_;
+};
+
+} // namespace convert
