@@ -133,13 +133,7 @@ start_program
 add_folder "$music"
 start_converting
 results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window"
-click_at "$results" 246 567
-xdotool key ctrl+a
-xdotool type --delay 5 "$out"
-click_at "$results" 396 610
-done_box=$(wait_new_window Ondavell 60 "$results") || fail "no message after saving"
-xdotool windowactivate --sync "$done_box" key Return
-wait_gone "$done_box" 10 || fail "the Done message stayed"
+save_results_into "$results" "$out"
 saved=$(cd "$out" && LC_ALL=C ls)
 expected=$(printf '%s\n' '01 Intro (2).mp3' '01 Intro.mp3' '03 Why.mp3')
 [ "$saved" = "$expected" ] || fail "saved files: $(echo $saved)"

@@ -75,13 +75,7 @@ wait_for 10 frame_centred "$results" ||
   fail "results window frame not centred: $(frame_geometry "$results")"
 
 # Save into a folder typed into the box, then dismiss "Done.".
-click_at "$results" 246 567
-xdotool key ctrl+a
-xdotool type --delay 5 "$out"
-click_at "$results" 396 610
-done_box=$(wait_new_window Ondavell 60 "$results") || fail "no message after saving"
-xdotool windowactivate --sync "$done_box" key Return
-wait_gone "$done_box" 10 || fail "the Done message stayed"
+save_results_into "$results" "$out"
 
 # Back, convert again: the focus is on "Save Results" again, not on "< Back" that was
 # clicked last, so Return saves. Then close the results window.

@@ -145,3 +145,16 @@ forget_scanned_folder() {
 wait_scan_done() {
   wait_for "$1" grep -q '^Last%20Source%20Folder=' "$XDG_CONFIG_HOME/Brastovel.ini"
 }
+
+# On the results window $1: types the folder $2 into the output folder box, clicks
+# "Save Results" and dismisses the "Done." that follows.
+save_results_into() {
+  click_at "$1" 246 567
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$2"
+  click_at "$1" 396 610
+  local done_box
+  done_box=$(wait_new_window Ondavell 60 "$1") || fail "no message after saving"
+  xdotool windowactivate --sync "$done_box" key Return
+  wait_gone "$done_box" 10 || fail "the Done message stayed"
+}
