@@ -81,15 +81,16 @@ while [ ! -e "$stop" ] && [ $SECONDS -lt $deadline ]; do
       esac
     done
   done
+  sleep 0.005 # a pass takes a few milliseconds; leave the machine some room
 done
 EOF
 chmod 755 "$planter"
-setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$planter" "$shared" "$outside" \
-  "$stop_planting" &
-E2E_PIDS+=($!)
 
 start_x
 start_window_manager
+setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$planter" "$shared" "$outside" \
+  "$stop_planting" &
+E2E_PIDS+=($!)
 
 start_program() {
   "$app/ondavell" >>"$E2E_TMP/program.log" 2>&1 &

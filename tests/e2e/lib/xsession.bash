@@ -52,7 +52,7 @@ window_named() {
 start_window_manager() {
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_PIDS+=($!)
-  wait_for 20 wmctrl -m || fail "the window manager did not start"
+  wait_for 60 wmctrl -m || fail "the window manager did not start"
 }
 
 # Prints the ids of visible windows titled exactly $1 whose client area is $2 x $3.
