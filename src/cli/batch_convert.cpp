@@ -1,5 +1,4 @@
 #include "cli/batch_convert.h"
-#include "cli/signal_status.h"
 #include "cli/terminal_views.h"
 #include "convert/bitrate_choice.h"
 #include "convert/conversion_run.h"
@@ -42,7 +41,10 @@ class BatchConversion {
     void gatherSources(QStandardItemModel& sources);
     void skip(const QString& path, const QString& reason);
     int saveResults(const shell::ConvertedBatch& batch, int sourceCount);
-    int ended() const { return signalExitStatus(); }
+    // 128 + the number of the termination signal that ended the run, as shells count.
+    int ended() const {
+        return lifetime_.endingSignal() ? 128 + lifetime_.endingSignal() : kSomeFailed;
+    }
 
     const Options& options_;
     QString appFolder_;
@@ -65,7 +67,6 @@ int BatchConversion::run() {
     // A termination signal ends the running tool and removes the run's files, as it
     // does for the program.
     lifetime_.endOnTerminationSignals();
-    recordTerminationSignals();
     const convert::RunFolderUpkeep runFolders(lifetime_);
 
     QStandardItemModel sources;

@@ -36,7 +36,7 @@ RunLog::RunLog(QString folder) : folder_(std::move(folder)) {}
 
 QString RunLog::defaultFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The specification asks for an absolute path and to ignore anything else.
+    // A relative XDG_STATE_HOME is no state folder: fall back to the home one.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/ondavell");

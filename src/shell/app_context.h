@@ -28,11 +28,14 @@ class Lifetime {
     // into the event loop (the handler itself only writes to a pipe). Needs a running
     // QCoreApplication; call once.
     void endOnTerminationSignals();
+    // The termination signal that ended the program, or 0.
+    int endingSignal() const { return endingSignal_; }
 
   private:
     std::map<int, Cleanup> cleanups_;
     int nextId_ = 1;
     bool ending_ = false;
+    int endingSignal_ = 0;
 };
 
 // Registers a cleanup for the lifetime of a scope.

@@ -13,10 +13,11 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: one byte into the pipe the event loop watches.
-void passSignalOn(int) {
+// Only async-signal-safe work here: the signal's number, as one byte, into the pipe the
+// event loop watches.
+void passSignalOn(int signalNumber) {
     const int savedErrno = errno;
-    const char byte = 1;
+    const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -53,7 +54,10 @@ void Lifetime::endOnTerminationSignals() {
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
         char drained[64];
-        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+        ssize_t count = 0;
+        while ((count = ::read(signalPipe[0], drained, sizeof drained)) > 0) {
+            if (endingSignal_ == 0)
+                endingSignal_ = static_cast<unsigned char>(drained[0]);
         }
         endProgram();
     });

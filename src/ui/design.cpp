@@ -44,7 +44,9 @@ void paintWhite(QWidget& widget) {
     widget.setAutoFillBackground(true);
 }
 
-void makeFixedWindow(QWidget& window, int widthTwips, int heightTwips) {
+void makeWorkingWindow(QWidget& window, int widthTwips, int heightTwips) {
+    window.setFont(windowFont());
+    paintWhite(window);
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);

@@ -21,7 +21,8 @@ QFont hiddenButtonFont(); // MS Sans Serif 8.25 pt
 // White background for a design window or control.
 void paintWhite(QWidget& widget);
 
-// Gives a window a fixed client size with a minimize button and no maximize button.
-void makeFixedWindow(QWidget& window, int widthTwips, int heightTwips);
+// A working window as designed: the window font on white, a fixed client size, a
+// minimize button and no maximize button.
+void makeWorkingWindow(QWidget& window, int widthTwips, int heightTwips);
 
 } // namespace ui

@@ -19,9 +19,7 @@
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Form1"));
-    ui::makeFixedWindow(*this, 8040, 4965);
-    setFont(ui::windowFont());
-    ui::paintWhite(*this);
+    ui::makeWorkingWindow(*this, 8040, 4965);
     buildControls();
     makeSourceAdder();
     wireEvents();

@@ -18,9 +18,7 @@ ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
       saver_(context.platform.messages) {
     setObjectName(QStringLiteral("resultsWindow"));
     setWindowTitle(QStringLiteral("Preview"));
-    ui::makeFixedWindow(*this, 8040, 9465);
-    setFont(ui::windowFont());
-    ui::paintWhite(*this);
+    ui::makeWorkingWindow(*this, 8040, 9465);
     buildControls();
     wireEvents();
 }

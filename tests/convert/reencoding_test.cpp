@@ -112,13 +112,18 @@ TEST_F(Reencode, AFailedReencodingLeavesNothingBehind) {
 TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
     // The choice changes while lame runs; the file lame was told to write is the one
     // that replaces the converted file.
-    writeScript(tools, QStringLiteral("lame"), "sleep 0.3; exec \"$0.real\" \"$@\"");
+    // lame holds until the test has changed the choice, then does its work.
+    const QString release = tools + QStringLiteral("/release-lame");
+    writeScript(tools, QStringLiteral("lame"),
+                "while [ ! -e '" + QFile::encodeName(release) +
+                    "' ]; do sleep 0.01; done; exec \"$0.real\" \"$@\"");
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("lame")),
                 tools + QStringLiteral("/lame.real"));
     QTimer whileLameRuns;
     QObject::connect(&whileLameRuns, &QTimer::timeout, [&] {
         if (progress.caption().startsWith(QStringLiteral("Please wait.. "))) {
             choice = QStringLiteral("320 kbps");
+            testenv::writeFile(release, "");
             whileLameRuns.stop();
         }
     });

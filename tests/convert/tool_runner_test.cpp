@@ -108,6 +108,6 @@ TEST(ToolRunner, EndingTheProgramEndsTheRunningTool) {
     EXPECT_NE(::kill(pid, 0), 0) << "the tool must be gone";
     testenv::recoverFromProgramEnd();
     QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
     EXPECT_EQ(loop.exec(), 0) << "event loops run again after the recovery";
 }
