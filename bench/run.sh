@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table. Usage: bench/run.sh [build dir]
-# Needs a build with -DBUILD_TESTING=ON (scripts/test.sh makes one).
+# Needs a build with -DBUILD_TESTING=ON (scripts/test.sh makes one). Programs already
+# built are used as they are; only missing ones are built, two jobs at a time, since the
+# timings share the machine with whatever else runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-cmake --build "$build" -j"$(nproc)" >/dev/null
+missing=()
+for target in bench/bench_conversion bench/bench_folder_scan bench/bench_source_list \
+  bench/bench_window_run app/ondavell app/ondavell-convert; do
+  [ -x "$build/$target" ] || missing+=("$(basename "$target")")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "building ${missing[*]}" >&2
+  cmake --build "$build" -j2 --target "${missing[@]}" >/dev/null
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export QT_QPA_PLATFORM=offscreen
@@ -14,16 +24,19 @@ run() {
   "$@" 2>&1 | tee -a "$log" >&2
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+run "$build/bench/bench_window_run"
 run "$build/bench/bench_conversion"
 run "$build/bench/bench_conversion" --program "$build/app/ondavell-convert"
-run bash "$here/peak_memory.sh" "$build"
+run "$build/bench/bench_window_run" --memory
 run "$build/bench/bench_folder_scan"
-run bash "$here/startup_time.sh" "$build" 5
+run "$build/bench/bench_window_run" --startup 5
 run "$build/bench/bench_source_list" 100000
 
 echo
-printf '%-56s | %-44s | %s\n' "measure" "Ondavell" "compared with"
-printf '%s\n' "$(printf '%.0s-' {1..130})"
+echo "load average (1, 5, 15 min): $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+printf '%-60s | %-44s | %s\n' "measure" "Ondavell" "compared with"
+printf '%s\n' "$(printf '%.0s-' {1..150})"
 grep '^RESULT|' "$log" | while IFS='|' read -r _ what ours other; do
-  printf '%-56s | %-44s | %s\n' "$what" "$ours" "$other"
+  printf '%-60s | %-44s | %s\n' "$what" "$ours" "$other"
 done
