@@ -271,7 +271,7 @@ int windowRuns(const Options& options, Session& session) {
     std::printf("%s\n", qPrintable(loads));
     for (const bool cold : {true, false}) {
         const auto& runs = longest[cold];
-        std::printf("RESULT|longest event-loop gap, click to playing results, %s media "
+        std::printf("RESULT|longest event-loop gap, click to playing results, %s "
                     "cache|%.0f ms (median %.0f, p99 %.0f ms)|aim <= 20 ms; %d runs, %s\n",
                     cold ? "cold" : "warm", *std::max_element(runs.begin(), runs.end()),
                     median(runs), median(p99[cold]), int(runs.size()), qPrintable(loads));
@@ -305,7 +305,7 @@ int peakMemory(Session& session) {
                 "%s -> %s\n",
                 static_cast<long long>(peakKb[0]), static_cast<long long>(peakKb[1]),
                 qPrintable(load), qPrintable(loadAverage()));
-    std::printf("RESULT|peak memory (VmHWM), 200 x 1 s files, click to playing results|%lld "
+    std::printf("RESULT|peak memory (VmHWM), 200 x 1 s files in the window|%lld "
                 "MB|10 files: %lld MB\n",
                 static_cast<long long>(peakKb[0] / 1024), static_cast<long long>(peakKb[1] / 1024));
     return 0;

@@ -35,8 +35,8 @@ run "$build/bench/bench_source_list" 100000
 
 echo
 echo "load average (1, 5, 15 min): $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
-printf '%-60s | %-44s | %s\n' "measure" "Ondavell" "compared with"
-printf '%s\n' "$(printf '%.0s-' {1..150})"
+printf '%-62s | %-44s | %s\n' "measure" "Ondavell" "compared with"
+printf '%s\n' "$(printf '%.0s-' {1..152})"
 grep '^RESULT|' "$log" | while IFS='|' read -r _ what ours other; do
-  printf '%-60s | %-44s | %s\n' "$what" "$ours" "$other"
+  printf '%-62s | %-44s | %s\n' "$what" "$ours" "$other"
 done
