@@ -1,6 +1,5 @@
 #include "cli/batch_convert.h"
 #include "cli/terminal_views.h"
-#include "convert/bitrate_choice.h"
 #include "convert/conversion_run.h"
 #include "convert/run_folder.h"
 #include "platform/qt_system.h"
@@ -141,11 +140,7 @@ int BatchConversion::saveResults(const shell::ConvertedBatch& batch, int sourceC
 } // namespace
 
 int runProgram(const QStringList& arguments, const QString& appFolder) {
-    platform::QtSettingsBackend settings;
-    ErrorStream stream = ErrorStream::standardError();
-    TerminalMessages messages(stream);
-    const CommandLine line =
-        parseCommandLine(arguments, convert::BitrateChoice(settings, messages).stored());
+    const CommandLine line = parseCommandLine(arguments);
     switch (line.action) {
     case CommandLine::Action::Help:
         print(stdout, helpText());

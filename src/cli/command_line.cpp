@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sched.h>
 
 namespace cli {
 
@@ -18,6 +19,23 @@ QString bitrateEntry(const QString& given) {
     return convert::bitrateEntries().contains(entry) ? entry : QString();
 }
 
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+QStringList splitNameList(const QByteArray& list, bool nulSeparated) {
+    QStringList names;
+    for (const QByteArray& name : list.split(nulSeparated ? '\0' : '\n')) {
+        if (!name.isEmpty())
+            names << QFile::decodeName(name);
+    }
+    return names;
+}
+
 namespace {
 
 CommandLine usageError(const QString& error) {
@@ -26,21 +44,62 @@ CommandLine usageError(const QString& error) {
     return line;
 }
 
+// The first argument that named an option the parser does not know, as it was given
+// ("--bogus", "-x"), so the message quotes what the user typed.
+QString unknownOptionAsGiven(const QStringList& arguments, const QStringList& unknownNames) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QStringLiteral("--"))
+            break;
+        if (argument.startsWith(QStringLiteral("--"))) {
+            const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+            if (unknownNames.contains(name))
+                return QStringLiteral("--") + name;
+        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            for (const QChar letter : argument.mid(1)) {
+                if (unknownNames.contains(QString(letter)))
+                    return QStringLiteral("-") + letter;
+            }
+        }
+    }
+    return unknownNames.value(0);
+}
+
+QString outputFolderProblem(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("output folder '%1' does not exist").arg(folder);
+    if (!info.isDir())
+        return QStringLiteral("output folder '%1' is not a folder").arg(folder);
+    return {};
+}
+
 } // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultBitrate) {
+CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption bitrate({QStringLiteral("b"), QStringLiteral("bitrate")}, {},
                                      QStringLiteral("KBPS"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, {},
                                     QStringLiteral("FOLDER"));
     const QCommandLineOption recurse({QStringLiteral("r"), QStringLiteral("recursive")}, {});
+    const QCommandLineOption flat(QStringLiteral("flat"), {});
+    const QCommandLineOption update({QStringLiteral("u"), QStringLiteral("update")}, {});
+    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")}, {},
+                                  QStringLiteral("N"));
+    const QCommandLineOption filesFrom(QStringLiteral("files-from"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption nul({QStringLiteral("0"), QStringLiteral("null")}, {});
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, {});
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions({bitrate, output, recurse, quiet, help, version});
-    if (!parser.parse(arguments))
+    parser.addOptions(
+        {bitrate, output, recurse, flat, update, jobs, filesFrom, nul, quiet, help, version});
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return usageError(
+                QStringLiteral("unknown option '%1'")
+                    .arg(unknownOptionAsGiven(arguments, parser.unknownOptionNames())));
         return usageError(parser.errorText());
+    }
 
     CommandLine line;
     if (parser.isSet(help) || parser.isSet(version)) {
@@ -48,20 +107,31 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         return line;
     }
     Options& options = line.options;
-    options.bitrate = parser.isSet(bitrate) ? bitrateEntry(parser.value(bitrate)) : defaultBitrate;
+    options.bitrate = parser.isSet(bitrate) ? bitrateEntry(parser.value(bitrate)) : kDefaultBitrate;
     if (options.bitrate.isEmpty())
         return usageError(QStringLiteral("invalid bitrate '%1': use one of %2")
                               .arg(parser.value(bitrate), convert::bitrateEntries()
                                                               .join(QStringLiteral(" "))
                                                               .remove(QStringLiteral(" kbps"))));
     options.outputFolder = parser.isSet(output) ? parser.value(output) : QDir::currentPath();
-    if (!QFileInfo(options.outputFolder).isDir())
-        return usageError(
-            QStringLiteral("output folder '%1' does not exist").arg(options.outputFolder));
+    if (const QString problem = outputFolderProblem(options.outputFolder); !problem.isEmpty())
+        return usageError(problem);
+    options.jobs = usableProcessors();
+    if (parser.isSet(jobs)) {
+        bool number = false;
+        options.jobs = parser.value(jobs).toInt(&number);
+        if (!number || options.jobs < 1 || options.jobs > 256)
+            return usageError(QStringLiteral("invalid number of jobs '%1': use 1 to 256")
+                                  .arg(parser.value(jobs)));
+    }
     options.recurse = parser.isSet(recurse);
+    options.flat = parser.isSet(flat);
+    options.update = parser.isSet(update);
     options.quiet = parser.isSet(quiet);
+    options.filesFrom = parser.value(filesFrom);
+    options.nulSeparated = parser.isSet(nul);
     options.paths = parser.positionalArguments();
-    if (options.paths.isEmpty())
+    if (options.paths.isEmpty() && !parser.isSet(filesFrom))
         return usageError(QStringLiteral("no input files"));
     line.action = CommandLine::Action::Convert;
     return line;

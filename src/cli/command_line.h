@@ -7,12 +7,20 @@
 namespace cli {
 
 inline const QString kProgramName = QStringLiteral("ondavell-convert");
+// Without -b: the window's choice is never read, so a script's output does not change
+// with a click in the window.
+inline const QString kDefaultBitrate = QStringLiteral("128 kbps");
 
 struct Options {
     QString bitrate;      // one of the bitrate entries, such as "192 kbps"
     QString outputFolder; // an existing folder
     bool recurse = false;
+    bool flat = false;   // with -r: every result in the output folder itself
+    bool update = false; // skip a source whose target is there and not older
     bool quiet = false;
+    int jobs = 1;      // files converted at once
+    QString filesFrom; // a list of names to read ("-" for standard input), or ""
+    bool nulSeparated = false;
     QStringList paths;
 };
 
@@ -27,9 +35,17 @@ struct CommandLine {
 // ("192 kbps", letter case and spaces aside); "" when it is none of the entries.
 QString bitrateEntry(const QString& given);
 
-// Reads the arguments, the program's name first. `defaultBitrate` applies without -b;
-// the output folder defaults to the current folder.
-CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultBitrate);
+// The number of processors this process may run on (its affinity), at least 1.
+int usableProcessors();
+
+// Reads the arguments, the program's name first. Without -b the bitrate is
+// kDefaultBitrate, without -o the output folder is the current folder, without -j the
+// jobs are usableProcessors().
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The names of a list read from another tool: one per line, or NUL-separated. Empty
+// entries are dropped; a line's carriage return is kept (it may be part of a name).
+QStringList splitNameList(const QByteArray& list, bool nulSeparated);
 
 QString helpText();
 QString versionText();

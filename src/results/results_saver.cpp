@@ -16,8 +16,8 @@ enum SaveStep : int { kCopyFile = 128 };
 // The longest file name the file systems in use take, in bytes.
 constexpr qsizetype kLongestName = 255;
 
-// `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
-// Where the number would make the name too long, the part before it is shortened.
+} // namespace
+
 QString numberedName(const QString& name, int number) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     QString base = dot < 0 ? name : name.left(dot);
@@ -28,6 +28,8 @@ QString numberedName(const QString& name, int number) {
         base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
     return base + tail;
 }
+
+namespace {
 
 // The name to save under: a file this save already wrote is never replaced, so a later
 // result of the same name takes the next number free of them. Files that were in the

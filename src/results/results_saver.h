@@ -9,6 +9,10 @@
 
 namespace results {
 
+// `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
+// Where the number would make the name too long, the part before it is shortened.
+QString numberedName(const QString& name, int number);
+
 class ResultsSaver {
   public:
     explicit ResultsSaver(platform::MessageBoxes& messages);

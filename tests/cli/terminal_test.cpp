@@ -17,22 +17,60 @@ TEST(CommandLine, BitrateIsANumberOrAnEntryOfTheList) {
 }
 
 TEST(CommandLine, DefaultsAndOptions) {
-    const cli::CommandLine plain = cli::parseCommandLine(
-        {QStringLiteral("ondavell-convert"), QStringLiteral("a.flac")}, QStringLiteral("64 kbps"));
+    const cli::CommandLine plain =
+        cli::parseCommandLine({QStringLiteral("ondavell-convert"), QStringLiteral("a.flac")});
     ASSERT_EQ(plain.action, cli::CommandLine::Action::Convert);
-    EXPECT_EQ(plain.options.bitrate, QStringLiteral("64 kbps"));
-    EXPECT_FALSE(plain.options.recurse);
+    EXPECT_EQ(plain.options.bitrate, QStringLiteral("128 kbps"));
+    EXPECT_FALSE(plain.options.recurse || plain.options.flat || plain.options.update);
+    EXPECT_EQ(plain.options.jobs, cli::usableProcessors());
 
     const cli::CommandLine all = cli::parseCommandLine(
-        {QStringLiteral("ondavell-convert"), QStringLiteral("-rqb"), QStringLiteral("320"),
-         QStringLiteral("--output"), QStringLiteral("/"), QStringLiteral("--"),
-         QStringLiteral("-odd name.flac")},
-        QStringLiteral("64 kbps"));
+        {QStringLiteral("ondavell-convert"), QStringLiteral("-rqub"), QStringLiteral("320"),
+         QStringLiteral("--output"), QStringLiteral("/"), QStringLiteral("-j3"),
+         QStringLiteral("--flat"), QStringLiteral("--files-from=-"), QStringLiteral("-0"),
+         QStringLiteral("--"), QStringLiteral("-odd name.flac")});
     ASSERT_EQ(all.action, cli::CommandLine::Action::Convert) << all.error.toStdString();
     EXPECT_EQ(all.options.bitrate, QStringLiteral("320 kbps"));
-    EXPECT_TRUE(all.options.recurse && all.options.quiet);
+    EXPECT_TRUE(all.options.recurse && all.options.quiet && all.options.update &&
+                all.options.flat && all.options.nulSeparated);
+    EXPECT_EQ(all.options.jobs, 3);
+    EXPECT_EQ(all.options.filesFrom, QStringLiteral("-"));
     EXPECT_EQ(all.options.outputFolder, QStringLiteral("/"));
     EXPECT_EQ(all.options.paths, QStringList{QStringLiteral("-odd name.flac")});
+
+    // A list alone is input enough.
+    EXPECT_EQ(cli::parseCommandLine({QStringLiteral("ondavell-convert"),
+                                     QStringLiteral("--files-from"), QStringLiteral("list")})
+                  .action,
+              cli::CommandLine::Action::Convert);
+}
+
+TEST(CommandLine, UsageErrorsSayWhatWasGiven) {
+    const auto error = [](QStringList arguments) {
+        arguments.prepend(QStringLiteral("ondavell-convert"));
+        const cli::CommandLine line = cli::parseCommandLine(arguments);
+        EXPECT_EQ(line.action, cli::CommandLine::Action::UsageError);
+        return line.error.toStdString();
+    };
+    EXPECT_EQ(error({QStringLiteral("--bogus"), QStringLiteral("a.flac")}),
+              "unknown option '--bogus'");
+    EXPECT_EQ(error({QStringLiteral("--bogus=1"), QStringLiteral("a.flac")}),
+              "unknown option '--bogus'");
+    EXPECT_EQ(error({QStringLiteral("-rx"), QStringLiteral("a.flac")}), "unknown option '-x'");
+    EXPECT_EQ(error({QStringLiteral("-o"), QStringLiteral("/etc/hostname"), QStringLiteral("a")}),
+              "output folder '/etc/hostname' is not a folder");
+    EXPECT_EQ(error({QStringLiteral("-o"), QStringLiteral("/no/such"), QStringLiteral("a")}),
+              "output folder '/no/such' does not exist");
+    EXPECT_EQ(error({QStringLiteral("-j"), QStringLiteral("0"), QStringLiteral("a")}),
+              "invalid number of jobs '0': use 1 to 256");
+    EXPECT_EQ(error({}), "no input files");
+}
+
+TEST(CommandLine, NameListsFromOtherTools) {
+    EXPECT_EQ(cli::splitNameList("a.flac\nb c.flac\n\n", false),
+              (QStringList{QStringLiteral("a.flac"), QStringLiteral("b c.flac")}));
+    EXPECT_EQ(cli::splitNameList(QByteArray("new\nline.flac\0x.flac\0", 21), true),
+              (QStringList{QStringLiteral("new\nline.flac"), QStringLiteral("x.flac")}));
 }
 
 struct Captured {
