@@ -20,9 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <cstdio>
 
@@ -62,9 +62,6 @@ RunOutcome convertThroughRun(const QStringList& sources, const QString& bitrate)
     platform::SystemClock clock;
     const platform::Platform platform{app.messages, app.dialogs, app.shell,    app.settings,
                                       random,       clock,       app.processes};
-    QStandardItemModel list;
-    for (const QString& source : sources)
-        list.appendRow(new QStandardItem(source));
     Views views;
     convert::ConversionRun conversion(platform, app.lifetime, app.context.appFolder, views, views);
 
@@ -84,7 +81,16 @@ RunOutcome convertThroughRun(const QStringList& sources, const QString& bitrate)
     timer.start();
     sinceEvents.start();
     watcher.start(0);
-    const auto batch = conversion.run(list, [&bitrate] { return bitrate; });
+    std::optional<shell::ConvertedBatch> batch;
+    bool over = false;
+    conversion.setFinished([&](const convert::RunReport& report) {
+        if (!report.cutShort)
+            batch = report.batch;
+        over = true;
+    });
+    if (conversion.start(sources, [&bitrate] { return bitrate; }))
+        while (!over)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     outcome.longestGapMs = std::max(outcome.longestGapMs, sinceEvents.elapsed());
     outcome.seconds = timer.nsecsElapsed() / 1e9;
     watcher.stop();

@@ -28,15 +28,18 @@ int main(int argc, char* argv[]) {
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
     MainWindow mainWindow(context);
-    mainWindow.load();
+    mainWindow.load([&mainWindow, &lifetime] {
+        if (lifetime.ending())
+            return;
+        mainWindow.show();
+        // After the start-up steps and once the window shows, what the command line
+        // names (a file manager's "Open With") joins the list.
+        const QStringList named = QApplication::arguments().mid(1);
+        if (!named.isEmpty())
+            QTimer::singleShot(0, &mainWindow,
+                               [&mainWindow, named] { mainWindow.addFromCommandLine(named); });
+    });
     if (lifetime.ending())
         return 0;
-    mainWindow.show();
-    // After the start-up steps and once the window shows, what the command line names
-    // (a file manager's "Open With") joins the list.
-    const QStringList named = QApplication::arguments().mid(1);
-    if (!named.isEmpty())
-        QTimer::singleShot(0, &mainWindow,
-                           [&mainWindow, named] { mainWindow.addFromCommandLine(named); });
     return app.exec();
 }

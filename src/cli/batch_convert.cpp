@@ -10,18 +10,23 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStandardItemModel>
+#include <QTimer>
 #include <cstdio>
 
 namespace cli {
 
 namespace {
 
-// A terminal has no file dialogs; nothing here asks for one.
+// A terminal has no file dialogs and opens nothing; nothing here asks for either.
 class NoDialogs : public platform::FileDialogs {
   public:
     QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
     QString browseForFolder(const QString&, const QString&) override { return {}; }
+};
+
+class NoShell : public platform::Shell {
+  public:
+    bool openUrl(const QUrl&) override { return false; }
 };
 
 void print(FILE* stream, const QString& text) {
@@ -37,9 +42,11 @@ class BatchConversion {
     int run();
 
   private:
-    void gatherSources(QStandardItemModel& sources);
+    QStringList gatherSources();
     void skip(const QString& path, const QString& reason);
-    int saveResults(const shell::ConvertedBatch& batch, int sourceCount);
+    void converted(const convert::RunReport& report);
+    int saveResults(const convert::RunReport& report);
+    void end(int status);
     // 128 + the number of the termination signal that ended the run, as shells count.
     int ended() const {
         return lifetime_.endingSignal() ? 128 + lifetime_.endingSignal() : kSomeFailed;
@@ -51,7 +58,7 @@ class BatchConversion {
     TerminalMessages messages_{stream_};
     TerminalProgress progress_;
     NoDialogs dialogs_;
-    platform::QtShell shell_;
+    NoShell shell_;
     platform::QtSettingsBackend settings_;
     platform::StdRandomSource random_;
     platform::SystemClock clock_;
@@ -60,58 +67,44 @@ class BatchConversion {
                                  random_,   clock_,   processes_};
     shell::Lifetime lifetime_;
     int skipped_ = 0;
+    int status_ = kSomeFailed;
 };
 
 int BatchConversion::run() {
-    // A termination signal ends the running tool and removes the run's files, as it
-    // does for the program.
-    lifetime_.endOnTerminationSignals();
     const convert::RunFolderUpkeep runFolders(lifetime_);
-
-    QStandardItemModel sources;
-    gatherSources(sources);
-    if (lifetime_.ending())
-        return ended();
+    // Until the run starts there is nothing of ours to clean up: a termination signal
+    // during the scan ends the program as it would any other.
+    const QStringList sources = gatherSources();
+    // From here on a termination signal ends the running tool and removes the run's
+    // files, as it does for the program.
+    lifetime_.endOnTerminationSignals();
     convert::ConversionRun conversion(platform_, lifetime_, appFolder_, progress_, progress_);
     conversion.setObserver(&progress_);
+    conversion.setFinished([this](const convert::RunReport& report) { converted(report); });
     const QString bitrate = options_.bitrate;
-    const std::optional<shell::ConvertedBatch> batch =
-        conversion.run(sources, [&bitrate] { return bitrate; });
-    stream_.endProgress();
-    if (lifetime_.ending())
-        return ended();
-    if (!batch) // nothing to convert; the run said so
-        return kSomeFailed;
-    if (batch->files.isEmpty()) {
-        messages_.show(QStringLiteral("Failed to convert file(s)."), QStringLiteral("Ondavell"),
-                       platform::MsgIcon::None, platform::MsgButtons::Ok);
-        return kSomeFailed;
-    }
-    return saveResults(*batch, sources.rowCount());
+    if (!conversion.start(sources, [bitrate] { return bitrate; }))
+        return kSomeFailed; // nothing to convert; the run said so
+    QCoreApplication::exec();
+    return lifetime_.ending() ? ended() : status_;
 }
 
-void BatchConversion::gatherSources(QStandardItemModel& sources) {
-    const auto add = [&sources](const QString& path) {
-        sources.appendRow(new QStandardItem(path));
-    };
+QStringList BatchConversion::gatherSources() {
+    QStringList sources;
     for (const QString& path : options_.paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            add(info.absoluteFilePath());
+            sources << info.absoluteFilePath();
         } else if (!options_.recurse) {
             skip(path, QStringLiteral("is a folder (use -r to convert the FLAC files in it); "
                                       "skipped"));
         } else {
-            const QStringList files = sources::flacFilesInTree(
-                info.absoluteFilePath(),
-                [this](const QString& folder, const QString& reason) {
+            sources << sources::flacFilesInTree(
+                info.absoluteFilePath(), [this](const QString& folder, const QString& reason) {
                     skip(folder, QStringLiteral("cannot be read (%1); skipped").arg(reason));
-                },
-                [this] { return lifetime_.ending(); });
-            for (const QString& file : files)
-                add(file);
+                });
         }
     }
+    return sources;
 }
 
 void BatchConversion::skip(const QString& path, const QString& reason) {
@@ -119,22 +112,41 @@ void BatchConversion::skip(const QString& path, const QString& reason) {
     stream_.printLine(kProgramName + QStringLiteral(": '") + path + QStringLiteral("' ") + reason);
 }
 
-int BatchConversion::saveResults(const shell::ConvertedBatch& batch, int sourceCount) {
+void BatchConversion::converted(const convert::RunReport& report) {
+    stream_.endProgress();
+    if (report.cutShort)
+        return; // the program is ending; its status comes from the signal
+    if (report.batch.files.isEmpty()) {
+        messages_.show(QStringLiteral("Failed to convert file(s)."), QStringLiteral("Ondavell"),
+                       platform::MsgIcon::None, platform::MsgButtons::Ok);
+        end(kSomeFailed);
+        return;
+    }
+    end(saveResults(report));
+}
+
+int BatchConversion::saveResults(const convert::RunReport& report) {
     results::ConvertedFiles files(convert::removeRunFolder);
-    files.take(batch);
-    const int problemsBefore = messages_.problems();
+    files.take(report.batch);
+    results::SaveReport saved;
     {
         const shell::ScopedCleanup discardOnEnd(lifetime_, [&files] { files.discard(); });
-        results::ResultsSaver(messages_).saveAll(files, options_.outputFolder);
+        saved = results::ResultsSaver(messages_).save(files, options_.outputFolder);
     }
     files.discard();
-    // A signal that came during the save still counts.
-    QCoreApplication::processEvents();
-    if (lifetime_.ending())
-        return ended();
-    const bool everySaved = messages_.problems() == problemsBefore;
-    const bool everyConverted = files.count() == sourceCount && progress_.failures() == 0;
-    return everySaved && everyConverted && skipped_ == 0 ? kAllSaved : kSomeFailed;
+    if (saved.folderMissing)
+        messages_.show(QStringLiteral("Output folder not exists."), QStringLiteral("Ondavell"),
+                       platform::MsgIcon::Exclamation, platform::MsgButtons::Ok);
+    const bool everyConverted =
+        report.failures().isEmpty() && report.batch.files.size() == report.files.size();
+    return saved.allSaved() && everyConverted && skipped_ == 0 ? kAllSaved : kSomeFailed;
+}
+
+void BatchConversion::end(int status) {
+    status_ = status;
+    // One more pass of the event loop first: a termination signal that came during the
+    // save still counts.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
 }
 
 } // namespace

@@ -65,6 +65,11 @@ void TerminalProgress::fileStarted(int position, int count, const QString& sourc
             QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(shell::fileNamePart(source)));
 }
 
+void TerminalProgress::fileReported(int, int, const convert::FileReport& report) {
+    if (report.gaveNoResult())
+        fileFailed(report.source, report.reason());
+}
+
 void TerminalProgress::fileFailed(const QString& source, const QString& reason) {
     ++failures_;
     stream_.printLine(kProgramName + QStringLiteral(": ") + source + QStringLiteral(": ") + reason);
@@ -72,17 +77,15 @@ void TerminalProgress::fileFailed(const QString& source, const QString& reason) 
 
 platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, platform::MsgIcon,
                                            platform::MsgButtons buttons, const QString& details) {
-    if (text != QStringLiteral("Done.")) {
-        ++problems_;
-        // A message box breaks lines with CR LF or a lone CR.
-        QString lines = text;
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        stream_.printLine(kProgramName + QStringLiteral(": ") + lines);
-        // What a window offers behind its details button follows, indented.
-        for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            stream_.printLine(QStringLiteral("  ") + line);
-    }
+    ++problems_;
+    // A message box breaks lines with CR LF or a lone CR.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    stream_.printLine(kProgramName + QStringLiteral(": ") + lines);
+    // What a window offers behind its details button follows, indented.
+    for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        stream_.printLine(QStringLiteral("  ") + line);
     return buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::No
                                                   : platform::MsgAnswer::Ok;
 }

@@ -45,7 +45,8 @@ class TerminalProgress : public shell::ProgressView,
     void setCaption(const QString&) override {}
     void setBusy(bool) override {}
     void fileStarted(int position, int count, const QString& source) override;
-    void fileFailed(const QString& source, const QString& reason) override;
+    void fileReported(int position, int count, const convert::FileReport& report) override;
+    void fileFailed(const QString& source, const QString& reason);
     int failures() const { return failures_; }
 
   private:
@@ -55,8 +56,7 @@ class TerminalProgress : public shell::ProgressView,
 };
 
 // The engine's message boxes as lines: each text, then its details, is printed and
-// counted as a problem, except "Done.", which a terminal leaves unsaid. No question is
-// ever answered "Yes".
+// counted. No question is ever answered "Yes".
 class TerminalMessages : public platform::MessageBoxes {
   public:
     explicit TerminalMessages(ErrorStream& stream) : stream_(stream) {}

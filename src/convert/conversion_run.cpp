@@ -1,17 +1,11 @@
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
-#include "convert/reencoding.h"
 #include "convert/run_folder.h"
-#include "convert/tool_runner.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 
-#include <QAbstractItemModel>
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QPersistentModelIndex>
-#include <QScopeGuard>
-#include <algorithm>
+#include <QTimer>
 
 namespace convert {
 
@@ -25,15 +19,6 @@ constexpr int kRunFolder = 132; // the run's own folder
 constexpr int kDrawName = 132;  // a free name for the converted file
 } // namespace step
 
-// The rows of the sources as the run found them. A row removed or cleared during the
-// run becomes invalid and is passed over when its turn comes.
-QList<QPersistentModelIndex> snapshotRows(const QAbstractItemModel& sources) {
-    QList<QPersistentModelIndex> rows;
-    for (int row = 0; row < sources.rowCount(); ++row)
-        rows << QPersistentModelIndex(sources.index(row, 0));
-    return rows;
-}
-
 // The share of files begun, the current one included.
 int progressValue(int position, int rowCount) {
     if (rowCount <= 0)
@@ -41,15 +26,39 @@ int progressValue(int position, int rowCount) {
     return std::min(100, qRound(100.0 * position / rowCount));
 }
 
-// The sources as the rows give them when the run starts.
-QStringList sourcePaths(const QAbstractItemModel& sources) {
-    QStringList paths;
-    for (int row = 0; row < sources.rowCount(); ++row)
-        paths << sources.index(row, 0).data().toString();
-    return paths;
-}
-
 } // namespace
+
+// One file in hand: its tools run one after the other on the slot's runner.
+struct ConversionRun::Slot {
+    explicit Slot(ConversionRun& run)
+        : runner(run.platform_.processes, run.lifetime_, &run.progress_) {}
+    ToolRunner runner;
+    bool busy = false;
+    int position = 0;
+    QString converted;
+    std::optional<LameRun> lame;
+    FileReport report;
+};
+
+struct ConversionRun::ActiveRun {
+    QStringList sources;
+    std::function<QString()> bitrateText;
+    std::unique_ptr<shell::SourceRows> rows;
+    std::vector<std::unique_ptr<Slot>> inFlight;
+    QList<std::optional<FileReport>> reports; // by position, filled as files end
+    int begun = 0;                            // positions whose turn has come
+    int told = 0;                             // positions told to the observer, in order
+    bool filling = false;
+    bool finishing = false;
+    RunReport report;
+    std::optional<shell::ScopedCleanup> onProgramEnd;
+
+    int count() const { return int(sources.size()); }
+    bool anyBusy() const {
+        return std::any_of(inFlight.begin(), inFlight.end(),
+                           [](const auto& slot) { return slot->busy; });
+    }
+};
 
 ConversionRun::ConversionRun(const platform::Platform& platform, shell::Lifetime& lifetime,
                              QString appFolder, shell::ProgressView& progress,
@@ -57,41 +66,32 @@ ConversionRun::ConversionRun(const platform::Platform& platform, shell::Lifetime
     : platform_(platform), lifetime_(lifetime), appFolder_(std::move(appFolder)),
       progress_(progress), pointer_(pointer) {}
 
-std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel& sources,
-                                                        std::function<QString()> bitrateText) {
-    if (running_)
-        return std::nullopt;
-    if (sources.rowCount() == 0) {
-        say(QStringLiteral("No files added."));
-        return std::nullopt;
-    }
-    running_ = true;
-    const auto runOver = qScopeGuard([this] { running_ = false; });
-    if (observer_)
-        observer_->runStarted(sourcePaths(sources));
+ConversionRun::~ConversionRun() = default;
 
-    shell::ConvertedBatch batch;
-    batch.runFolder = prepareRunFolder();
+bool ConversionRun::start(QStringList sources, std::function<QString()> bitrateText,
+                          std::unique_ptr<shell::SourceRows> rows) {
+    if (run_)
+        return false;
+    if (sources.isEmpty()) {
+        say(QStringLiteral("No files added."));
+        return false;
+    }
+    run_ = std::make_unique<ActiveRun>();
+    run_->sources = std::move(sources);
+    run_->bitrateText = std::move(bitrateText);
+    run_->rows = std::move(rows);
+    run_->reports.resize(run_->count());
+    if (observer_)
+        observer_->runStarted(run_->sources);
+    run_->report.batch.runFolder = prepareRunFolder();
     // Until they are handed over, the run's files go with the program should it end
     // during the run.
-    const shell::ScopedCleanup onProgramEnd(lifetime_,
-                                            [&batch] { removeRunFolder(batch.runFolder); });
-    const ToolRunner runner(platform_.processes, lifetime_, &progress_,
-                            [this](const ToolOutcome& outcome) {
-                                lastTool_ = outcome;
-                                if (observer_)
-                                    observer_->toolEnded(outcome);
-                            });
-    const Reencoding reencoding{runner, platform_.messages, appFolder_, std::move(bitrateText)};
-    if (!batch.runFolder.isEmpty())
-        convertAll(sources, reencoding, batch);
-    if (lifetime_.ending()) {
-        removeRunFolder(batch.runFolder);
-        return std::nullopt;
-    }
-    if (observer_)
-        observer_->runEnded(int(batch.files.size()));
-    return handOver(batch);
+    run_->onProgramEnd.emplace(lifetime_, [this] { cutShort(); });
+    for (int made = 0; made < filesInFlight_; ++made)
+        run_->inFlight.push_back(std::make_unique<Slot>(*this));
+    // The first file begins from the event loop, as every later one does.
+    QTimer::singleShot(0, &context_, [this] { fillSlots(); });
+    return true;
 }
 
 QString ConversionRun::prepareRunFolder() const {
@@ -107,88 +107,159 @@ QString ConversionRun::prepareRunFolder() const {
     return trap.at(step::kRunFolder, [&] { return makeRunFolder(temporaryFolder); });
 }
 
-void ConversionRun::convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
-                               shell::ConvertedBatch& batch) {
-    const QList<QPersistentModelIndex> rows = snapshotRows(sources);
-    for (int position = 1; position <= rows.size() && !lifetime_.ending(); ++position) {
-        QCoreApplication::processEvents();
-        const QPersistentModelIndex& row = rows.at(position - 1);
-        if (lifetime_.ending() || !row.isValid())
-            continue;
-        pointer_.setBusy(true);
-        progress_.setValue(progressValue(position, sources.rowCount()));
-        const QString source = row.data().toString();
-        lastTool_.reset();
-        if (observer_)
-            observer_->fileStarted(position, int(rows.size()), source);
-        if (fileStarted_)
-            fileStarted_(row.row() + 1);
-        if (auto converted = convertOne(source, batch.runFolder, reencoding))
-            batch.files << *converted;
-        else if (observer_ && !lifetime_.ending())
-            observer_->fileFailed(source, failureReason(source));
+void ConversionRun::fillSlots() {
+    if (!run_ || run_->filling)
+        return;
+    // No folder, no file: the run ends without beginning any.
+    if (run_->report.batch.runFolder.isEmpty())
+        run_->begun = run_->count();
+    run_->filling = true;
+    for (auto& slot : run_->inFlight) {
+        // A file that ends at once (not there, not a regular file) frees its slot again.
+        while (run_ && !slot->busy && run_->begun < run_->count() && !lifetime_.ending())
+            beginFile(*slot, ++run_->begun);
+        if (!run_)
+            return;
+    }
+    run_->filling = false;
+    tellInOrder();
+    // Finished from the event loop: the runner that told of the last tool's end is
+    // still on the stack here.
+    if (!run_->anyBusy() && run_->begun == run_->count() && !run_->finishing) {
+        run_->finishing = true;
+        QTimer::singleShot(0, &context_, [this] {
+            if (run_)
+                finish();
+        });
     }
 }
 
-std::optional<shell::ConvertedFile> ConversionRun::convertOne(const QString& source,
-                                                              const QString& runFolder,
-                                                              const Reencoding& reencoding) {
+void ConversionRun::beginFile(Slot& slot, int position) {
+    const QString& source = run_->sources.at(position - 1);
+    slot.position = position;
+    slot.report = FileReport{source, FileReport::Result::Removed, std::nullopt, {}};
+    const int rowNow = run_->rows ? run_->rows->rowNow(position) : position;
+    if (rowNow == 0) {
+        run_->reports[position - 1] = slot.report;
+        return;
+    }
+    slot.busy = true;
+    pointer_.setBusy(true);
+    progress_.setValue(progressValue(position, run_->rows ? run_->rows->count() : run_->count()));
+    if (observer_)
+        observer_->fileStarted(position, run_->count(), source);
+    if (fileStarted_)
+        fileStarted_(rowNow);
     // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
     // block ffmpeg or give nothing: no tool starts for it.
-    if (!isRegularSource(source))
-        return std::nullopt;
-    shell::Trap trap(platform_.messages, kLocation);
-    const QString converted = trap.at(step::kDrawName, [&] {
-        return drawConvertedFilePath(platform_.random, platform_.clock, runFolder);
-    });
-    if (converted.isEmpty())
-        return std::nullopt;
-
-    const int exitCode = reencoding.runner.runAndWait(appFolder_ + QStringLiteral("/ffmpeg"),
-                                                      ffmpegArguments(source, converted));
-    // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
-    if (exitCode != 0)
-        shell::deleteFileQuietly(converted);
-    if (lifetime_.ending())
-        return std::nullopt;
-    reencode(converted, reencoding);
-    if (lifetime_.ending())
-        return std::nullopt;
-    if (!isConvertedFile(converted)) {
-        shell::deleteFileQuietly(converted);
-        return std::nullopt;
+    if (!isRegularSource(source)) {
+        fileDone(slot, QFileInfo::exists(source) ? FileReport::Result::NotRegularFile
+                                                 : FileReport::Result::NoSuchFile);
+        return;
     }
-    return shell::ConvertedFile{displayName(source), converted};
+    shell::Trap trap(platform_.messages, kLocation);
+    slot.converted = trap.at(step::kDrawName, [&] {
+        return drawConvertedFilePath(platform_.random, platform_.clock,
+                                     run_->report.batch.runFolder);
+    });
+    if (slot.converted.isEmpty()) {
+        fileDone(slot, FileReport::Result::NoName);
+        return;
+    }
+    slot.runner.start(appFolder_ + QStringLiteral("/ffmpeg"),
+                      ffmpegArguments(source, slot.converted),
+                      [this, &slot](const ToolOutcome& outcome) { ffmpegEnded(slot, outcome); });
 }
 
-shell::ConvertedBatch ConversionRun::handOver(shell::ConvertedBatch& batch) {
+void ConversionRun::ffmpegEnded(Slot& slot, const ToolOutcome& outcome) {
+    if (!run_ || lifetime_.ending())
+        return;
+    slot.report.tools << outcome;
+    // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
+    if (!outcome.succeeded())
+        shell::deleteFileQuietly(slot.converted);
+    slot.lame = prepareReencoding(slot.converted, run_->bitrateText(), platform_.messages);
+    if (!slot.lame) {
+        fileDone(slot, FileReport::Result::NoAudio);
+        return;
+    }
+    slot.runner.start(appFolder_ + QStringLiteral("/lame"), slot.lame->arguments,
+                      [this, &slot](const ToolOutcome& ended) { lameEnded(slot, ended); });
+}
+
+void ConversionRun::lameEnded(Slot& slot, const ToolOutcome& outcome) {
+    if (!run_ || lifetime_.ending())
+        return;
+    slot.report.tools << outcome;
+    finishReencoding(slot.converted, *slot.lame, outcome, false, platform_.messages);
+    fileDone(slot, FileReport::Result::NoAudio);
+}
+
+void ConversionRun::fileDone(Slot& slot, FileReport::Result failure) {
+    FileReport& report = slot.report;
+    if (!slot.converted.isEmpty() && isConvertedFile(slot.converted)) {
+        report.result = FileReport::Result::Converted;
+        report.converted = shell::ConvertedFile{displayName(report.source), slot.converted};
+    } else {
+        if (!slot.converted.isEmpty())
+            shell::deleteFileQuietly(slot.converted);
+        const bool toolFailed = !report.tools.isEmpty() && !report.tools.last().succeeded();
+        report.result = toolFailed ? FileReport::Result::ToolFailed : failure;
+    }
+    run_->reports[slot.position - 1] = report;
+    slot.busy = false;
+    slot.converted.clear();
+    slot.lame.reset();
+    fillSlots();
+}
+
+void ConversionRun::tellInOrder() {
+    // Files may end out of order when several are in flight; they are told, and their
+    // results kept, in source order.
+    while (run_->told < run_->count() && run_->reports.at(run_->told)) {
+        const FileReport& report = *run_->reports.at(run_->told);
+        ++run_->told;
+        run_->report.files << report;
+        if (report.converted)
+            run_->report.batch.files << *report.converted;
+        if (observer_ && report.result != FileReport::Result::Removed)
+            observer_->fileReported(run_->told, run_->count(), report);
+    }
+}
+
+void ConversionRun::finish() {
+    // Sources never begun (no run folder) are passed over.
+    for (int position = run_->told + 1; position <= run_->count(); ++position)
+        run_->report.files << FileReport{
+            run_->sources.at(position - 1), FileReport::Result::Removed, std::nullopt, {}};
+    const std::unique_ptr<ActiveRun> run = std::move(run_);
+    run->onProgramEnd.reset();
+    RunReport& report = run->report;
     // The kept files, and their folder, belong to the results from here on; a run that
     // kept nothing leaves nothing behind.
-    if (batch.files.isEmpty()) {
-        removeRunFolder(batch.runFolder);
-        batch.runFolder.clear();
+    if (report.batch.files.isEmpty()) {
+        removeRunFolder(report.batch.runFolder);
+        report.batch.runFolder.clear();
     }
     pointer_.setBusy(false);
     progress_.setValue(0);
-    return std::move(batch);
+    if (observer_)
+        observer_->runFinished(report);
+    if (finished_)
+        finished_(report);
 }
 
-QString ConversionRun::failureReason(const QString& source) const {
-    if (!lastTool_) {
-        if (!QFileInfo::exists(source))
-            return QStringLiteral("no such file");
-        return isRegularSource(source) ? QStringLiteral("no tool was started")
-                                       : QStringLiteral("not a regular file");
-    }
-    const QString tool = QFileInfo(lastTool_->program).fileName();
-    if (!lastTool_->started)
-        return tool + QStringLiteral(" could not be started");
-    if (lastTool_->exitCode == 0)
-        return QStringLiteral("no MP3 audio in the result");
-    QString reason =
-        tool + QStringLiteral(" exited with code ") + QString::number(lastTool_->exitCode);
-    const QString lastLine = lastTool_->lastErrorLines(1).value(0);
-    return lastLine.isEmpty() ? reason : reason + QStringLiteral(": ") + lastLine;
+void ConversionRun::cutShort() {
+    // The program ends: the tools are ended (as they were already, by their runners),
+    // and nothing of the run stays.
+    const std::unique_ptr<ActiveRun> run = std::move(run_);
+    run->onProgramEnd.reset();
+    run->inFlight.clear();
+    removeRunFolder(run->report.batch.runFolder);
+    RunReport report;
+    report.cutShort = true;
+    if (finished_)
+        finished_(report);
 }
 
 void ConversionRun::say(const QString& text) const {

@@ -1,24 +1,27 @@
 #pragma once
 // "Start Converting": every listed FLAC file goes through ffmpeg into a run folder of
 // its own inside the temporary folder, is re-encoded at the chosen bit rate, and the
-// files that hold audio are handed over for the results.
+// files that hold audio are handed over for the results. The run goes on beside the
+// event loop: each step starts when the tool before it has ended.
 
+#include "convert/reencoding.h"
+#include "convert/run_report.h"
 #include "convert/tool_runner.h"
 #include "platform/platform.h"
 #include "shell/app_context.h"
 #include "shell/converted_file.h"
 #include "shell/views.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
-
-class QAbstractItemModel;
+#include <vector>
 
 namespace convert {
-
-struct Reencoding;
 
 // Hears about a run file by file (a terminal shows it this way, the run log keeps it).
 class RunObserver {
@@ -26,62 +29,77 @@ class RunObserver {
     virtual ~RunObserver() = default;
     // The run begins over these sources, in list order.
     virtual void runStarted(const QStringList& /*sources*/) {}
-    // `position` counts from 1 up to `count`, the rows the run found at its start.
-    virtual void fileStarted(int position, int count, const QString& source) = 0;
-    // A tool run for the current file has ended (or could not start).
-    virtual void toolEnded(const ToolOutcome& /*outcome*/) {}
-    // The file gave no result; `reason` says why in a few words.
-    virtual void fileFailed(const QString& source, const QString& reason) = 0;
-    // The run is over with `kept` files for the results. A run cut short by the program
-    // ending is not told.
-    virtual void runEnded(int /*kept*/) {}
+    // A file's turn has come; `position` counts from 1 up to `count`, the sources the
+    // run was given.
+    virtual void fileStarted(int /*position*/, int /*count*/, const QString& /*source*/) {}
+    // What became of a begun file, told in source order whatever order files end in.
+    virtual void fileReported(int /*position*/, int /*count*/, const FileReport& /*report*/) {}
+    // The run is over. A run cut short by the program ending is not told.
+    virtual void runFinished(const RunReport& /*report*/) {}
 };
 
 class ConversionRun {
   public:
+    using Finished = std::function<void(const RunReport& report)>;
+
     ConversionRun(const platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
                   shell::ProgressView& progress, shell::BusyPointer& pointer);
+    ~ConversionRun();
+    ConversionRun(const ConversionRun&) = delete;
+    ConversionRun& operator=(const ConversionRun&) = delete;
 
-    // Converts the sources (the text of each row's first column is a path) in order.
-    // The rows are taken as they are when the run starts; a row removed meanwhile is
-    // passed over when its turn comes. The bitrate text is read once per file.
+    // Starts converting `sources` (paths, in list order) and returns at once; the
+    // report comes through the finished callback, from the event loop. `rows`, when
+    // given, tells which sources are still listed: a removed one is passed over when
+    // its turn comes. The bitrate text is read once per file.
     //
-    // Gives the batch of kept files, in source order: its files are empty when nothing
-    // converted (its folder is then gone already). Gives nothing when there was no run
-    // to show: no rows ("No files added." is said), a run already going (a second start
-    // changes nothing), or the program ending (the run's files are gone).
-    std::optional<shell::ConvertedBatch> run(const QAbstractItemModel& sources,
-                                             std::function<QString()> bitrateText);
+    // Returns false when no run starts: no sources ("No files added." is said) or a run
+    // already going (a second start changes nothing).
+    //
+    // The report's batch holds the kept files in source order; without any its folder
+    // is gone already. When the program ends during the run, the running tools are
+    // ended, the run's files removed and the report says it was cut short.
+    bool start(QStringList sources, std::function<QString()> bitrateText,
+               std::unique_ptr<shell::SourceRows> rows = nullptr);
+    bool running() const { return bool(run_); }
 
-    bool running() const { return running_; }
-
+    // Hears every finished run's report.
+    void setFinished(Finished finished) { finished_ = std::move(finished); }
+    // How many files may be converted at once, each by its own ffmpeg and then lame
+    // (1, the window's way, by default). Takes effect from the next run on.
+    void setFilesInFlight(int files) { filesInFlight_ = std::max(1, files); }
     // `observer` (none by default) hears of every file from the next run on.
     void setObserver(RunObserver* observer) { observer_ = observer; }
     // `started` (none by default) hears the row of each file as its turn comes, counted
-    // from 1 as the rows stand then (rows removed meanwhile included), so that a list
-    // can bring it into view.
+    // from 1 as the rows stand then, so that a list can bring it into view.
     void setFileStarted(std::function<void(int row)> started) { fileStarted_ = std::move(started); }
 
   private:
+    struct Slot;
+    struct ActiveRun;
+
     QString prepareRunFolder() const;
-    void convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
-                    shell::ConvertedBatch& batch);
-    std::optional<shell::ConvertedFile> convertOne(const QString& source, const QString& runFolder,
-                                                   const Reencoding& reencoding);
-    shell::ConvertedBatch handOver(shell::ConvertedBatch& batch);
+    void fillSlots();
+    void beginFile(Slot& slot, int position);
+    void ffmpegEnded(Slot& slot, const ToolOutcome& outcome);
+    void lameEnded(Slot& slot, const ToolOutcome& outcome);
+    void fileDone(Slot& slot, FileReport::Result result);
+    void tellInOrder();
+    void finish();
+    void cutShort();
     void say(const QString& text) const;
-    QString failureReason(const QString& source) const;
 
     platform::Platform platform_;
     shell::Lifetime& lifetime_;
     QString appFolder_;
     shell::ProgressView& progress_;
     shell::BusyPointer& pointer_;
-    bool running_ = false;
+    int filesInFlight_ = 1;
     RunObserver* observer_ = nullptr;
     std::function<void(int row)> fileStarted_;
-    // The last tool run for the current file, which tells why it gave no result.
-    std::optional<ToolOutcome> lastTool_;
+    Finished finished_;
+    std::unique_ptr<ActiveRun> run_;
+    QObject context_; // queued steps go with the run
 };
 
 } // namespace convert

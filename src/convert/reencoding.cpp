@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -110,47 +109,69 @@ QStringList argumentsForChoice(const QString& convertedPath, const QString& bitr
     return lameArguments(bitrate, convertedPath, reencodePath);
 }
 
-bool usableResult(int exitCode, const QString& reencodePath) {
-    return exitCode == 0 && shell::fileExists(reencodePath) &&
-           convert::holdsMpegAudioFrame(reencodePath);
+const QString kLocation = QStringLiteral("Bit.changeKBPS");
+
+bool usableResult(const QString& reencodePath) {
+    return shell::fileExists(reencodePath) && convert::holdsMpegAudioFrame(reencodePath);
 }
 
 } // namespace
 
-void reencode(const QString& convertedPath, const Reencoding& with) {
+std::optional<LameRun> prepareReencoding(const QString& convertedPath, const QString& bitrateText,
+                                         platform::MessageBoxes& messages) {
     // Without a converted file lame has nothing to read: nothing more to do.
     if (!QFileInfo(convertedPath).isFile())
-        return;
+        return std::nullopt;
+    shell::Trap trap(messages, kLocation);
+    LameRun lame;
+    lame.arguments = trap.at(step::kReadChoice, [&] {
+        return argumentsForChoice(convertedPath, bitrateText, lame.reencodePath);
+    });
+    // The name is taken for lame before it starts. A name someone else already holds is
+    // never written through.
+    if (!lame.arguments.isEmpty() &&
+        trap.at(step::kReserveName, [&] { return reserveNewFile(lame.reencodePath); }))
+        return lame;
     // A file that did not get the chosen bit rate is no result.
+    shell::deleteFileQuietly(convertedPath);
+    return std::nullopt;
+}
+
+void finishReencoding(const QString& convertedPath, const LameRun& lame, const ToolOutcome& outcome,
+                      bool programEnding, platform::MessageBoxes& messages) {
     bool replaced = false;
-    const auto dropUnlessReplaced = qScopeGuard([&] {
-        if (!replaced)
-            shell::deleteFileQuietly(convertedPath);
-    });
-    shell::Trap trap(with.messages, QStringLiteral("Bit.changeKBPS"));
-    QString reencodePath;
-    const QStringList arguments = trap.at(step::kReadChoice, [&] {
-        return argumentsForChoice(convertedPath, with.bitrateText(), reencodePath);
-    });
-    if (arguments.isEmpty())
-        return;
-    // The name is taken for lame before it starts, so nobody can plant a link there
-    // meanwhile. A name someone else already holds is never written through.
-    if (!trap.at(step::kReserveName, [&] { return reserveNewFile(reencodePath); }))
-        return;
-    shell::Lifetime& lifetime = with.runner.lifetime();
-    const shell::ScopedCleanup unfinished(lifetime,
-                                          [&] { shell::deleteFileQuietly(reencodePath); });
-    const int exitCode =
-        with.runner.runAndWait(with.appFolder + QStringLiteral("/lame"), arguments);
-    if (!lifetime.ending() && usableResult(exitCode, reencodePath)) {
+    if (!programEnding && outcome.succeeded() && usableResult(lame.reencodePath)) {
+        shell::Trap trap(messages, kLocation);
         trap.at(step::kReplace, [&] {
-            replaceFile(reencodePath, convertedPath);
+            replaceFile(lame.reencodePath, convertedPath);
             replaced = true;
         });
     }
     // Whatever lame left behind that did not take the converted file's place goes.
-    shell::deleteFileQuietly(reencodePath);
+    shell::deleteFileQuietly(lame.reencodePath);
+    if (!replaced)
+        shell::deleteFileQuietly(convertedPath);
+}
+
+void reencode(const QString& convertedPath, const Reencoding& with, std::function<void()> done,
+              ToolEnded lameEnded) {
+    const std::optional<LameRun> lame =
+        prepareReencoding(convertedPath, with.bitrateText(), with.messages);
+    if (!lame) {
+        done();
+        return;
+    }
+    shell::Lifetime& lifetime = with.runner.lifetime();
+    platform::MessageBoxes& messages = with.messages;
+    with.runner.start(with.appFolder + QStringLiteral("/lame"), lame->arguments,
+                      [&lifetime, &messages, convertedPath, lame = *lame, done = std::move(done),
+                       lameEnded = std::move(lameEnded)](const ToolOutcome& outcome) {
+                          if (lameEnded)
+                              lameEnded(outcome);
+                          finishReencoding(convertedPath, lame, outcome, lifetime.ending(),
+                                           messages);
+                          done();
+                      });
 }
 
 } // namespace convert

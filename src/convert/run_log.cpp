@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace convert {
 
@@ -57,21 +59,31 @@ void RunLog::runStarted(const QStringList& sources) {
     write(lines);
 }
 
-void RunLog::fileStarted(int position, int count, const QString& source) {
+void RunLog::fileReported(int position, int count, const FileReport& report) {
     quietToolLines_.clear();
-    write({QString(), QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(source)});
+    write({QString(), QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(report.source)});
+    for (const ToolOutcome& tool : report.tools)
+        toolEnded(tool);
+    if (report.gaveNoResult())
+        fileFailed(report.source, report.reason());
+}
+
+void RunLog::runFinished(const RunReport& report) {
+    runEnded(int(report.batch.files.size()));
 }
 
 void RunLog::toolEnded(const ToolOutcome& outcome) {
     QStringList lines{QStringLiteral("  $ ") + commandLine(outcome)};
-    if (outcome.started)
+    if (outcome.started && outcome.endingSignal != 0)
+        lines << QStringLiteral("  ended by signal ") + describeSignal(outcome.endingSignal);
+    else if (outcome.started)
         lines << QStringLiteral("  exit code %1").arg(outcome.exitCode);
     else
         lines << QStringLiteral("  could not be started (error %1)").arg(outcome.exitCode);
     QStringList errorLines;
     for (const QString& line : outcome.lastErrorLines(kErrorLines))
         errorLines << QStringLiteral("  | ") + line;
-    const bool succeeded = outcome.started && outcome.exitCode == 0;
+    const bool succeeded = outcome.succeeded();
     quietToolLines_ = succeeded ? errorLines : QStringList();
     write(succeeded ? lines : lines + errorLines);
 }
@@ -92,12 +104,7 @@ void RunLog::runEnded(int kept) {
 }
 
 QString RunLog::failureDetails() const {
-    QStringList lines;
-    for (const FileFailure& failure : failures_)
-        lines << failure.source + QStringLiteral(": ") + failure.reason;
-    if (!lines.isEmpty() && !path_.isEmpty())
-        lines << QString() << QStringLiteral("Run log: ") + path_;
-    return lines.join(QLatin1Char('\n'));
+    return convert::failureDetails(failures_, path_);
 }
 
 bool RunLog::openNewFile() {
@@ -107,12 +114,8 @@ bool RunLog::openNewFile() {
     QDir folder(folder_);
     if (!folder.exists() && !QDir().mkpath(folder_))
         return false;
-    // Names sort by time; a second run within the same millisecond takes the next one.
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    QDateTime stamp = QDateTime::currentDateTime();
-    for (int attempt = 0; attempt < 1000; ++attempt, stamp = stamp.addMSecs(1)) {
-        file_.setFileName(folder.filePath(kPrefix + stamp.toString(kStampFormat) +
-                                          QLatin1Char('-') + pid + kSuffix));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        file_.setFileName(folder.filePath(nameAfterNewest(folder)));
         // The log names the user's files: it is the user's alone.
         if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text,
                        QFile::ReadOwner | QFile::WriteOwner)) {
@@ -125,11 +128,31 @@ bool RunLog::openNewFile() {
     return false;
 }
 
-void RunLog::dropOlderRuns() const {
-    const QDir folder(folder_);
+// The time now in UTC, or a millisecond past the newest log there when that is later:
+// a clock that stands still or steps back (a correction, a faked time) never gives a
+// name that sorts before a log that is already there.
+QString RunLog::nameAfterNewest(const QDir& folder) const {
+    QDateTime stamp = QDateTime::currentDateTimeUtc();
     const QStringList runs = folder.entryList({kPrefix + QStringLiteral("*") + kSuffix},
                                               QDir::Files | QDir::Hidden, QDir::Name);
-    for (qsizetype older = 0; older < runs.size() - kRunsKept; ++older)
+    if (!runs.isEmpty()) {
+        QDateTime newest = QDateTime::fromString(
+            runs.last().mid(kPrefix.size(), kStampFormat.size()), kStampFormat);
+        newest.setTimeZone(QTimeZone::utc());
+        if (newest.isValid() && stamp <= newest)
+            stamp = newest.addMSecs(1);
+    }
+    return kPrefix + stamp.toString(kStampFormat) + QLatin1Char('-') +
+           QString::number(QCoreApplication::applicationPid()) + kSuffix;
+}
+
+void RunLog::dropOlderRuns() const {
+    const QDir folder(folder_);
+    QStringList runs = folder.entryList({kPrefix + QStringLiteral("*") + kSuffix},
+                                        QDir::Files | QDir::Hidden, QDir::Name);
+    // The log just opened stays whatever its name sorts as.
+    runs.removeAll(QFileInfo(path_).fileName());
+    for (qsizetype older = 0; older < runs.size() - (kRunsKept - 1); ++older)
         QFile::remove(folder.filePath(runs.at(older)));
 }
 

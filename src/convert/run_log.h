@@ -7,25 +7,23 @@
 // succeeded has them logged only when its file then gave no result (otherwise they are
 // progress noise).
 //
-// One file per run, "run-<yyyyMMdd-HHmmss.zzz>-<pid>.log"; starting a run keeps the
-// newest kRunsKept of them and removes the older ones. A run's file stops growing at
+// One file per run, "run-<yyyyMMdd-HHmmss.zzz>-<pid>.log" with the time in UTC, never at
+// or before the newest log already there, so that names sort in the order the runs
+// started whatever the clock does; starting a run keeps the newest kRunsKept of them
+// and removes the older ones, never its own. A run's file stops growing at
 // kMostBytesPerRun. A log that cannot be written is passed over: the run goes on as if
 // there were none.
 
 #include "convert/conversion_run.h"
 #include "convert/tool_runner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace convert {
-
-struct FileFailure {
-    QString source;
-    QString reason;
-};
 
 class RunLog : public RunObserver {
   public:
@@ -41,10 +39,14 @@ class RunLog : public RunObserver {
     static QString defaultFolder();
 
     void runStarted(const QStringList& sources) override;
-    void fileStarted(int position, int count, const QString& source) override;
-    void toolEnded(const ToolOutcome& outcome) override;
-    void fileFailed(const QString& source, const QString& reason) override;
-    void runEnded(int kept) override;
+    // The file's line, each of its tools, and why it gave no result.
+    void fileReported(int position, int count, const FileReport& report) override;
+    void runFinished(const RunReport& report) override;
+
+    // The parts of an account.
+    void toolEnded(const ToolOutcome& outcome);
+    void fileFailed(const QString& source, const QString& reason);
+    void runEnded(int kept);
 
     // The files of the latest run that gave no result, in run order.
     const QList<FileFailure>& failures() const { return failures_; }
@@ -55,6 +57,7 @@ class RunLog : public RunObserver {
 
   private:
     bool openNewFile();
+    QString nameAfterNewest(const QDir& folder) const;
     void dropOlderRuns() const;
     void write(const QStringList& lines);
 

@@ -1,14 +1,32 @@
 #include "convert/tool_runner.h"
 
-#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <cstring>
 
 namespace convert {
 
 namespace {
 constexpr int kInvalidCall = 5;
-constexpr int kPassWaitMs = 100;
+constexpr int kPassMs = 100;
 } // namespace
+
+QString describeSignal(int signalNumber) {
+    const char* name = ::strsignal(signalNumber);
+    return QString::number(signalNumber) +
+           (name ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(name)) : QString());
+}
+
+QString ToolOutcome::failure() const {
+    const QString tool = QFileInfo(program).fileName();
+    if (!started)
+        return tool + QStringLiteral(" could not be started");
+    if (endingSignal != 0)
+        return tool + QStringLiteral(" was ended by signal ") + describeSignal(endingSignal);
+    if (exitCode != 0)
+        return tool + QStringLiteral(" exited with code ") + QString::number(exitCode);
+    return {};
+}
 
 QStringList ToolOutcome::lastErrorLines(int count) const {
     // Terminal controls (cursor moves, line clearing) would garble a line read elsewhere.
@@ -25,47 +43,95 @@ QStringList ToolOutcome::lastErrorLines(int count) const {
 }
 
 ToolRunner::ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
-                       shell::ProgressView* progress, ToolEnded ended)
-    : processes_(processes), lifetime_(lifetime), progress_(progress), ended_(std::move(ended)) {}
+                       shell::ProgressView* progress)
+    : processes_(processes), lifetime_(lifetime), progress_(progress) {
+    passTimer_.setInterval(kPassMs);
+    QObject::connect(&passTimer_, &QTimer::timeout, &context_, [this] {
+        showCaption(QStringLiteral("Please wait.. ") + QString::number(++passes_));
+    });
+}
+
+ToolRunner::~ToolRunner() {
+    stop();
+}
 
 void ToolRunner::showCaption(const QString& caption) const {
     if (progress_)
         progress_->setCaption(caption);
 }
 
-int ToolRunner::finish(ToolOutcome outcome) const {
-    if (ended_)
-        ended_(outcome);
-    return outcome.exitCode;
+void ToolRunner::start(const QString& program, const QStringList& arguments, ToolEnded ended) {
+    stop();
+    ++generation_;
+    ended_ = std::move(ended);
+    outcome_ = ToolOutcome{program, arguments, false, 0, 0, {}};
+    if (program.isEmpty()) {
+        outcome_.exitCode = kInvalidCall + kObjectErrorBase;
+        deliver(outcome_);
+        return;
+    }
+    platform::StartResult started = processes_.start(program, arguments);
+    if (!started.process) {
+        outcome_.exitCode = started.errorNumber + kObjectErrorBase;
+        deliver(outcome_);
+        return;
+    }
+    outcome_.started = true;
+    tool_ = std::move(started.process);
+    platform::ToolProcess* tool = tool_.get();
+    tool->whenEnded([this, tool] {
+        if (tool_.get() == tool)
+            toolEnded();
+    });
+    // Ending the program ends the tool with it; its end is told as any other.
+    endWithProgram_.emplace(lifetime_, [this] {
+        if (tool_)
+            tool_->kill();
+    });
+    passes_ = 1;
+    showCaption(QStringLiteral("Please wait.. 1"));
+    passTimer_.start();
+    // A program quicker than its start is still told from the event loop.
+    if (tool->hasEnded())
+        toolEnded();
 }
 
-int ToolRunner::runAndWait(const QString& program, const QStringList& arguments) const {
-    if (program.isEmpty())
-        return finish({program, arguments, false, kInvalidCall + kObjectErrorBase, {}});
-    platform::StartResult started = processes_.start(program, arguments);
-    if (!started.process)
-        return finish({program, arguments, false, started.errorNumber + kObjectErrorBase, {}});
-    platform::ToolProcess& tool = *started.process;
-    // Ending the program ends the tool with it.
-    const shell::ScopedCleanup endTool(lifetime_, [&tool] { tool.kill(); });
-
-    int passes = 0;
-    bool ended = false;
-    do {
-        ++passes;
-        showCaption(QStringLiteral("Please wait.. ") + QString::number(passes));
-        ended = tool.hasEnded();
-        QCoreApplication::processEvents();
-        if (lifetime_.ending()) {
-            tool.kill();
-            ended = true;
-        } else if (!ended) {
-            tool.waitForEnd(kPassWaitMs);
-        }
-    } while (!ended);
-
+void ToolRunner::toolEnded() {
+    if (!tool_ || deliveryPending_)
+        return;
+    passTimer_.stop();
+    outcome_.exitCode = tool_->exitCode();
+    outcome_.endingSignal = tool_->endingSignal();
+    outcome_.errorTail = tool_->errorTail();
     showCaption(kRestingCaption);
-    return finish({program, arguments, true, tool.exitCode(), tool.errorTail()});
+    deliver(outcome_);
+}
+
+void ToolRunner::deliver(ToolOutcome outcome) {
+    // Told from the event loop: the process object that signalled its end may only go
+    // once its signal has returned, and a caller never hears of the end inside start().
+    deliveryPending_ = true;
+    QTimer::singleShot(0, &context_,
+                       [this, generation = generation_, outcome = std::move(outcome)] {
+                           if (generation != generation_)
+                               return; // stopped meanwhile
+                           deliveryPending_ = false;
+                           tool_.reset();
+                           endWithProgram_.reset();
+                           const ToolEnded ended = std::exchange(ended_, {});
+                           if (ended)
+                               ended(outcome);
+                       });
+}
+
+void ToolRunner::stop() {
+    ++generation_; // a delivery on its way is not made
+    deliveryPending_ = false;
+    ended_ = {};
+    passTimer_.stop();
+    // A running tool is killed as it goes; its end signal finds no runner waiting for it.
+    tool_.reset();
+    endWithProgram_.reset();
 }
 
 } // namespace convert

@@ -1,15 +1,19 @@
 #pragma once
-// Starts an external program from its argument list and waits for it while the
-// windows stay alive, counting the passes on a progress view.
+// Starts an external program from its argument list and tells when it has ended, while
+// the event loop goes on; a progress view counts the passes of a 100 ms timer meanwhile.
 
 #include "platform/platform.h"
 #include "shell/app_context.h"
 #include "shell/views.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace convert {
 
@@ -23,39 +27,65 @@ struct ToolOutcome {
     QString program;
     QStringList arguments;
     bool started = false;
-    int exitCode = 0;     // what runAndWait returned
+    // The program's exit code; for one that could not start, the start error's number
+    // plus kObjectErrorBase.
+    int exitCode = 0;
+    int endingSignal = 0; // the signal that ended the program, 0 when it exited
     QByteArray errorTail; // the end of the tool's error output
 
+    // Started, exited and said 0.
+    bool succeeded() const { return started && endingSignal == 0 && exitCode == 0; }
+    // "ffmpeg exited with code 1", "ffmpeg was ended by signal 11 (Segmentation fault)",
+    // "ffmpeg could not be started"; "" for a tool that succeeded.
+    QString failure() const;
     // Up to `count` last lines of the error output that hold something, without terminal
     // controls; a progress line redrawn in place ('\r') counts as a line of its own.
     QStringList lastErrorLines(int count) const;
 };
 using ToolEnded = std::function<void(const ToolOutcome&)>;
 
+// "11 (Segmentation fault)"
+QString describeSignal(int signalNumber);
+
+// Runs one tool at a time.
 class ToolRunner {
   public:
     // `progress` may be null: nothing is counted then. Ending the program through
-    // `lifetime` ends a running tool. `ended`, when given, hears how each run ended.
-    ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
-               shell::ProgressView* progress = nullptr, ToolEnded ended = {});
+    // `lifetime` ends a running tool, whose end is then told as usual.
+    explicit ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
+                        shell::ProgressView* progress = nullptr);
+    ~ToolRunner();
+    ToolRunner(const ToolRunner&) = delete;
+    ToolRunner& operator=(const ToolRunner&) = delete;
 
-    // Runs the program and returns its exit code once it has ended, or the start
-    // error's number plus kObjectErrorBase when it cannot be started (the progress
-    // view is then left alone). Each pass shows "Please wait.. <pass>"; the resting
-    // caption comes back at the end. When the program ends early the running tool is
-    // killed and its exit code (or 1) is returned at once.
-    int runAndWait(const QString& program, const QStringList& arguments) const;
+    // Starts the program; `ended` hears how it ended, always from the event loop, never
+    // from inside this call. While it runs the view shows "Please wait.. <pass>", one
+    // pass every 100 ms from 1, and the resting caption once it has ended. A program
+    // that cannot be started leaves the view alone.
+    void start(const QString& program, const QStringList& arguments, ToolEnded ended);
+    bool running() const { return bool(tool_) || deliveryPending_; }
+    // Ends the running tool at once; `ended` is not told.
+    void stop();
 
     shell::Lifetime& lifetime() const { return lifetime_; }
 
   private:
     void showCaption(const QString& caption) const;
-    int finish(ToolOutcome outcome) const;
+    void toolEnded();
+    void deliver(ToolOutcome outcome);
 
     platform::ProcessStarter& processes_;
     shell::Lifetime& lifetime_;
     shell::ProgressView* progress_;
+    QObject context_; // queued deliveries and the pass timer go with the runner
+    QTimer passTimer_;
+    int passes_ = 0;
+    std::unique_ptr<platform::ToolProcess> tool_;
+    std::optional<shell::ScopedCleanup> endWithProgram_;
+    ToolOutcome outcome_;
     ToolEnded ended_;
+    bool deliveryPending_ = false;
+    int generation_ = 0; // which start a delivery belongs to
 };
 
 } // namespace convert

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,15 +74,19 @@ class Clock {
     virtual double secondsSinceMidnight() = 0;
 };
 
-// One started external program.
+// One started external program. Its end is told through whenEnded(), from the event
+// loop; nothing here waits for it.
 class ToolProcess {
   public:
     virtual ~ToolProcess() = default;
-    // Waits up to timeoutMs for the program to end; true once it has ended.
-    virtual bool waitForEnd(int timeoutMs) = 0;
+    // `ended` runs once, when the program has ended in any way (kill() included).
+    virtual void whenEnded(std::function<void()> ended) = 0;
     virtual bool hasEnded() = 0;
+    // The exit code of a program that exited; 0 for one ended by a signal.
     virtual int exitCode() = 0;
-    // Ends the program at once and waits for it to be gone.
+    // The signal that ended the program (a crash, a kill), or 0 when it exited.
+    virtual int endingSignal() = 0;
+    // Ends the program at once and reaps it (whenEnded's callback runs meanwhile).
     virtual void kill() = 0;
     // The last few KiB of what the program wrote to its error output so far.
     virtual QByteArray errorTail() = 0;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -99,6 +100,10 @@ QString QtFileDialogs::browseForFolder(const QString& prompt, const QString& sta
 
 Platform QtPlatform::platform() {
     return Platform{messages_, dialogs_, shell_, settings_, random_, clock_, processes_};
+}
+
+bool QtShell::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace platform

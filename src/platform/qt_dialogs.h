@@ -1,6 +1,6 @@
 #pragma once
-// The Qt widget implementations of the platform interfaces: message boxes and file
-// dialogs, and the whole desktop platform the program runs on.
+// The Qt implementations of the platform interfaces that need the desktop: message
+// boxes, file dialogs and the opener, and the whole platform the program runs on.
 
 #include "platform/platform.h"
 #include "platform/qt_system.h"
@@ -35,6 +35,12 @@ class QtFileDialogs : public FileDialogs {
     QStringList openFiles(const QString& title, const QString& filter,
                           const QString& startFolder) override;
     QString browseForFolder(const QString& prompt, const QString& startFolder) override;
+};
+
+// The desktop's opener for folders and web pages.
+class QtShell : public Shell {
+  public:
+    bool openUrl(const QUrl& url) override;
 };
 
 // Owns one of each Qt implementation and hands them out as a Platform.

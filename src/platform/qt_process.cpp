@@ -30,17 +30,16 @@ class QtToolProcess : public ToolProcess {
             kill();
     }
 
-    bool waitForEnd(int timeoutMs) override {
-        if (hasEnded())
-            return true;
-        process_->waitForFinished(timeoutMs);
-        return hasEnded();
+    void whenEnded(std::function<void()> ended) override {
+        QObject::connect(process_.get(), &QProcess::finished, process_.get(),
+                         [ended = std::move(ended)] { ended(); });
     }
     bool hasEnded() override { return process_->state() == QProcess::NotRunning; }
-    int exitCode() override {
-        return process_->exitStatus() == QProcess::CrashExit ? 1 : process_->exitCode();
-    }
+    // On a crash QProcess gives the signal's number as the exit code.
+    int exitCode() override { return crashed() ? 0 : process_->exitCode(); }
+    int endingSignal() override { return crashed() ? process_->exitCode() : 0; }
     void kill() override {
+        // Reaping the ended program takes a moment; it is not a wait for its work.
         process_->kill();
         process_->waitForFinished(2000);
     }
@@ -50,6 +49,7 @@ class QtToolProcess : public ToolProcess {
     }
 
   private:
+    bool crashed() const { return process_->exitStatus() == QProcess::CrashExit; }
     void keepErrorTail() {
         errorTail_ += process_->readAllStandardError();
         if (errorTail_.size() > kErrorTailBytes)

@@ -1,16 +1,11 @@
 #include "platform/qt_system.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
 
 namespace platform {
-
-bool QtShell::openUrl(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-}
 
 QtSettingsBackend::QtSettingsBackend(QString iniPath) : iniPath_(std::move(iniPath)) {}
 

@@ -1,6 +1,6 @@
 #pragma once
-// The Qt implementations of the platform interfaces that need no windows: the desktop's
-// opener, the settings file, randomness, the clock and starting programs.
+// The Qt implementations of the platform interfaces that need no display: the settings
+// file, randomness, the clock and starting programs.
 
 #include "platform/platform.h"
 
@@ -8,11 +8,6 @@
 #include <random>
 
 namespace platform {
-
-class QtShell : public Shell {
-  public:
-    bool openUrl(const QUrl& url) override;
-};
 
 // INI file in the user's config folder; every write is synced to disk at once.
 class QtSettingsBackend : public SettingsBackend {

@@ -58,7 +58,7 @@ bool writeProtected(const QString& target) {
 
 void copyFileReplacing(const QString& source, const QString& target) {
     if (writeProtected(target))
-        throw shell::Failure(QStringLiteral("Permission denied"));
+        throw TargetKeptBack();
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         throw shell::Failure(input.errorString());

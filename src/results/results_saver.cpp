@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 namespace results {
 
@@ -54,22 +55,51 @@ QString copyDetails(const QString& name, const QString& convertedPath, const QSt
 
 ResultsSaver::ResultsSaver(platform::MessageBoxes& messages) : messages_(messages) {}
 
-void ResultsSaver::saveAll(const ConvertedFiles& files, const QString& folder) {
+bool SaveReport::allSaved() const {
+    return !folderMissing && std::all_of(files.begin(), files.end(), [](const SavedFile& file) {
+        return file.outcome == SavedFile::Outcome::Saved;
+    });
+}
+
+SaveReport ResultsSaver::save(const ConvertedFiles& files, const QString& folder) {
+    SaveReport report;
     if (!QFileInfo(folder).isDir()) {
-        say(QStringLiteral("Output folder not exists."), platform::MsgIcon::Exclamation);
-        return;
+        report.folderMissing = true;
+        return report;
     }
     shell::Trap trap(messages_, QStringLiteral("Form2.PushButton6_Click"));
     QSet<QString> written;
     for (qsizetype row = 0; row < files.count(); ++row) {
-        const QString name = freeName(files.displayName(row), written);
+        SavedFile saved;
+        saved.name = freeName(files.displayName(row), written);
+        saved.target = folder + QLatin1Char('/') + saved.name;
         // A converted file that is gone fails here like any other copy.
-        trap.at(kCopyFile, copyDetails(name, files.path(row), folder), [&] {
-            copyFileReplacing(files.path(row), folder + QLatin1Char('/') + name);
-            written.insert(name);
+        trap.at(kCopyFile, copyDetails(saved.name, files.path(row), folder), [&] {
+            try {
+                copyFileReplacing(files.path(row), saved.target);
+            } catch (const TargetKeptBack& kept) {
+                saved.outcome = SavedFile::Outcome::KeptBack;
+                saved.reason = kept.description();
+                throw;
+            } catch (...) {
+                saved.outcome = SavedFile::Outcome::Failed;
+                saved.reason = shell::describeCurrentException();
+                throw;
+            }
+            written.insert(saved.name);
         });
+        report.files << saved;
     }
-    say(QStringLiteral("Done."), platform::MsgIcon::None);
+    return report;
+}
+
+SaveReport ResultsSaver::saveAll(const ConvertedFiles& files, const QString& folder) {
+    const SaveReport report = save(files, folder);
+    if (report.folderMissing)
+        say(QStringLiteral("Output folder not exists."), platform::MsgIcon::Exclamation);
+    else
+        say(QStringLiteral("Done."), platform::MsgIcon::None);
+    return report;
 }
 
 void ResultsSaver::say(const QString& text, platform::MsgIcon icon) {

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "results/converted_files.h"
 
+#include <QList>
 #include <QString>
 
 namespace results {
@@ -13,17 +14,34 @@ namespace results {
 // Where the number would make the name too long, the part before it is shortened.
 QString numberedName(const QString& name, int number);
 
+// What became of one converted file in a save.
+struct SavedFile {
+    enum class Outcome { Saved, KeptBack, Failed };
+    QString name;   // the name it was saved under, or would have been
+    QString target; // its full path in the output folder
+    Outcome outcome = Outcome::Saved;
+    QString reason; // why it was kept back or failed
+};
+
+struct SaveReport {
+    bool folderMissing = false; // nothing was tried
+    QList<SavedFile> files;     // in row order
+    bool allSaved() const;
+};
+
 class ResultsSaver {
   public:
     explicit ResultsSaver(platform::MessageBoxes& messages);
 
-    // Without an existing folder (an empty text and a file's path count as missing) it
-    // says "Output folder not exists." and copies nothing. Otherwise each file is copied
-    // in row order, replacing a file that was there before but never one this save
-    // wrote: a later result of the same name gets "name (2).mp3". A copy that fails is
-    // reported under the "Save Results" location and the next file follows; "Done."
-    // comes after the last one either way. The converted files stay as they are.
-    void saveAll(const ConvertedFiles& files, const QString& folder);
+    // Without an existing folder (an empty text and a file's path count as missing)
+    // nothing is copied. Otherwise each file is copied in row order, replacing a file
+    // that was there before but never one this save wrote: a later result of the same
+    // name gets "name (2).mp3". A copy that fails is reported under the "Save Results"
+    // location and the next file follows. The converted files stay as they are.
+    SaveReport save(const ConvertedFiles& files, const QString& folder);
+    // "Save Results" as the window does it: save(), then "Output folder not exists."
+    // or, after the last file either way, "Done.".
+    SaveReport saveAll(const ConvertedFiles& files, const QString& folder);
 
   private:
     void say(const QString& text, platform::MsgIcon icon);

@@ -29,4 +29,16 @@ class ProgressView {
     virtual void setCaption(const QString& caption) = 0;
 };
 
+// The list a run's sources came from, as it stands while the run goes on: rows may be
+// removed meanwhile, and a removed row is passed over when its turn comes.
+class SourceRows {
+  public:
+    virtual ~SourceRows() = default;
+    // The row (from 1) that the run's source at `position` (from 1, as the run was
+    // given them) holds now; 0 once it is gone.
+    virtual int rowNow(int position) const = 0;
+    // The rows listed now.
+    virtual int count() const = 0;
+};
+
 } // namespace shell

@@ -2,6 +2,7 @@
 #include "convert/conversion_run.h"
 #include "convert/run_log.h"
 #include "shell/error_report.h"
+#include "shell/model_rows.h"
 #include "shell/path_helpers.h"
 #include "shell/startup.h"
 #include "sources/source_adder.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
@@ -145,17 +147,28 @@ void MainWindow::addFromCommandLine(const QStringList& arguments) {
     addDropped(paths);
 }
 
-void MainWindow::load() {
-    shell::runGuarded(context_.platform.messages, [this] {
+void MainWindow::load(std::function<void()> loaded) {
+    const auto rest = [this, loaded = std::move(loaded)] {
+        shell::runGuarded(context_.platform.messages, [this] {
+            setUpSourceListColumn();
+            fillBitrateList();
+        });
+        if (loaded)
+            loaded();
+    };
+    bool splashShown = false;
+    shell::runGuarded(context_.platform.messages, [&] {
         ui::applySkin(*this, skin, context_.appFolder);
         ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         shell::openHomePageByChance(context_.platform.random, context_.platform.clock,
                                     context_.platform.shell);
         splash_ = std::make_unique<SplashWindow>(context_);
-        splash_->showForPause();
-        setUpSourceListColumn();
-        fillBitrateList();
+        splashShown = true;
+        // The sequence goes on once the splash's pause is over.
+        splash_->showForPause(rest);
     });
+    if (!splashShown)
+        rest();
 }
 
 void MainWindow::setUpSourceListColumn() {
@@ -198,6 +211,8 @@ convert::ConversionRun& MainWindow::conversion() {
             [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });
         runLog_ = std::make_unique<convert::RunLog>();
         conversion_->setObserver(runLog_.get());
+        conversion_->setFinished(
+            [this](const convert::RunReport& report) { conversionFinished(report); });
     }
     return *conversion_;
 }
@@ -207,16 +222,27 @@ bool MainWindow::converting() const {
 }
 
 void MainWindow::startConverting() {
-    const std::optional<shell::ConvertedBatch> batch =
-        conversion().run(*sourceList->model(), [this] { return bitrateBox->currentText(); });
-    if (!batch)
+    // The rows as they stand now; rows removed during the run are passed over.
+    auto rows = std::make_unique<shell::ModelRows>(*sourceList->model());
+    const QStringList sources = rows->paths();
+    if (!conversion().start(
+            sources, [this] { return bitrateBox->currentText(); }, std::move(rows)))
         return;
-    if (batch->files.isEmpty())
-        context_.platform.messages.show(QStringLiteral("Failed to convert file(s)."),
-                                        QStringLiteral("Ondavell"), platform::MsgIcon::None,
-                                        platform::MsgButtons::Ok, runLog_->failureDetails());
+    // The results window and its player are made while the first file converts, not
+    // in the moment between the last tool's end and the window showing.
+    QTimer::singleShot(0, this, [this] { resultsWindow(); });
+}
+
+void MainWindow::conversionFinished(const convert::RunReport& report) {
+    if (report.cutShort)
+        return;
+    if (report.batch.files.isEmpty())
+        context_.platform.messages.show(
+            QStringLiteral("Failed to convert file(s)."), QStringLiteral("Ondavell"),
+            platform::MsgIcon::None, platform::MsgButtons::Ok,
+            convert::failureDetails(report.failures(), runLog_->path()));
     else
-        showResults(*batch);
+        showResults(report.batch);
 }
 
 // The results window takes over the run's files in place of an earlier run's, plays

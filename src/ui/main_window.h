@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class ResultsWindow;
@@ -19,6 +20,7 @@ class SplashWindow;
 namespace convert {
 class ConversionRun;
 class RunLog;
+struct RunReport;
 } // namespace convert
 namespace sources {
 class SourceAdder;
@@ -30,8 +32,9 @@ class MainWindow : public QWidget {
     explicit MainWindow(shell::AppContext& context);
     ~MainWindow() override;
 
-    // The start-up sequence; runs once before the window is first shown.
-    void load();
+    // The start-up sequence; runs once before the window is first shown. `loaded` runs
+    // when it is over: at once, or after the splash's pause.
+    void load(std::function<void()> loaded = {});
 
     // The results window, loaded (hidden) on first use.
     ResultsWindow& resultsWindow();
@@ -81,6 +84,7 @@ class MainWindow : public QWidget {
     void wireEvents();
     void setUpSourceListColumn();
     void fillBitrateList();
+    void conversionFinished(const convert::RunReport& report);
     void showResults(const shell::ConvertedBatch& batch);
 
     shell::AppContext& context_;

@@ -8,7 +8,6 @@
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QShowEvent>
 
 ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
@@ -163,8 +162,6 @@ void ResultsWindow::closeEvent(QCloseEvent* event) {
     // without running its own closing steps.
     releasePlayer();
     convertedFiles_.discard();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
     event->accept();
     context_.lifetime.endProgram();
 }

@@ -5,7 +5,6 @@
 #include "ui/design.h"
 #include "ui/window_setup.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QPixmap>
@@ -45,6 +44,9 @@ SplashWindow::SplashWindow(shell::AppContext& context) : QWidget(nullptr), conte
     rightLine = line();
     bottomLine = line();
     connect(hideNextTime, &QCheckBox::clicked, this, &SplashWindow::hideNextTimeClicked);
+    // The clock is polled by a timer, so the pause neither spins nor holds the windows.
+    pausePoll_.setInterval(10);
+    connect(&pausePoll_, &QTimer::timeout, this, &SplashWindow::pausePassed);
 }
 
 double showAgainNumber(const QString& stored) {
@@ -75,16 +77,14 @@ QString SplashWindow::firstPicturePath() const {
     return folder + names.first();
 }
 
-void SplashWindow::showForPause() {
-    if (switchedOff())
+void SplashWindow::showForPause(std::function<void()> done) {
+    const QString path = switchedOff() ? QString() : firstPicturePath();
+    const QImage image =
+        path.isEmpty() || !shell::fileExists(path) ? QImage() : QImageReader(path).read();
+    if (image.isNull()) { // switched off, or no picture: start without the splash
+        done();
         return;
-    const QString path = firstPicturePath();
-    if (path.isEmpty() || !shell::fileExists(path))
-        return;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return; // not a picture: start without the splash
+    }
     setWindowTitle(QStringLiteral("Ondavell"));
     layOut(QPixmap::fromImage(image));
     // Centred before showing too, so the window system places it there from the start
@@ -95,8 +95,10 @@ void SplashWindow::showForPause() {
     // The check box takes the keyboard at once: Space ticks it while the splash shows.
     activateWindow();
     hideNextTime->setFocus(Qt::ActiveWindowFocusReason);
-    pause(context_.shortSplashPause ? 0.4 : 4);
-    hide();
+    pause(context_.shortSplashPause ? 0.4 : 4, [this, done = std::move(done)] {
+        hide();
+        done();
+    });
 }
 
 void SplashWindow::layOut(const QPixmap& picture) {
@@ -119,21 +121,26 @@ void SplashWindow::layOut(const QPixmap& picture) {
         frameLine->raise();
 }
 
-void SplashWindow::pause(double seconds) {
-    platform::Clock& clock = context_.platform.clock;
-    const auto wanted = static_cast<qint64>(std::llround(seconds * 1000.0));
+void SplashWindow::pause(double seconds, std::function<void()> done) {
+    pauseWanted_ = static_cast<qint64>(std::llround(seconds * 1000.0));
+    pauseElapsed_ = 0;
+    pauseLastRead_ = context_.platform.clock.monotonicMs();
+    pauseDone_ = std::move(done);
+    if (pauseWanted_ <= 0 || context_.lifetime.ending())
+        QTimer::singleShot(0, this, [this] { std::exchange(pauseDone_, {})(); });
+    else
+        pausePoll_.start();
+}
+
+void SplashWindow::pausePassed() {
     // Only forward steps count, so a clock that ever steps back cannot stretch the pause.
-    qint64 elapsed = 0;
-    qint64 last = clock.monotonicMs();
-    // Wakes the event wait below regularly so the clock is polled without spinning.
-    QTimer poll;
-    poll.start(10);
-    while (elapsed < wanted && !context_.lifetime.ending()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        const qint64 now = clock.monotonicMs();
-        elapsed += std::max<qint64>(0, now - last);
-        last = now;
-    }
+    const qint64 now = context_.platform.clock.monotonicMs();
+    pauseElapsed_ += std::max<qint64>(0, now - pauseLastRead_);
+    pauseLastRead_ = now;
+    if (pauseElapsed_ < pauseWanted_ && !context_.lifetime.ending())
+        return;
+    pausePoll_.stop();
+    std::exchange(pauseDone_, {})();
 }
 
 void SplashWindow::hideNextTimeClicked() {

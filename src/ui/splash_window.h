@@ -6,18 +6,21 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class SplashWindow : public QWidget {
     Q_OBJECT
   public:
     explicit SplashWindow(shell::AppContext& context);
 
-    // Shows the first picture of the Splash folder for the pause, then hides.
-    // Returns at once when switched off or without a picture.
-    void showForPause();
-    // Processes window events until `seconds` have passed on the monotonic clock.
-    void pause(double seconds);
+    // Shows the first picture of the Splash folder for the pause, then hides and runs
+    // `done`. Runs `done` at once when switched off or without a picture.
+    void showForPause(std::function<void()> done);
+    // Runs `done` from the event loop once `seconds` have passed on the monotonic clock
+    // (or the program ends); the windows go on meanwhile.
+    void pause(double seconds, std::function<void()> done);
     void hideNextTimeClicked();
 
     QLabel* pictureLabel;
@@ -31,8 +34,14 @@ class SplashWindow : public QWidget {
     bool switchedOff();
     QString firstPicturePath() const;
     void layOut(const QPixmap& picture);
+    void pausePassed();
 
     shell::AppContext& context_;
+    QTimer pausePoll_;
+    qint64 pauseWanted_ = 0;
+    qint64 pauseElapsed_ = 0;
+    qint64 pauseLastRead_ = 0;
+    std::function<void()> pauseDone_;
 };
 
 // "ShowAgain" taken as a number; a text that is not a number counts as 0.

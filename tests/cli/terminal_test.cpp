@@ -101,7 +101,6 @@ TEST(TerminalProgress, PlainLinesElsewhereAndQuietShowsOnlyProblems) {
     cli::TerminalProgress progress(stream, false);
     cli::TerminalMessages messages(stream);
     progress.fileStarted(1, 1, QStringLiteral("/music/A rather long name.flac"));
-    messages.show(QStringLiteral("Done."), {}, platform::MsgIcon::None, platform::MsgButtons::Ok);
     messages.show(QStringLiteral("Permission denied\r\nin here\r\rmail us"), {},
                   platform::MsgIcon::Exclamation, platform::MsgButtons::Ok,
                   QStringLiteral("File: a.mp3\nOutput folder: /out"));

@@ -1,6 +1,7 @@
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
 #include "convert/run_folder.h"
+#include "convert/run_log.h"
 #include "convert_fixtures.h"
 #include "shell/failure.h"
 #include "support/fake_platform.h"
@@ -90,7 +91,7 @@ struct Converting : ConversionCase {
         return path;
     }
     void start() {
-        batch = conversion.run(list, [this] { return bitrate; });
+        batch = convertToEnd(conversion, list, [this] { return bitrate; });
     }
     QStringList names() const {
         QStringList names;
@@ -416,10 +417,11 @@ TEST_F(Converting, InputDuringARunNeitherRepeatsNorBreaksIt) {
     addFlac(QStringLiteral("b.flac"));
     addFlac(QStringLiteral("c.flac"));
     // While the first file converts: start again, and remove the second row.
-    std::optional<std::optional<shell::ConvertedBatch>> secondStart;
+    std::optional<bool> secondStart;
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(conversion.running());
-        secondStart = conversion.run(list, [] { return QStringLiteral("8 kbps"); });
+        secondStart =
+            conversion.start({list.item(0)->text()}, [] { return QStringLiteral("8 kbps"); });
         list.removeRow(1);
     });
     start();
@@ -477,4 +479,74 @@ TEST_F(Converting, EndingTheProgramEndsTheRunAndItsFiles) {
     EXPECT_TRUE(app.messages.shown.empty());
     EXPECT_FALSE(conversion.running());
     testenv::recoverFromProgramEnd();
+}
+
+TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
+    const QByteArray realFfmpeg =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "case \"$2\" in */crash.flac) kill -SEGV $$;; */code.flac) echo 'Invalid data "
+                "found' >&2; exit 3;; esac; exec '" +
+                    realFfmpeg + "' -nostdin \"$@\"");
+    addFlac(QStringLiteral("crash.flac"));
+    addFlac(QStringLiteral("code.flac"));
+    addFlac(QStringLiteral("good.flac"));
+    const QString logFolder = testenv::freshFolder(QStringLiteral("log"));
+    convert::RunLog log(logFolder);
+    conversion.setObserver(&log);
+    convert::RunReport report;
+    ASSERT_TRUE(convertToEnd(
+        conversion, list, [] { return QStringLiteral("96 kbps"); }, &report));
+
+    ASSERT_EQ(report.files.size(), 3);
+    EXPECT_EQ(report.files[0].result, convert::FileReport::Result::ToolFailed);
+    EXPECT_EQ(report.files[0].reason(),
+              QStringLiteral("ffmpeg was ended by signal 11 (Segmentation fault)"));
+    EXPECT_EQ(report.files[1].reason(),
+              QStringLiteral("ffmpeg exited with code 3: Invalid data found"));
+    EXPECT_EQ(report.files[2].result, convert::FileReport::Result::Converted);
+    EXPECT_EQ(report.files[2].tools.size(), 2) << "ffmpeg, then lame";
+    EXPECT_EQ(report.failures().size(), 2);
+    EXPECT_EQ(report.batch.files.size(), 1);
+    const QString logged = QString::fromUtf8(fileContent(log.path()));
+    EXPECT_TRUE(logged.contains(QStringLiteral("  ended by signal 11 (Segmentation fault)\n")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("  exit code 3\n")));
+
+    // Without lame every file gives no result, and says which tool could not start.
+    convert::removeRunFolder(report.batch.runFolder);
+    QFile::remove(tools + QStringLiteral("/lame"));
+    list.removeRows(0, 2);
+    ASSERT_TRUE(convertToEnd(
+        conversion, list, [] { return QStringLiteral("96 kbps"); }, &report));
+    ASSERT_EQ(report.failures().size(), 1);
+    EXPECT_EQ(report.failures()[0].reason, QStringLiteral("lame could not be started"));
+    EXPECT_TRUE(report.batch.files.isEmpty());
+    EXPECT_TRUE(report.batch.runFolder.isEmpty());
+    EXPECT_TRUE(leftIn(temp).isEmpty());
+    conversion.setObserver(nullptr);
+}
+
+TEST_F(Converting, SeveralFilesInFlightAreHandedOverInSourceOrder) {
+    // The first file's ffmpeg holds until the third file's has started, which only
+    // happens when three files are in flight at once.
+    const QByteArray started = QFile::encodeName(sources + QStringLiteral("/started"));
+    const QByteArray realFfmpeg =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "echo \"$2\" >> '" + started + "'; case \"$2\" in */a.flac) i=0; until grep -q " +
+                    "c.flac '" + started + "'; do i=$((i+1)); [ $i -gt 1000 ] && exit 9; " +
+                    "sleep 0.02; done;; esac; exec '" + realFfmpeg + "' -nostdin \"$@\"");
+    for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac"})
+        addFlac(QLatin1String(name));
+    conversion.setFilesInFlight(3);
+    start();
+    EXPECT_EQ(names(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),
+                                    QStringLiteral("c.mp3"), QStringLiteral("d.mp3")}));
+    for (const QString& path : results())
+        EXPECT_EQ(audioBitrate(path), 96000);
+    ASSERT_EQ(runFoldersIn(temp).size(), 1);
+    EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 4) << "no leftovers";
+    EXPECT_EQ(progress.values.last(), 0);
+    EXPECT_FALSE(pointer.busy());
 }

@@ -1,4 +1,5 @@
 #include "convert_fixtures.h"
+#include "shell/model_rows.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,6 +94,38 @@ QStringList runFoldersIn(const QString& temporaryFolder) {
 QByteArray fileContent(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int runToEnd(convert::ToolRunner& runner, const QString& program, const QStringList& arguments,
+             convert::ToolOutcome* outcome) {
+    std::optional<convert::ToolOutcome> ended;
+    runner.start(program, arguments, [&ended](const convert::ToolOutcome& told) { ended = told; });
+    EXPECT_TRUE(testenv::waitUntil([&] { return ended.has_value(); }, std::chrono::minutes(2)));
+    if (!ended)
+        return -1;
+    if (outcome)
+        *outcome = *ended;
+    return ended->endingSignal != 0 ? 128 + ended->endingSignal : ended->exitCode;
+}
+
+std::optional<shell::ConvertedBatch> convertToEnd(convert::ConversionRun& conversion,
+                                                  const QAbstractItemModel& list,
+                                                  std::function<QString()> bitrateText,
+                                                  convert::RunReport* report) {
+    std::optional<convert::RunReport> told;
+    conversion.setFinished([&told](const convert::RunReport& finished) { told = finished; });
+    auto rows = std::make_unique<shell::ModelRows>(list);
+    const QStringList sources = rows->paths();
+    const bool started = conversion.start(sources, std::move(bitrateText), std::move(rows));
+    if (started) {
+        EXPECT_TRUE(testenv::waitUntil([&] { return told.has_value(); }, std::chrono::minutes(5)));
+    }
+    conversion.setFinished({});
+    if (!told || told->cutShort)
+        return std::nullopt;
+    if (report)
+        *report = *told;
+    return told->batch;
 }
 
 } // namespace convertfixtures

@@ -2,6 +2,8 @@
 // Helpers shared by the conversion tests: stand-in tools, MP3 files made with the
 // real tools, what ffprobe says about them, and views that record what a run shows.
 
+#include "convert/conversion_run.h"
+#include "convert/tool_runner.h"
 #include "shell/views.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"
@@ -12,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
+
+class QAbstractItemModel;
 
 namespace convertfixtures {
 
@@ -75,5 +80,17 @@ QStringList leftIn(const QString& temporaryFolder);
 inline constexpr char kLastArgumentToOut[] = "for out; do :; done; ";
 
 QByteArray fileContent(const QString& path);
+
+// Runs a tool and waits, events going on, until its end is told: its exit code, 128 plus
+// the signal that ended it, or the start error's number plus kObjectErrorBase.
+int runToEnd(convert::ToolRunner& runner, const QString& program, const QStringList& arguments,
+             convert::ToolOutcome* outcome = nullptr);
+
+// Starts a run over the rows of `list` and waits until its report comes. Nothing when no
+// run started or the program ended during it; `report`, when given, gets the report.
+std::optional<shell::ConvertedBatch> convertToEnd(convert::ConversionRun& conversion,
+                                                  const QAbstractItemModel& list,
+                                                  std::function<QString()> bitrateText,
+                                                  convert::RunReport* report = nullptr);
 
 } // namespace convertfixtures

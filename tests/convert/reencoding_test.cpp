@@ -72,7 +72,9 @@ struct Reencode : ConversionCase {
                                            ++choiceReads;
                                            return choice;
                                        }};
-        convert::reencode(converted, with);
+        bool over = false;
+        convert::reencode(converted, with, [&over] { over = true; });
+        EXPECT_TRUE(testenv::waitUntil([&over] { return over; }, std::chrono::minutes(1)));
     }
 };
 

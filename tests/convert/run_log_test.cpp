@@ -25,7 +25,7 @@ struct RunLogCase : ConversionCase {
     }
     void addRow(const QString& path) { list.appendRow(new QStandardItem(path)); }
     std::optional<shell::ConvertedBatch> start() {
-        return conversion.run(list, [] { return QStringLiteral("96 kbps"); });
+        return convertToEnd(conversion, list, [] { return QStringLiteral("96 kbps"); });
     }
 };
 

@@ -40,7 +40,12 @@ struct StartButton : ConversionCase {
         EXPECT_TRUE(testenv::makeFlac(path, 1.0));
         form.sourceList->addRow(path);
     }
-    void click() { QTest::mouseClick(form.startButton, Qt::LeftButton); }
+    // Clicks "Start Converting" and waits for the run the click started to end.
+    void click() {
+        QTest::mouseClick(form.startButton, Qt::LeftButton);
+        EXPECT_TRUE(
+            testenv::waitUntil([this] { return !form.converting(); }, std::chrono::minutes(5)));
+    }
     QStringList resultRows() {
         QStringList rows;
         for (int i = 1; i <= form.resultsWindow().resultsList->rowCount(); ++i)

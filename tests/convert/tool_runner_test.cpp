@@ -2,13 +2,16 @@
 #include "convert_fixtures.h"
 #include "support/fake_platform.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 
 using namespace convertfixtures;
 
@@ -20,7 +23,7 @@ struct Runner {
     convert::ToolRunner runner{app.processes, app.lifetime, &progress};
 
     int run(const char* name, const QStringList& arguments = {}) {
-        return runner.runAndWait(QStandardPaths::findExecutable(QLatin1String(name)), arguments);
+        return runToEnd(runner, QStandardPaths::findExecutable(QLatin1String(name)), arguments);
     }
 };
 
@@ -38,8 +41,8 @@ TEST(ToolRunner, AProgramThatEndsAtOnceCountsAndGivesItsExitCode) {
     EXPECT_EQ(r.run("false"), 1);
     EXPECT_EQ(r.run("sh", {QStringLiteral("-c"), QStringLiteral("exit 7")}), 7);
     // Without a view nothing is counted, and the program still runs.
-    const convert::ToolRunner quiet(r.app.processes, r.app.lifetime);
-    EXPECT_EQ(quiet.runAndWait(QStandardPaths::findExecutable(QStringLiteral("false")), {}), 1);
+    convert::ToolRunner quiet(r.app.processes, r.app.lifetime);
+    EXPECT_EQ(runToEnd(quiet, QStandardPaths::findExecutable(QStringLiteral("false")), {}), 1);
 }
 
 TEST(ToolRunner, ATwoSecondProgramCountsAboutTwentyPasses) {
@@ -53,12 +56,12 @@ TEST(ToolRunner, ATwoSecondProgramCountsAboutTwentyPasses) {
 TEST(ToolRunner, AProgramThatCannotStartGivesANegativeCodeAndLeavesTheViewAlone) {
     Runner r;
     const QString folder = testenv::freshFolder();
-    EXPECT_EQ(r.runner.runAndWait(folder + QStringLiteral("/no such tool"), {QStringLiteral("-x")}),
+    EXPECT_EQ(runToEnd(r.runner, folder + QStringLiteral("/no such tool"), {QStringLiteral("-x")}),
               53 + convert::kObjectErrorBase);
     const QString notExecutable = folder + QStringLiteral("/plain");
     testenv::writeFile(notExecutable, "#!/bin/sh\n");
-    EXPECT_EQ(r.runner.runAndWait(notExecutable, {}), 70 + convert::kObjectErrorBase);
-    EXPECT_EQ(r.runner.runAndWait(QString(), {}), 5 + convert::kObjectErrorBase);
+    EXPECT_EQ(runToEnd(r.runner, notExecutable, {}), 70 + convert::kObjectErrorBase);
+    EXPECT_EQ(runToEnd(r.runner, QString(), {}), 5 + convert::kObjectErrorBase);
     EXPECT_TRUE(r.progress.captions.isEmpty());
     EXPECT_TRUE(r.app.messages.shown.empty());
 }
@@ -110,4 +113,51 @@ TEST(ToolRunner, EndingTheProgramEndsTheRunningTool) {
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     EXPECT_EQ(loop.exec(), 0) << "event loops run again after the recovery";
+}
+
+TEST(ToolRunner, ATwoSecondToolLeavesTheEventLoopAnsweringWhileTheCaptionCounts) {
+    Runner r;
+    // How long the event loop went without answering a 5 ms timer, pass by pass.
+    QList<qint64> gaps;
+    QElapsedTimer sinceLastPass;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] { gaps << sinceLastPass.restart(); });
+    std::optional<convert::ToolOutcome> ended;
+    QEventLoop untilEnded;
+    r.runner.start(QStandardPaths::findExecutable(QStringLiteral("sleep")), {QStringLiteral("2")},
+                   [&](const convert::ToolOutcome& outcome) {
+                       ended = outcome;
+                       untilEnded.quit();
+                   });
+    EXPECT_TRUE(r.runner.running()) << "starting returns while the tool runs";
+    EXPECT_EQ(r.progress.caption(), QStringLiteral("Please wait.. 1"));
+    sinceLastPass.start();
+    watcher.start(5);
+    untilEnded.exec();
+    watcher.stop();
+
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->succeeded());
+    ASSERT_GE(gaps.size(), 50) << "the event loop must answer all through the run";
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LE(gaps.at(gaps.size() / 2), 20) << "typical gap between passes, in ms";
+    // The caption still counts, one pass at a time, about ten a second.
+    QStringList counted = r.progress.captions;
+    EXPECT_EQ(counted.takeLast(), QStringLiteral("Progress Bar"));
+    for (int pass = 1; pass <= counted.size(); ++pass)
+        EXPECT_EQ(counted.at(pass - 1), QStringLiteral("Please wait.. %1").arg(pass));
+    EXPECT_GE(r.progress.lastCount(), 12);
+    EXPECT_LE(r.progress.lastCount(), 24);
+}
+
+TEST(ToolRunner, ACrashIsToldAsTheSignalThatEndedTheTool) {
+    Runner r;
+    convert::ToolOutcome outcome;
+    EXPECT_EQ(runToEnd(r.runner, QStandardPaths::findExecutable(QStringLiteral("sh")),
+                       {QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")}, &outcome),
+              128 + SIGSEGV);
+    EXPECT_EQ(outcome.exitCode, 0) << "a crash is no exit code";
+    EXPECT_EQ(outcome.endingSignal, SIGSEGV);
+    EXPECT_FALSE(outcome.succeeded());
+    EXPECT_EQ(outcome.failure(), QStringLiteral("sh was ended by signal 11 (Segmentation fault)"));
 }

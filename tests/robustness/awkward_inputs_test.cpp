@@ -147,6 +147,7 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
     }
 
     window.startConverting();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !window.converting(); }, std::chrono::minutes(5)));
     ResultsWindow& results = window.resultsWindow();
     ASSERT_TRUE(results.isVisible()) << "nothing converted";
     ASSERT_EQ(results.resultsList->rowCount(), results.convertedFiles().count());

@@ -25,6 +25,18 @@ QString splashFile(const QString& app, const QString& name) {
     return app + QStringLiteral("/Splash/") + name;
 }
 
+// Waits, events going on, until `over` holds.
+void waitFor(const bool& over) {
+    EXPECT_TRUE(testenv::waitUntil([&over] { return over; }, std::chrono::seconds(60)));
+}
+
+// Runs the pause and waits for its end.
+void pauseToEnd(SplashWindow& splash, double seconds) {
+    bool over = false;
+    splash.pause(seconds, [&over] { over = true; });
+    waitFor(over);
+}
+
 // What the splash looked like while it was on screen.
 struct SplashSeen {
     bool shown = false;
@@ -58,7 +70,9 @@ SplashSeen showSplash(SplashWindow& splash, std::function<void()> duringPause = 
         if (duringPause)
             duringPause();
     });
-    splash.showForPause();
+    bool over = false;
+    splash.showForPause([&over] { over = true; });
+    waitFor(over);
     QCoreApplication::processEvents();
     return seen;
 }
@@ -181,7 +195,7 @@ TEST_F(SplashTest, TickingDuringThePauseStoresAtOnceAndTheSplashStays) {
 TEST_F(SplashTest, PauseLastsItsTimeOnTheMonotonicClock) {
     SplashWindow splash(app.context);
     app.clock.stepPerReadMs = 50;
-    splash.pause(0.4);
+    pauseToEnd(splash, 0.4);
     EXPECT_GE(app.clock.nowMs, 400);
     EXPECT_LE(app.clock.nowMs, 500);
 }
@@ -222,7 +236,7 @@ TEST_F(SplashTest, PauseEndsWhenTheClockJumps) {
                                                      app.processes},
                                   app.context.appFolder, app.lifetime, true};
         SplashWindow splash(context);
-        splash.pause(0.4);
+        pauseToEnd(splash, 0.4);
         EXPECT_LE(clock.reads, 12) << "jumps of " << jumps[1];
     }
 }
@@ -236,7 +250,9 @@ TEST_F(SplashTest, MainWindowStaysHiddenWhileTheSplashShows) {
         splashSeen = form.splash() && form.splash()->isVisible();
         mainSeen = form.isVisible();
     });
-    form.load();
+    bool loaded = false;
+    form.load([&loaded] { loaded = true; });
+    waitFor(loaded);
     EXPECT_TRUE(splashSeen);
     EXPECT_FALSE(mainSeen);
     EXPECT_FALSE(form.splash()->isVisible());

@@ -11,7 +11,6 @@
 #include "support/fake_platform.h"
 
 #include <QCoreApplication>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <cstdio>
 
@@ -39,17 +38,16 @@ int main(int argc, char** argv) {
     const platform::Platform platform{fakes.messages, fakes.dialogs, fakes.shell,    fakes.settings,
                                       random,         clock,         fakes.processes};
 
-    QStandardItemModel sources;
-    for (const QString& source : arguments.mid(2))
-        sources.appendRow(new QStandardItem(source));
     Unseen views;
     convert::ConversionRun conversion(platform, lifetime, arguments.value(1), views, views);
-    QTimer::singleShot(0, &application, [&] {
-        const auto batch = conversion.run(sources, [] { return QStringLiteral("96 kbps"); });
-        if (batch) {
-            std::printf("results %d\n", static_cast<int>(batch->files.size()));
+    conversion.setFinished([](const convert::RunReport& report) {
+        if (!report.cutShort) {
+            std::printf("results %d\n", static_cast<int>(report.batch.files.size()));
             std::fflush(stdout);
         }
+    });
+    QTimer::singleShot(0, &application, [&] {
+        conversion.start(arguments.mid(2), [] { return QStringLiteral("96 kbps"); });
     });
     return QCoreApplication::exec();
 }

@@ -1,0 +1,56 @@
+#pragma once
+// What a conversion run did, as values: for each source the converted file or the
+// reason it gave none. The windows turn it into their messages, the terminal converter
+// into its lines and exit status, and the run log into its account.
+
+#include "convert/tool_runner.h"
+#include "shell/converted_file.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace convert {
+
+// A file that gave no result, and why.
+struct FileFailure {
+    QString source;
+    QString reason;
+};
+
+struct FileReport {
+    enum class Result {
+        Converted,
+        Removed,        // the row was removed before its turn: passed over
+        NoSuchFile,     // nothing at the path when its turn came
+        NotRegularFile, // a FIFO, a device, a folder: no tool started for it
+        NoName,         // no free name for the converted file (reported)
+        ToolFailed,     // a tool could not start, exited with a code or was ended by a signal
+        NoAudio,        // the tools succeeded but left no MPEG audio
+    };
+
+    QString source;
+    Result result = Result::Removed;
+    std::optional<shell::ConvertedFile> converted; // with Result::Converted
+    QList<ToolOutcome> tools;                      // every tool run for the file, in order
+
+    bool gaveNoResult() const { return result != Result::Converted && result != Result::Removed; }
+    // Why the file gave no result, in a few words: "no such file", "ffmpeg exited with
+    // code 1: <its last line>", "lame was ended by signal 11 (Segmentation fault)".
+    QString reason() const;
+};
+
+struct RunReport {
+    QList<FileReport> files;     // one per source, in list order
+    shell::ConvertedBatch batch; // the kept files, in source order; no folder when none
+    bool cutShort = false;       // the program ended during the run: nothing was kept
+
+    // The files that gave no result, in list order (removed rows are no failures).
+    QList<FileFailure> failures() const;
+};
+
+// Each file without a result with its reason, one a line, and where the run's log is
+// (when `logPath` is given): what "Failed to convert file(s)." offers as its details.
+QString failureDetails(const QList<FileFailure>& failures, const QString& logPath);
+
+} // namespace convert
