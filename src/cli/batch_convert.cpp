@@ -7,6 +7,8 @@
 #include "results/converted_files.h"
 #include "results/results_saver.h"
 #include "shell/app_context.h"
+#include "shell/named_paths.h"
+#include "shell/visible_text.h"
 #include "sources/folder_scan.h"
 
 #include <QCoreApplication>
@@ -96,6 +98,11 @@ void BatchConversion::gatherSources(QStandardItemModel& sources) {
         sources.appendRow(new QStandardItem(path));
     };
     for (const QString& path : options_.paths) {
+        if (shell::isRefusedName(path)) {
+            skip(shell::refusedNameShown(path),
+                 QStringLiteral("is not a valid UTF-8 name; skipped"));
+            continue;
+        }
         const QFileInfo info(path);
         if (!info.isDir()) {
             add(info.absoluteFilePath());
@@ -124,16 +131,24 @@ int BatchConversion::saveResults(const shell::ConvertedBatch& batch, int sourceC
     results::ConvertedFiles files(convert::removeRunFolder);
     files.take(batch);
     const int problemsBefore = messages_.problems();
+    int notSaved = 0;
     {
         const shell::ScopedCleanup discardOnEnd(lifetime_, [&files] { files.discard(); });
-        results::ResultsSaver(messages_).saveAll(files, options_.outputFolder);
+        results::ResultsSaver saver(messages_);
+        // A file that cannot be saved is one plain line, as a file that gave no result.
+        saver.setCopyFailed([this, &notSaved](const QString& target, const QString& reason) {
+            ++notSaved;
+            stream_.printLine(kProgramName + QStringLiteral(": ") + target + QStringLiteral(": ") +
+                              reason + QStringLiteral("; not saved"));
+        });
+        saver.saveAll(files, options_.outputFolder);
     }
     files.discard();
     // A signal that came during the save still counts.
     QCoreApplication::processEvents();
     if (lifetime_.ending())
         return ended();
-    const bool everySaved = messages_.problems() == problemsBefore;
+    const bool everySaved = messages_.problems() == problemsBefore && notSaved == 0;
     const bool everyConverted = files.count() == sourceCount && progress_.failures() == 0;
     return everySaved && everyConverted && skipped_ == 0 ? kAllSaved : kSomeFailed;
 }
@@ -154,8 +169,8 @@ int runProgram(const QStringList& arguments, const QString& appFolder) {
         print(stdout, versionText());
         return kAllSaved;
     case CommandLine::Action::UsageError:
-        print(stderr, kProgramName + QStringLiteral(": ") + line.error + QLatin1Char('\n') +
-                          QStringLiteral("Try '") + kProgramName +
+        print(stderr, kProgramName + QStringLiteral(": ") + shell::visibleText(line.error) +
+                          QLatin1Char('\n') + QStringLiteral("Try '") + kProgramName +
                           QStringLiteral(" --help' for more information.\n"));
         return kUsageError;
     case CommandLine::Action::Convert:

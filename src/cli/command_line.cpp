@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 #include "convert/bitrate_choice.h"
+#include "shell/named_paths.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -55,6 +56,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
                                                               .join(QStringLiteral(" "))
                                                               .remove(QStringLiteral(" kbps"))));
     options.outputFolder = parser.isSet(output) ? parser.value(output) : QDir::currentPath();
+    if (shell::isRefusedName(options.outputFolder))
+        return usageError(QStringLiteral("output folder '%1' is not a valid UTF-8 name")
+                              .arg(shell::refusedNameShown(options.outputFolder)));
     if (!QFileInfo(options.outputFolder).isDir())
         return usageError(
             QStringLiteral("output folder '%1' does not exist").arg(options.outputFolder));

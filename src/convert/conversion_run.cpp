@@ -97,14 +97,16 @@ std::optional<shell::ConvertedBatch> ConversionRun::run(const QAbstractItemModel
 QString ConversionRun::prepareRunFolder() const {
     // Without a safe temporary folder no file can convert: that is said once, not per
     // file. Every file of the run lives in a folder of its own inside it.
-    const QString temporaryFolder = shell::temporaryFolder();
+    QString problem;
+    const QString temporaryFolder = shell::temporaryFolder(&problem);
     if (temporaryFolder.isEmpty()) {
         shell::reportError(platform_.messages, kLocation, step::kRunFolder,
-                           QStringLiteral("Path not found"));
+                           QStringLiteral("Path not found"), problem);
         return {};
     }
     shell::Trap trap(platform_.messages, kLocation);
-    return trap.at(step::kRunFolder, [&] { return makeRunFolder(temporaryFolder); });
+    return trap.at(step::kRunFolder, QStringLiteral("Temporary folder: ") + temporaryFolder,
+                   [&] { return makeRunFolder(temporaryFolder); });
 }
 
 void ConversionRun::convertAll(const QAbstractItemModel& sources, const Reencoding& reencoding,
@@ -158,7 +160,7 @@ std::optional<shell::ConvertedFile> ConversionRun::convertOne(const QString& sou
         shell::deleteFileQuietly(converted);
         return std::nullopt;
     }
-    return shell::ConvertedFile{displayName(source), converted};
+    return shell::ConvertedFile{displayName(source), converted, source};
 }
 
 shell::ConvertedBatch ConversionRun::handOver(shell::ConvertedBatch& batch) {

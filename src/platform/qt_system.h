@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <QString>
+#include <map>
 #include <random>
 
 namespace platform {
@@ -14,7 +15,9 @@ class QtShell : public Shell {
     bool openUrl(const QUrl& url) override;
 };
 
-// INI file in the user's config folder; every write is synced to disk at once.
+// INI file in the user's config folder; every write is synced to disk at once. A
+// settings file that is not a regular file (a FIFO, a device, a folder) counts as
+// absent and is never opened: values written meanwhile last for this run only.
 class QtSettingsBackend : public SettingsBackend {
   public:
     // An empty path means the per-user location ($XDG_CONFIG_HOME/<app>.ini).
@@ -27,6 +30,7 @@ class QtSettingsBackend : public SettingsBackend {
   private:
     QString fileFor(const QString& app) const;
     QString iniPath_;
+    std::map<QString, QString> unsaved_;
 };
 
 class StdRandomSource : public RandomSource {

@@ -1,7 +1,11 @@
 #pragma once
 // Copying a converted file into the output folder.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
 
 namespace results {
 
@@ -9,8 +13,26 @@ namespace results {
 // a temporary file beside the target and renamed into place, so a copy that fails
 // leaves no partial file and leaves an existing target untouched. A target without
 // its owner's write permission, or one the user may not write, is not replaced
-// ("Permission denied"), whoever runs the program. Raises
-// shell::Failure with the system's reason when the copy cannot be made.
+// ("Permission denied"), whoever runs the program. The copy takes the mode of the file
+// it replaces only when that is a regular file of the user's (a link is not followed);
+// otherwise the user's default. Raises shell::Failure with the system's reason when the
+// copy cannot be made.
 void copyFileReplacing(const QString& source, const QString& target);
+
+// The files a run was converted from, as the file system knows them (device and
+// inode), so that no save ever writes over one of them whatever path names it.
+class SourceFiles {
+  public:
+    explicit SourceFiles(const QStringList& paths);
+    // True when `target` is one of the sources: the same file, or a link that is.
+    bool includes(const QString& target) const;
+
+  private:
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+    };
+    QList<Identity> identities_;
+};
 
 } // namespace results

@@ -1,6 +1,7 @@
 #include "results/results_saver.h"
 #include "results/file_copy.h"
 #include "shell/error_report.h"
+#include "shell/visible_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,24 +17,30 @@ enum SaveStep : int { kCopyFile = 128 };
 // The longest file name the file systems in use take, in bytes.
 constexpr qsizetype kLongestName = 255;
 
-// `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
-// Where the number would make the name too long, the part before it is shortened.
-QString numberedName(const QString& name, int number) {
+// `name` with `mark` (such as " (2)") before its extension. Where that would make the
+// name longer than the file system takes, the part before the mark is shortened.
+QString markedName(const QString& name, const QString& mark) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     QString base = dot < 0 ? name : name.left(dot);
-    const QString tail =
-        QStringLiteral(" (%1)").arg(number) + (dot < 0 ? QString() : name.mid(dot));
+    const QString tail = mark + (dot < 0 ? QString() : name.mid(dot));
     const qsizetype room = kLongestName - QFile::encodeName(tail).size();
     while (!base.isEmpty() && QFile::encodeName(base).size() > room)
         base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
     return base + tail;
 }
 
+// "01 Intro.mp3" gives "01 Intro (2).mp3".
+QString numberedName(const QString& name, int number) {
+    return markedName(name, QStringLiteral(" (%1)").arg(number));
+}
+
 // The name to save under: a file this save already wrote is never replaced, so a later
 // result of the same name takes the next number free of them. Files that were in the
 // folder before are replaced as always, which keeps saving again into one folder from
-// piling up numbered copies.
-QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
+// piling up numbered copies. A source name as long as the file system allows gives a
+// name too long with ".mp3": it is shortened the same way.
+QString freeName(const QString& displayName, const QSet<QString>& writtenBySave) {
+    const QString name = markedName(displayName, QString());
     if (!writtenBySave.contains(name))
         return name;
     int number = 2;
@@ -45,7 +52,7 @@ QString freeName(const QString& name, const QSet<QString>& writtenBySave) {
 // What a failed copy's report offers behind its details button.
 QString copyDetails(const QString& name, const QString& convertedPath, const QString& folder) {
     return QStringLiteral("File: %1\nConverted file: %2\nOutput folder: %3")
-        .arg(name, convertedPath, folder);
+        .arg(shell::visibleText(name), convertedPath, shell::visibleText(folder));
 }
 
 } // namespace
@@ -58,14 +65,28 @@ void ResultsSaver::saveAll(const ConvertedFiles& files, const QString& folder) {
         return;
     }
     shell::Trap trap(messages_, QStringLiteral("Form2.PushButton6_Click"));
+    const SourceFiles sources(files.sourcePaths());
     QSet<QString> written;
     for (qsizetype row = 0; row < files.count(); ++row) {
         const QString name = freeName(files.displayName(row), written);
+        const QString target = folder + QLatin1Char('/') + name;
         // A converted file that is gone fails here like any other copy.
-        trap.at(kCopyFile, copyDetails(name, files.path(row), folder), [&] {
-            copyFileReplacing(files.path(row), folder + QLatin1Char('/') + name);
+        const auto copy = [&] {
+            // A source saved into its own folder under its own name (a "song.mp3") stays.
+            if (sources.includes(target))
+                throw shell::Failure(QStringLiteral("Is the source file"));
+            copyFileReplacing(files.path(row), target);
             written.insert(name);
-        });
+        };
+        if (!copyFailed_) {
+            trap.at(kCopyFile, copyDetails(name, files.path(row), folder), copy);
+            continue;
+        }
+        try {
+            copy();
+        } catch (...) {
+            copyFailed_(target, shell::describeCurrentException());
+        }
     }
     say(QStringLiteral("Done."), platform::MsgIcon::None);
 }

@@ -6,6 +6,7 @@
 #include "results/converted_files.h"
 
 #include <QString>
+#include <functional>
 
 namespace results {
 
@@ -19,12 +20,20 @@ class ResultsSaver {
     // wrote: a later result of the same name gets "name (2).mp3". A copy that fails is
     // reported under the "Save Results" location and the next file follows; "Done."
     // comes after the last one either way. The converted files stay as they are.
+    // A file that is one of the run's sources (the same device and inode) is never
+    // written over: that copy fails with "Is the source file".
     void saveAll(const ConvertedFiles& files, const QString& folder);
+
+    // Where a copy that fails goes instead of the error report, such as a terminal's
+    // line: the path it was meant for and the reason.
+    using CopyFailed = std::function<void(const QString& target, const QString& reason)>;
+    void setCopyFailed(CopyFailed copyFailed) { copyFailed_ = std::move(copyFailed); }
 
   private:
     void say(const QString& text, platform::MsgIcon icon);
 
     platform::MessageBoxes& messages_;
+    CopyFailed copyFailed_;
 };
 
 } // namespace results

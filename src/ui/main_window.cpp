@@ -12,9 +12,7 @@
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QSignalBlocker>
-#include <QUrl>
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -136,13 +134,7 @@ void MainWindow::addDropped(const QStringList& paths) {
 }
 
 void MainWindow::addFromCommandLine(const QStringList& arguments) {
-    QStringList paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        paths << QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    }
-    addDropped(paths);
+    sourceAdder_->addFromCommandLine(arguments);
 }
 
 void MainWindow::load() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,7 @@ struct ConvertProgram : testing::Test {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
         environment.insert(QStringLiteral("TEMP"), temp);
+        environment.insert(QStringLiteral("CONVERT"), QStringLiteral(ONDAVELL_CONVERT));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work);
         process.setStandardInputFile(QProcess::nullDevice());
@@ -37,8 +39,18 @@ struct ConvertProgram : testing::Test {
     }
 
     Outcome run(const QStringList& arguments) {
+        return runProgram(QStringLiteral(ONDAVELL_CONVERT), arguments);
+    }
+
+    // A bash script in the work folder, for names no QString can carry ($'\xff') and
+    // for what surrounds the program; $CONVERT is the program.
+    Outcome runScript(const QString& script) {
+        return runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    }
+
+    Outcome runProgram(const QString& program, const QStringList& arguments) {
         QProcess process;
-        prepare(process, QStringLiteral(ONDAVELL_CONVERT), arguments);
+        prepare(process, program, arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
         Outcome result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -133,6 +145,111 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
+    // An MP3 is a source ffmpeg reads as well as a FLAC file.
+    const QString source = work + QStringLiteral("/song.mp3");
+    testenv::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=duration=2"), QStringLiteral("-b:a"),
+                      QStringLiteral("160k"), source});
+    const QByteArray before = contentOf(source);
+    ASSERT_FALSE(before.isEmpty());
+    // The same file under another name counts as the source too.
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                     QFile::encodeName(work + QStringLiteral("/other.mp3")).constData()),
+              0);
+
+    const Outcome result =
+        run({QStringLiteral("-b"), QStringLiteral("64"), QStringLiteral("-o"), QStringLiteral("."),
+             QStringLiteral("song.mp3"), QStringLiteral("other.mp3")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral(": Is the source file; not saved")),
+              QStringList({QStringLiteral("ondavell-convert: ./song.mp3: Is the source file; "
+                                          "not saved"),
+                           QStringLiteral("ondavell-convert: ./other.mp3: Is the source file; "
+                                          "not saved")}))
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(contentOf(source), before);
+    EXPECT_EQ(testenv::fileNames(work),
+              QStringList({QStringLiteral("other.mp3"), QStringLiteral("song.mp3")}));
+}
+
+TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNotObeyed) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/good.flac"), 1.0));
+    // With the name a decoder would make of the first one present, it must not stand in.
+    const Outcome result = runScript(QStringLiteral(
+        "cp good.flac $'bad\\xff.flac' && mv good.flac $'bad\\xef\\xbf\\xbd.flac' && "
+        "mkdir out && \"$CONVERT\" -o out $'bad\\xff.flac' "
+        "$'/nowhere/evil\\e]0;owned\\a\\nFAKE.flac'"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(testenv::fileNames(work + QStringLiteral("/out")).isEmpty());
+    EXPECT_TRUE(result.errorLines.contains(
+        QStringLiteral("ondavell-convert: 'bad\\xff.flac' is not a valid UTF-8 name; skipped")))
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    // The second name reaches the terminal as one line with its escapes visible.
+    const QStringList evil = result.errorLines.filter(QStringLiteral("evil"));
+    ASSERT_FALSE(evil.isEmpty());
+    for (const QString& line : evil) {
+        EXPECT_TRUE(line.contains(QStringLiteral("evil\\e]0;owned\\x07\\nFAKE.flac")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar(0x1B)));
+    }
+    EXPECT_TRUE(result.errorLines.filter(QStringLiteral("FAKE")).size() == evil.size());
+
+    const Outcome badFolder = runScript(QStringLiteral("\"$CONVERT\" -o $'out\\xff' x.flac"));
+    EXPECT_EQ(badFolder.exitCode, 2);
+    EXPECT_EQ(
+        badFolder.errorLines.value(0),
+        QStringLiteral("ondavell-convert: output folder 'out\\xff' is not a valid UTF-8 name"));
+}
+
+TEST_F(ConvertProgram, ASettingsFileThatIsAFifoIsPassedOverWithoutHanging) {
+    const QString config = testenv::freshFolder(QStringLiteral("config"));
+    const QString settings = config + QStringLiteral("/Brastovel.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 1.0));
+    const Outcome result =
+        runScript(QStringLiteral("XDG_CONFIG_HOME='%1' exec \"$CONVERT\" song.flac").arg(config));
+    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/song.mp3")));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+TEST_F(ConvertProgram, AFullDiskIsReportedWithTheSystemsReason) {
+    // A small file system of its own, mounted in a mount namespace of the program's.
+    if (testenv::runTool(QStringLiteral("unshare"),
+                         {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt && echo yes")})
+            .trimmed() != "yes")
+        GTEST_SKIP() << "no mount namespace with tmpfs here";
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 8.0));
+    QDir(work).mkdir(QStringLiteral("small"));
+    const Outcome result =
+        runScript(QStringLiteral("exec unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs small && "
+                                 "exec \"$CONVERT\" -b 320 -o small song.flac'"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral("No space left on device")).size(), 1)
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(result.errorLines.filter(QStringLiteral("Unknown error")).isEmpty());
+}
+
+TEST_F(ConvertProgram, AReaderThatGoesAwayStopsOnlyTheLines) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 1.0));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/two.flac"), 1.0));
+    // Its error output into a pipe whose reader takes one line and leaves.
+    const Outcome result = runScript(QStringLiteral(
+        "set -o pipefail; \"$CONVERT\" one.flac two.flac 2>&1 >/dev/null | head -c 1 >/dev/null; "
+        "echo \"status ${PIPESTATUS[0]}\" >&2"));
+    EXPECT_EQ(result.errorLines.value(0), QStringLiteral("status 0"));
+    EXPECT_EQ(testenv::fileNames(work),
+              QStringList({QStringLiteral("one.flac"), QStringLiteral("one.mp3"),
+                           QStringLiteral("two.flac"), QStringLiteral("two.mp3")}));
 }
 
 // Gone, or ended and only waiting to be reaped by whoever inherited it.
