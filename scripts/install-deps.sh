@@ -10,7 +10,7 @@ $SUDO apt-get install -y -qq \
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6 \
   qt6-image-formats-plugins qt6-qpa-plugins libgl1-mesa-dev \
   libgtest-dev libgmock-dev \
-  ffmpeg lame flac \
+  ffmpeg lame flac parallel \
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav \
   fonts-liberation fontconfig xdg-utils \
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime >/dev/null

@@ -4,6 +4,7 @@
 #include "convert/run_folder.h"
 #include "platform/qt_dialogs.h"
 #include "shell/app_context.h"
+#include "shell/named_paths.h"
 #include "shell/path_helpers.h"
 #include "ui/main_window.h"
 
@@ -28,13 +29,15 @@ int main(int argc, char* argv[]) {
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
     MainWindow mainWindow(context);
-    mainWindow.load([&mainWindow, &lifetime] {
+    mainWindow.load([&mainWindow, &lifetime, argc, argv] {
         if (lifetime.ending())
             return;
         mainWindow.show();
         // After the start-up steps and once the window shows, what the command line
-        // names (a file manager's "Open With") joins the list.
-        const QStringList named = QApplication::arguments().mid(1);
+        // names (a file manager's "Open With") joins the list. QApplication has taken
+        // its own options out of argv by now. Names that are not UTF-8 come marked, so
+        // that no decoded text stands in for them.
+        const QStringList named = shell::programArguments(argc, argv);
         if (!named.isEmpty())
             QTimer::singleShot(0, &mainWindow,
                                [&mainWindow, named] { mainWindow.addFromCommandLine(named); });

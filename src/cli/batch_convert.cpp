@@ -1,14 +1,18 @@
 #include "cli/batch_convert.h"
+#include "cli/source_gathering.h"
+#include "cli/target_plan.h"
 #include "cli/terminal_views.h"
 #include "convert/conversion_run.h"
 #include "convert/run_folder.h"
 #include "platform/qt_system.h"
-#include "results/converted_files.h"
-#include "results/results_saver.h"
+#include "results/file_copy.h"
 #include "shell/app_context.h"
-#include "sources/folder_scan.h"
+#include "shell/path_helpers.h"
+#include "shell/visible_text.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -34,23 +38,26 @@ void print(FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-class BatchConversion {
+// Converts the sources and saves each result as soon as it is handed over, so that the
+// run folder holds only the files in flight and an interrupted run keeps what it saved.
+class BatchConversion : public convert::RunObserver {
   public:
     BatchConversion(const Options& options, QString appFolder)
         : options_(options), appFolder_(std::move(appFolder)), progress_(stream_, options.quiet) {}
 
     int run();
 
+    void fileStarted(int position, int count, const QString& source) override;
+    void fileReported(int position, int count, const convert::FileReport& report) override;
+    void runFinished(const convert::RunReport& report) override;
+
   private:
-    QStringList gatherSources();
-    void skip(const QString& path, const QString& reason);
-    void converted(const convert::RunReport& report);
-    int saveResults(const convert::RunReport& report);
-    void end(int status);
+    void passOver(const QString& shown, const QString& reason);
+    void save(const Target& target, const QString& convertedPath);
+    void complain(const QString& path, const QString& reason);
+    int finish();
     // 128 + the number of the termination signal that ended the run, as shells count.
-    int ended() const {
-        return lifetime_.endingSignal() ? 128 + lifetime_.endingSignal() : kSomeFailed;
-    }
+    int endedBySignal() const { return 128 + lifetime_.endingSignal(); }
 
     const Options& options_;
     QString appFolder_;
@@ -66,87 +73,114 @@ class BatchConversion {
     platform::Platform platform_{messages_, dialogs_, shell_,    settings_,
                                  random_,   clock_,   processes_};
     shell::Lifetime lifetime_;
-    int skipped_ = 0;
-    int status_ = kSomeFailed;
+    QElapsedTimer clockedRun_;
+    QList<Target> toConvert_; // by the run's positions, from 1
+    QList<QString> sourcePaths_;
+    int converted_ = 0;
+    int upToDate_ = 0;
+    int passedOver_ = 0;
+    int failed_ = 0;
 };
 
 int BatchConversion::run() {
+    clockedRun_.start();
     const convert::RunFolderUpkeep runFolders(lifetime_);
     // Until the run starts there is nothing of ours to clean up: a termination signal
     // during the scan ends the program as it would any other.
-    const QStringList sources = gatherSources();
-    // From here on a termination signal ends the running tool and removes the run's
-    // files, as it does for the program.
+    const QList<Source> sources = gatherSources(
+        options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); });
+    for (const Target& target : planTargets(sources, options_.outputFolder)) {
+        sourcePaths_ << target.source;
+        if (options_.update && target.upToDate)
+            ++upToDate_;
+        else
+            toConvert_ << target;
+    }
+    if (toConvert_.isEmpty()) {
+        if (sources.isEmpty())
+            stream_.printLine(kProgramName + QStringLiteral(": no FLAC files to convert"));
+        return finish();
+    }
+
+    // From here on a termination signal ends the running tools and removes the files in
+    // flight, as it does for the program; what was saved stays.
     lifetime_.endOnTerminationSignals();
     convert::ConversionRun conversion(platform_, lifetime_, appFolder_, progress_, progress_);
-    conversion.setObserver(&progress_);
-    conversion.setFinished([this](const convert::RunReport& report) { converted(report); });
+    conversion.setObserver(this);
+    conversion.setFilesInFlight(options_.jobs);
+    QStringList paths;
+    for (const Target& target : toConvert_)
+        paths << target.source;
     const QString bitrate = options_.bitrate;
-    if (!conversion.start(sources, [bitrate] { return bitrate; }))
-        return kSomeFailed; // nothing to convert; the run said so
+    conversion.start(paths, [bitrate] { return bitrate; });
     QCoreApplication::exec();
-    return lifetime_.ending() ? ended() : status_;
+    return lifetime_.ending() ? endedBySignal() : finish();
 }
 
-QStringList BatchConversion::gatherSources() {
-    QStringList sources;
-    for (const QString& path : options_.paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
-            sources << info.absoluteFilePath();
-        } else if (!options_.recurse) {
-            skip(path, QStringLiteral("is a folder (use -r to convert the FLAC files in it); "
-                                      "skipped"));
-        } else {
-            sources << sources::flacFilesInTree(
-                info.absoluteFilePath(), [this](const QString& folder, const QString& reason) {
-                    skip(folder, QStringLiteral("cannot be read (%1); skipped").arg(reason));
-                });
-        }
-    }
-    return sources;
+void BatchConversion::passOver(const QString& shown, const QString& reason) {
+    ++passedOver_;
+    stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
 }
 
-void BatchConversion::skip(const QString& path, const QString& reason) {
-    ++skipped_;
-    stream_.printLine(kProgramName + QStringLiteral(": '") + path + QStringLiteral("' ") + reason);
+void BatchConversion::fileStarted(int position, int count, const QString& source) {
+    // Below a folder tree the path says which album a file comes from.
+    const QString& below = toConvert_.at(position - 1).below;
+    const QString shown = below.isEmpty() ? shell::fileNamePart(source)
+                                          : below + QLatin1Char('/') + shell::fileNamePart(source);
+    progress_.showFile(position, count, shown);
 }
 
-void BatchConversion::converted(const convert::RunReport& report) {
-    stream_.endProgress();
-    if (report.cutShort)
-        return; // the program is ending; its status comes from the signal
-    if (report.batch.files.isEmpty()) {
-        messages_.show(QStringLiteral("Failed to convert file(s)."), QStringLiteral("Ondavell"),
-                       platform::MsgIcon::None, platform::MsgButtons::Ok);
-        end(kSomeFailed);
+void BatchConversion::fileReported(int position, int, const convert::FileReport& report) {
+    if (report.gaveNoResult()) {
+        complain(report.source, report.reason());
         return;
     }
-    end(saveResults(report));
+    if (report.converted)
+        save(toConvert_.at(position - 1), report.converted->path);
 }
 
-int BatchConversion::saveResults(const convert::RunReport& report) {
-    results::ConvertedFiles files(convert::removeRunFolder);
-    files.take(report.batch);
-    results::SaveReport saved;
-    {
-        const shell::ScopedCleanup discardOnEnd(lifetime_, [&files] { files.discard(); });
-        saved = results::ResultsSaver(messages_).save(files, options_.outputFolder);
+void BatchConversion::save(const Target& target, const QString& convertedPath) {
+    try {
+        if (!QDir().mkpath(target.folder))
+            throw shell::Failure(QStringLiteral("cannot make the folder"));
+        // A source saved into its own folder under its own name (a "song.mp3") stays.
+        if (results::SourceFiles(sourcePaths_).includes(target.path()))
+            throw results::TargetKeptBack(QStringLiteral("Is the source file"));
+        results::copyFileReplacing(convertedPath, target.path());
+        ++converted_;
+    } catch (...) {
+        complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
     }
-    files.discard();
-    if (saved.folderMissing)
-        messages_.show(QStringLiteral("Output folder not exists."), QStringLiteral("Ondavell"),
-                       platform::MsgIcon::Exclamation, platform::MsgButtons::Ok);
-    const bool everyConverted =
-        report.failures().isEmpty() && report.batch.files.size() == report.files.size();
-    return saved.allSaved() && everyConverted && skipped_ == 0 ? kAllSaved : kSomeFailed;
+    // Saved or not, the file has left the run: the run folder holds only what is in flight.
+    shell::deleteFileQuietly(convertedPath);
 }
 
-void BatchConversion::end(int status) {
-    status_ = status;
+void BatchConversion::complain(const QString& path, const QString& reason) {
+    ++failed_;
+    progress_.fileFailed(path, reason);
+}
+
+void BatchConversion::runFinished(const convert::RunReport&) {
     // One more pass of the event loop first: a termination signal that came during the
-    // save still counts.
+    // last save still counts.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+}
+
+int BatchConversion::finish() {
+    stream_.endProgress();
+    if (!options_.quiet) {
+        QString where = options_.outputFolder;
+        if (!where.endsWith(QLatin1Char('/')))
+            where += QLatin1Char('/');
+        stream_.printLine(QStringLiteral("%1 converted, %2 skipped, %3 failed into %4 in %5 s")
+                              .arg(converted_)
+                              .arg(upToDate_ + passedOver_)
+                              .arg(failed_)
+                              .arg(shell::visibleText(where))
+                              .arg(double(clockedRun_.elapsed()) / 1000.0, 0, 'f', 1));
+    }
+    const bool nothingAtAll = converted_ + upToDate_ + failed_ == 0;
+    return failed_ == 0 && passedOver_ == 0 && !nothingAtAll ? kAllSaved : kSomeFailed;
 }
 
 } // namespace
@@ -161,8 +195,8 @@ int runProgram(const QStringList& arguments, const QString& appFolder) {
         print(stdout, versionText());
         return kAllSaved;
     case CommandLine::Action::UsageError:
-        print(stderr, kProgramName + QStringLiteral(": ") + line.error + QLatin1Char('\n') +
-                          QStringLiteral("Try '") + kProgramName +
+        print(stderr, kProgramName + QStringLiteral(": ") + shell::visibleText(line.error) +
+                          QLatin1Char('\n') + QStringLiteral("Try '") + kProgramName +
                           QStringLiteral(" --help' for more information.\n"));
         return kUsageError;
     case CommandLine::Action::Convert:

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 #include "convert/bitrate_choice.h"
+#include "shell/named_paths.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -31,7 +32,7 @@ QStringList splitNameList(const QByteArray& list, bool nulSeparated) {
     QStringList names;
     for (const QByteArray& name : list.split(nulSeparated ? '\0' : '\n')) {
         if (!name.isEmpty())
-            names << QFile::decodeName(name);
+            names << shell::nameFromBytes(name);
     }
     return names;
 }
@@ -114,6 +115,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                                               .join(QStringLiteral(" "))
                                                               .remove(QStringLiteral(" kbps"))));
     options.outputFolder = parser.isSet(output) ? parser.value(output) : QDir::currentPath();
+    if (shell::isRefusedName(options.outputFolder))
+        return usageError(QStringLiteral("output folder '%1' is not a valid UTF-8 name")
+                              .arg(shell::refusedNameShown(options.outputFolder)));
     if (const QString problem = outputFolderProblem(options.outputFolder); !problem.isEmpty())
         return usageError(problem);
     options.jobs = usableProcessors();

@@ -2,14 +2,21 @@
 // and the tools of Ondavell.
 
 #include "cli/batch_convert.h"
+#include "shell/named_paths.h"
 #include "shell/path_helpers.h"
 
 #include <QCoreApplication>
+#include <csignal>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ondavell-convert"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brastovel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ONDAVELL_VERSION));
-    return cli::runProgram(QCoreApplication::arguments(), shell::applicationFolder());
+    // A reader that goes away (`| head -1`) ends only the lines, never the conversion.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Names that are not UTF-8 come marked, so that no decoded text stands in for them.
+    const QStringList arguments =
+        QStringList{QCoreApplication::arguments().value(0)} + shell::programArguments(argc, argv);
+    return cli::runProgram(arguments, shell::applicationFolder());
 }

@@ -40,6 +40,7 @@ QList<Target> planTargets(const QList<Source>& sources, const QString& outputFol
     for (const Source& source : sources) {
         Target target;
         target.source = source.path;
+        target.below = source.relativeFolder;
         target.folder =
             source.relativeFolder.isEmpty()
                 ? outputFolder

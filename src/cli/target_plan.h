@@ -14,7 +14,8 @@ struct Source {
 
 struct Target {
     QString source;
-    QString folder; // absolute, without a trailing '/'
+    QString below;  // the source's folder kept below the output folder, or ""
+    QString folder; // the output folder with `below`, without a trailing '/'
     QString name;
     bool upToDate = false; // the target exists and is not older than the source
 

@@ -1,10 +1,12 @@
 #include "cli/terminal_views.h"
 #include "cli/command_line.h"
 #include "shell/path_helpers.h"
+#include "shell/visible_text.h"
 
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace cli {
 
@@ -35,19 +37,22 @@ ErrorStream ErrorStream::standardError() {
         terminal, terminal ? terminalColumns() : kUsualColumns);
 }
 
+// Names reach the terminal with their control characters made visible, so that none
+// can move the cursor, retitle the window or forge a line.
 void ErrorStream::showProgress(const QString& line) {
+    const QString shown = shell::visibleText(line);
     if (!terminal_) {
-        sink_(line.toUtf8() + '\n');
+        sink_(shown.toUtf8() + '\n');
         return;
     }
     // The last column stays free: some terminals wrap as soon as it is written.
-    sink_(kClearLine + line.left(std::max(1, columns_ - 1)).toUtf8());
+    sink_(kClearLine + shown.left(std::max(1, columns_ - 1)).toUtf8());
     progressShown_ = true;
 }
 
 void ErrorStream::printLine(const QString& line) {
     endProgress();
-    sink_(line.toUtf8() + '\n');
+    sink_(shell::visibleText(line).toUtf8() + '\n');
 }
 
 void ErrorStream::endProgress() {
@@ -60,9 +65,12 @@ TerminalProgress::TerminalProgress(ErrorStream& stream, bool quiet)
     : stream_(stream), quiet_(quiet) {}
 
 void TerminalProgress::fileStarted(int position, int count, const QString& source) {
+    showFile(position, count, shell::fileNamePart(source));
+}
+
+void TerminalProgress::showFile(int position, int count, const QString& shown) {
     if (!quiet_)
-        stream_.showProgress(
-            QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(shell::fileNamePart(source)));
+        stream_.showProgress(QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(shown));
 }
 
 void TerminalProgress::fileReported(int, int, const convert::FileReport& report) {
@@ -75,6 +83,11 @@ void TerminalProgress::fileFailed(const QString& source, const QString& reason) 
     stream_.printLine(kProgramName + QStringLiteral(": ") + source + QStringLiteral(": ") + reason);
 }
 
+void TerminalMessages::showErrorReport(const QString&, const QString& description,
+                                       const QString& details) {
+    show(description, {}, platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, details);
+}
+
 platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, platform::MsgIcon,
                                            platform::MsgButtons buttons, const QString& details) {
     ++problems_;
@@ -82,7 +95,9 @@ platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, 
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    stream_.printLine(kProgramName + QStringLiteral(": ") + lines);
+    QString prefix = kProgramName + QStringLiteral(": ");
+    for (const QString& line : lines.split(QLatin1Char('\n')))
+        stream_.printLine(std::exchange(prefix, QString()) + line);
     // What a window offers behind its details button follows, indented.
     for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         stream_.printLine(QStringLiteral("  ") + line);

@@ -45,6 +45,8 @@ class TerminalProgress : public shell::ProgressView,
     void setCaption(const QString&) override {}
     void setBusy(bool) override {}
     void fileStarted(int position, int count, const QString& source) override;
+    // The progress line of a file, shown as `shown` (its path below a tree, say).
+    void showFile(int position, int count, const QString& shown);
     void fileReported(int position, int count, const convert::FileReport& report) override;
     void fileFailed(const QString& source, const QString& reason);
     int failures() const { return failures_; }
@@ -62,6 +64,9 @@ class TerminalMessages : public platform::MessageBoxes {
     explicit TerminalMessages(ErrorStream& stream) : stream_(stream) {}
     platform::MsgAnswer show(const QString& text, const QString& title, platform::MsgIcon icon,
                              platform::MsgButtons buttons, const QString& details = {}) override;
+    // A plain line with the failure alone; the window's report text has no place here.
+    void showErrorReport(const QString& report, const QString& description,
+                         const QString& details) override;
     int problems() const { return problems_; }
 
   private:

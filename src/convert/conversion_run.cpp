@@ -97,14 +97,16 @@ bool ConversionRun::start(QStringList sources, std::function<QString()> bitrateT
 QString ConversionRun::prepareRunFolder() const {
     // Without a safe temporary folder no file can convert: that is said once, not per
     // file. Every file of the run lives in a folder of its own inside it.
-    const QString temporaryFolder = shell::temporaryFolder();
+    QString problem;
+    const QString temporaryFolder = shell::temporaryFolder(&problem);
     if (temporaryFolder.isEmpty()) {
         shell::reportError(platform_.messages, kLocation, step::kRunFolder,
-                           QStringLiteral("Path not found"));
+                           QStringLiteral("Path not found"), problem);
         return {};
     }
     shell::Trap trap(platform_.messages, kLocation);
-    return trap.at(step::kRunFolder, [&] { return makeRunFolder(temporaryFolder); });
+    return trap.at(step::kRunFolder, QStringLiteral("Temporary folder: ") + temporaryFolder,
+                   [&] { return makeRunFolder(temporaryFolder); });
 }
 
 void ConversionRun::fillSlots() {
@@ -199,7 +201,8 @@ void ConversionRun::fileDone(Slot& slot, FileReport::Result failure) {
     FileReport& report = slot.report;
     if (!slot.converted.isEmpty() && isConvertedFile(slot.converted)) {
         report.result = FileReport::Result::Converted;
-        report.converted = shell::ConvertedFile{displayName(report.source), slot.converted};
+        report.converted =
+            shell::ConvertedFile{displayName(report.source), slot.converted, report.source};
     } else {
         if (!slot.converted.isEmpty())
             shell::deleteFileQuietly(slot.converted);

@@ -27,7 +27,15 @@ QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedP
 }
 
 QString displayName(const QString& sourcePath) {
-    return convert::baseName(sourcePath) + QStringLiteral(".mp3");
+    QString base = convert::baseName(sourcePath);
+    // A name that is only an extension (".flac") would give the hidden ".mp3": it keeps
+    // its words instead, "flac.mp3".
+    if (std::all_of(base.cbegin(), base.cend(), [](QChar c) { return c == QLatin1Char('.'); })) {
+        base = shell::fileNamePart(sourcePath);
+        while (base.startsWith(QLatin1Char('.')))
+            base.remove(0, 1);
+    }
+    return base + QStringLiteral(".mp3");
 }
 
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,

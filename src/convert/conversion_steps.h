@@ -13,7 +13,8 @@ namespace convert {
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath);
 
 // The source's file name without its last extension, then ".mp3"; a name without a
-// dot keeps all of it.
+// dot keeps all of it, and one that is only an extension (".flac") loses its leading
+// dots instead ("flac.mp3"), so that the result is not hidden.
 QString displayName(const QString& sourcePath);
 
 // A free path <temporary folder>/vantro<8 digits from 1 to 9>.mp3. The generator is

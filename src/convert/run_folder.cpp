@@ -142,12 +142,17 @@ int removeStaleRunFolders(const QString& temporaryFolder) {
 }
 
 RunFolderUpkeep::RunFolderUpkeep(shell::Lifetime& lifetime)
-    : atProgramEnd_(lifetime, [] { removeOwnRunFolders(shell::temporaryFolder()); }) {
+    : atProgramEnd_(lifetime, [] { removeOwnFolders(); }) {
     removeStaleRunFolders(shell::temporaryFolder());
 }
 
 RunFolderUpkeep::~RunFolderUpkeep() {
+    removeOwnFolders();
+}
+
+void RunFolderUpkeep::removeOwnFolders() {
     removeOwnRunFolders(shell::temporaryFolder());
+    shell::removeFallbackTemporaryFolder();
 }
 
 } // namespace convert

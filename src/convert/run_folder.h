@@ -41,6 +41,9 @@ class RunFolderUpkeep {
     RunFolderUpkeep& operator=(const RunFolderUpkeep&) = delete;
 
   private:
+    // This process's run folders, and the stand-in temporary folder once empty.
+    static void removeOwnFolders();
+
     shell::ScopedCleanup atProgramEnd_;
 };
 

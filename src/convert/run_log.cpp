@@ -1,4 +1,5 @@
 #include "convert/run_log.h"
+#include "shell/visible_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -159,7 +160,12 @@ void RunLog::dropOlderRuns() const {
 void RunLog::write(const QStringList& lines) {
     if (!file_.isOpen() || written_ > kMostBytesPerRun)
         return;
-    QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    // A name or a tool's line never starts a line of its own in the log, nor reaches a
+    // terminal that shows the log as more than text.
+    QStringList shown;
+    for (const QString& line : lines)
+        shown << shell::visibleText(line);
+    QByteArray bytes = (shown.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     written_ += bytes.size();
     if (written_ > kMostBytesPerRun)
         bytes += "(the rest of this run is not logged: the log is full)\n";

@@ -1,4 +1,5 @@
 #include "convert/run_report.h"
+#include "shell/visible_text.h"
 
 namespace convert {
 
@@ -36,7 +37,7 @@ QList<FileFailure> RunReport::failures() const {
 QString failureDetails(const QList<FileFailure>& failures, const QString& logPath) {
     QStringList lines;
     for (const FileFailure& failure : failures)
-        lines << failure.source + QStringLiteral(": ") + failure.reason;
+        lines << shell::visibleText(failure.source + QStringLiteral(": ") + failure.reason);
     if (!lines.isEmpty() && !logPath.isEmpty())
         lines << QString() << QStringLiteral("Run log: ") + logPath;
     return lines.join(QLatin1Char('\n'));

@@ -25,6 +25,13 @@ class MessageBoxes {
     // `details`, when not empty, is offered behind the box's details button.
     virtual MsgAnswer show(const QString& text, const QString& title, MsgIcon icon,
                            MsgButtons buttons, const QString& details = {}) = 0;
+    // The error report: `report` is its whole text as a window shows it, `description`
+    // the failure alone, for a place with no room for the rest (a terminal's line).
+    virtual void showErrorReport(const QString& report, const QString& /*description*/,
+                                 const QString& details) {
+        show(report, QStringLiteral("Application Error"), MsgIcon::Exclamation, MsgButtons::Ok,
+             details);
+    }
 };
 
 class FileDialogs {

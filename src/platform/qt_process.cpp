@@ -81,6 +81,8 @@ StartResult QtProcessStarter::start(const QString& program, const QStringList& a
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A program that ignores SIGPIPE for itself must not hand that on to the tool.
+        ::signal(SIGPIPE, SIG_DFL);
         if (::getppid() != parent) // the program was gone before the line above
             ::raise(SIGKILL);
     });

@@ -1,9 +1,13 @@
 #include "platform/qt_system.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -16,8 +20,30 @@ QString QtSettingsBackend::fileFor(const QString& app) const {
            QLatin1Char('/') + app + QLatin1String(".ini");
 }
 
+namespace {
+
+// Only a regular file (or a link to one) is read or written as the settings file: a
+// FIFO would block the program at its start, a device would be written to.
+bool usableSettingsFile(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT; // a new file will be made
+    return S_ISREG(status.st_mode);
+}
+
+QString memoryKey(const QString& app, const QString& section, const QString& key) {
+    return app + QLatin1Char('/') + section + QLatin1Char('/') + key;
+}
+
+} // namespace
+
 std::optional<QString> QtSettingsBackend::read(const QString& app, const QString& section,
                                                const QString& key) {
+    // Without a usable file the settings live for this run only.
+    if (!usableSettingsFile(fileFor(app))) {
+        const auto kept = unsaved_.find(memoryKey(app, section, key));
+        return kept == unsaved_.end() ? std::nullopt : std::optional<QString>(kept->second);
+    }
     QSettings store(fileFor(app), QSettings::IniFormat);
     store.beginGroup(section);
     if (!store.contains(key))
@@ -27,6 +53,10 @@ std::optional<QString> QtSettingsBackend::read(const QString& app, const QString
 
 void QtSettingsBackend::write(const QString& app, const QString& section, const QString& key,
                               const QString& value) {
+    if (!usableSettingsFile(fileFor(app))) {
+        unsaved_[memoryKey(app, section, key)] = value;
+        return;
+    }
     QSettings store(fileFor(app), QSettings::IniFormat);
     store.beginGroup(section);
     store.setValue(key, value);

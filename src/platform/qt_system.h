@@ -5,11 +5,14 @@
 #include "platform/platform.h"
 
 #include <QString>
+#include <map>
 #include <random>
 
 namespace platform {
 
-// INI file in the user's config folder; every write is synced to disk at once.
+// INI file in the user's config folder; every write is synced to disk at once. A
+// settings file that is not a regular file (a FIFO, a device, a folder) counts as
+// absent and is never opened: values written meanwhile last for this run only.
 class QtSettingsBackend : public SettingsBackend {
   public:
     // An empty path means the per-user location ($XDG_CONFIG_HOME/<app>.ini).
@@ -22,6 +25,7 @@ class QtSettingsBackend : public SettingsBackend {
   private:
     QString fileFor(const QString& app) const;
     QString iniPath_;
+    std::map<QString, QString> unsaved_;
 };
 
 class StdRandomSource : public RandomSource {

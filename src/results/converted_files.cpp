@@ -10,9 +10,11 @@ void ConvertedFiles::take(const shell::ConvertedBatch& batch) {
     runFolder_ = batch.runFolder;
     names_.clear();
     paths_.clear();
+    sourcePaths_.clear();
     for (const shell::ConvertedFile& file : batch.files) {
         names_ << file.displayName;
         paths_ << file.path;
+        sourcePaths_ << file.sourcePath;
     }
 }
 

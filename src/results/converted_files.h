@@ -27,6 +27,8 @@ class ConvertedFiles {
     QString path(qsizetype row) const { return paths_.value(row); }
     const QStringList& displayNames() const { return names_; }
     const QStringList& paths() const { return paths_; }
+    // The files the rows were converted from.
+    const QStringList& sourcePaths() const { return sourcePaths_; }
 
     // Deletes the files that still exist and then the run folder. A file already gone
     // is passed over without a word, and nothing here reports a failure: a file that
@@ -38,6 +40,7 @@ class ConvertedFiles {
     QString runFolder_;
     QStringList names_;
     QStringList paths_;
+    QStringList sourcePaths_;
 };
 
 } // namespace results

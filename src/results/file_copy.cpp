@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,32 +16,38 @@ namespace results {
 
 namespace {
 
-// A new file gets the usual default permissions; a replaced one keeps its own.
-QFileDevice::Permissions permissionsFor(const QString& target) {
-    const QFileInfo existing(target);
-    if (existing.isFile())
-        return existing.permissions();
+// A replaced file keeps its own permissions when it is a regular file of the user's.
+// Anything else at the name (a link, perhaps a neighbour's in a shared folder, or a
+// file of someone else) lends nothing: the copy gets the user's default.
+mode_t modeFor(const QString& target) {
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0 &&
+        S_ISREG(existing.st_mode) && existing.st_uid == ::getuid())
+        return existing.st_mode & 07777;
     // The process's umask can only be read by setting it; read it once.
     static const mode_t mask = [] {
         const mode_t current = ::umask(0);
         ::umask(current);
         return current;
     }();
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions permissions;
-    if (mode & S_IRUSR)
-        permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR)
-        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP)
-        permissions |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP)
-        permissions |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH)
-        permissions |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH)
-        permissions |= QFileDevice::WriteOther;
-    return permissions;
+    return 0666 & ~mask;
+}
+
+QString systemReason(int number) {
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// Writes all of `bytes`, or raises the system's reason ("No space left on device").
+void writeAll(int descriptor, const char* bytes, qint64 size) {
+    while (size > 0) {
+        const ssize_t done = ::write(descriptor, bytes, size_t(size));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            throw shell::Failure(systemReason(done < 0 ? errno : ENOSPC));
+        bytes += done;
+        size -= done;
+    }
 }
 
 // A file the user made read-only is theirs to keep. Its owner's write bit decides, so
@@ -74,18 +81,38 @@ void copyFileReplacing(const QString& source, const QString& target) {
             throw shell::Failure(input.errorString());
         if (got == 0)
             break;
-        if (output.write(buffer.constData(), got) != got)
-            throw shell::Failure(output.errorString());
+        // Written past Qt's buffer, so that a failure keeps the system's reason.
+        writeAll(output.handle(), buffer.constData(), got);
     }
     // On disk before it takes the target's name, so a crash never leaves a short file.
-    if (!output.flush() || ::fsync(output.handle()) != 0)
-        throw shell::Failure(output.errorString());
-    output.setPermissions(permissionsFor(target));
+    if (::fsync(output.handle()) != 0 || ::fchmod(output.handle(), modeFor(target)) != 0)
+        throw shell::Failure(systemReason(errno));
     // rename(2) replaces an existing target in one step.
     if (std::rename(QFile::encodeName(output.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0)
-        throw shell::Failure(QString::fromLocal8Bit(std::strerror(errno)));
+        throw shell::Failure(systemReason(errno));
     output.setAutoRemove(false);
+}
+
+SourceFiles::SourceFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat status {};
+        // Both the name itself and, for a link, the file it leads to.
+        if (::lstat(encoded.constData(), &status) == 0)
+            identities_.append({status.st_dev, status.st_ino});
+        if (::stat(encoded.constData(), &status) == 0)
+            identities_.append({status.st_dev, status.st_ino});
+    }
+}
+
+bool SourceFiles::includes(const QString& target) const {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(target).constData(), &status) != 0)
+        return false;
+    return std::any_of(identities_.begin(), identities_.end(), [&](const Identity& source) {
+        return source.device == status.st_dev && source.inode == status.st_ino;
+    });
 }
 
 } // namespace results

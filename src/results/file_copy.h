@@ -3,22 +3,46 @@
 
 #include "shell/failure.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
 
 namespace results {
 
-// A target that is left alone on purpose (it is write-protected): nothing was tried.
+// A target that is left alone on purpose (it is write-protected, or it is one of the
+// run's own sources): nothing was tried.
 class TargetKeptBack : public shell::Failure {
   public:
-    TargetKeptBack() : Failure(QStringLiteral("Permission denied")) {}
+    explicit TargetKeptBack(const QString& why = QStringLiteral("Permission denied"))
+        : Failure(why) {}
 };
 
 // Copies `source` to `target`, replacing a file already there. The copy is written to
 // a temporary file beside the target and renamed into place, so a copy that fails
 // leaves no partial file and leaves an existing target untouched. A target without
 // its owner's write permission, or one the user may not write, is not replaced
-// (TargetKeptBack, "Permission denied"), whoever runs the program. Raises
-// shell::Failure with the system's reason when the copy cannot be made.
+// (TargetKeptBack, "Permission denied"), whoever runs the program. The copy takes the
+// mode of the file it replaces only when that is a regular file of the user's (a link
+// is not followed); otherwise the user's default. Raises shell::Failure with the
+// system's reason when the copy cannot be made.
 void copyFileReplacing(const QString& source, const QString& target);
+
+// The files a run was converted from, as the file system knows them (device and
+// inode), so that no save ever writes over one of them whatever path names it.
+class SourceFiles {
+  public:
+    explicit SourceFiles(const QStringList& paths);
+    // True when `target` is one of the sources: the same file, or a link that is.
+    bool includes(const QString& target) const;
+
+  private:
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+    };
+    QList<Identity> identities_;
+};
 
 } // namespace results

@@ -10,8 +10,11 @@
 
 namespace results {
 
-// `name` with " (n)" before its extension: "01 Intro.mp3" gives "01 Intro (2).mp3".
-// Where the number would make the name too long, the part before it is shortened.
+// `name` with `mark` (such as " (2)") before its extension. Where that would make the
+// name longer than the file system takes, the part before the mark is shortened; an
+// empty mark only fits the name.
+QString markedName(const QString& name, const QString& mark);
+// "01 Intro.mp3" gives "01 Intro (2).mp3", shortened as markedName() does.
 QString numberedName(const QString& name, int number);
 
 // What became of one converted file in a save.
@@ -36,8 +39,10 @@ class ResultsSaver {
     // Without an existing folder (an empty text and a file's path count as missing)
     // nothing is copied. Otherwise each file is copied in row order, replacing a file
     // that was there before but never one this save wrote: a later result of the same
-    // name gets "name (2).mp3". A copy that fails is reported under the "Save Results"
-    // location and the next file follows. The converted files stay as they are.
+    // name gets "name (2).mp3". A file that is one of the run's sources (the same
+    // device and inode) is never written over: it is kept back, "Is the source file". A
+    // copy that fails is reported under the "Save Results" location and the next file
+    // follows. The converted files stay as they are.
     SaveReport save(const ConvertedFiles& files, const QString& folder);
     // "Save Results" as the window does it: save(), then "Output folder not exists."
     // or, after the last file either way, "Done.".

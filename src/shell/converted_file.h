@@ -9,6 +9,7 @@ namespace shell {
 struct ConvertedFile {
     QString displayName; // the source's name with ".mp3" in place of its extension
     QString path;        // the converted file inside the run folder
+    QString sourcePath;  // the file it was converted from
 };
 
 // What a run hands over: its files, in source order, and the folder that holds them.

@@ -25,9 +25,8 @@ QString composeErrorReport(const QString& description, const QString& locationTa
 
 void reportError(platform::MessageBoxes& messages, const QString& locationTag, int line,
                  const QString& description, const QString& details) {
-    messages.show(composeErrorReport(description, locationTag, line),
-                  QStringLiteral("Application Error"), platform::MsgIcon::Exclamation,
-                  platform::MsgButtons::Ok, details);
+    messages.showErrorReport(composeErrorReport(description, locationTag, line), description,
+                             details);
 }
 
 void reportUntrappedFailure(platform::MessageBoxes& messages, const QString& description) {

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,21 +78,60 @@ QString applicationFolder() {
     return folder;
 }
 
-QString temporaryFolder() {
-    const QString fromEnvironment = qEnvironmentVariable("TEMP");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    const QString folder =
-        QDir::tempPath() + QStringLiteral("/ondavell-") + QString::number(::getuid());
-    const QByteArray encoded = QFile::encodeName(folder);
-    ::mkdir(encoded.constData(), 0700);
+namespace {
+
+// A real folder (not a link) of this user's, made private should it not be.
+bool isPrivateFolder(const QByteArray& encoded) {
     struct stat info {};
     if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::getuid())
-        return {};
-    if ((info.st_mode & 0777) != 0700)
-        ::chmod(encoded.constData(), 0700);
+        return false;
+    return (info.st_mode & 0777) == 0700 || ::chmod(encoded.constData(), 0700) == 0;
+}
+
+// This process's stand-in when the usual folder's name is taken by someone else.
+QString& fallbackFolder() {
+    static QString folder;
     return folder;
+}
+
+} // namespace
+
+QString temporaryFolder(QString* problem) {
+    const QString fromEnvironment = qEnvironmentVariable("TEMP");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    // Qt gives "" for a TMPDIR that does not exist; the usual folder stands in.
+    QString system = QDir::tempPath();
+    if (system.isEmpty())
+        system = QStringLiteral("/tmp");
+    const QString base = system + QStringLiteral("/ondavell-") + QString::number(::getuid());
+    const QByteArray encoded = QFile::encodeName(base);
+    ::mkdir(encoded.constData(), 0700);
+    if (isPrivateFolder(encoded))
+        return base;
+    // The name is taken (a neighbour's folder, a link, a file): a fresh private folder of
+    // this process's serves instead, so nobody can stop the user's conversions.
+    QString& fallback = fallbackFolder();
+    if (!fallback.isEmpty() && isPrivateFolder(QFile::encodeName(fallback)))
+        return fallback;
+    QByteArray pattern = encoded + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        if (problem)
+            *problem =
+                QStringLiteral("Temporary folder: %1\nReason: %2")
+                    .arg(QFile::decodeName(pattern), QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    fallback = QFile::decodeName(pattern);
+    return fallback;
+}
+
+void removeFallbackTemporaryFolder() {
+    QString& fallback = fallbackFolder();
+    // Only an empty folder goes; one still in use stays.
+    if (!fallback.isEmpty() && ::rmdir(QFile::encodeName(fallback).constData()) == 0)
+        fallback.clear();
 }
 
 } // namespace shell

@@ -36,7 +36,13 @@ QString applicationFolder();
 
 // The temporary folder for converted files: TEMP when set and not empty, as it is;
 // otherwise a private <system temp>/ondavell-<uid> folder of mode 0700 that must be a
-// real folder owned by the user. Returns "" when no safe folder can be had.
-QString temporaryFolder();
+// real folder owned by the user. When that name is taken by anything else, a fresh
+// private <system temp>/ondavell-<uid>-XXXXXX (mkdtemp) serves for the rest of the
+// process. Returns "" when no safe folder can be had; `problem` then names the folder
+// and the system's reason.
+QString temporaryFolder(QString* problem = nullptr);
+
+// Removes the stand-in folder temporaryFolder() made, when it is empty.
+void removeFallbackTemporaryFolder();
 
 } // namespace shell

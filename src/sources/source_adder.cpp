@@ -1,12 +1,14 @@
 #include "sources/source_adder.h"
 #include "shell/app_context.h"
 #include "shell/error_report.h"
+#include "shell/named_paths.h"
 #include "shell/settings.h"
 #include "sources/folder_scan.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <cstdio>
 
 namespace sources {
 
@@ -25,6 +27,12 @@ enum SamplesStep { kListSamples = 100, kAskToOpen = 106, kOpenSampleFolder = 108
 // Paths that vanished or cannot be read, FIFOs, sockets and devices are skipped.
 enum class DroppedKind { Folder, File, Skip };
 
+void printRefusedName(const QString& shown) {
+    const QByteArray line =
+        "ondavell: '" + shown.toUtf8() + "' is not a valid UTF-8 name; not added\n";
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
 DroppedKind classifyDropped(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isReadable())
@@ -39,7 +47,7 @@ DroppedKind classifyDropped(const QString& path) {
 SourceAdder::SourceAdder(platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
                          shell::RowSink& rows, shell::BusyPointer& busy)
     : platform_(platform), lifetime_(lifetime), appFolder_(std::move(appFolder)), rows_(rows),
-      busy_(busy) {}
+      busy_(busy), nameRefused_(printRefusedName) {}
 
 bool SourceAdder::closing() const {
     return lifetime_.ending();
@@ -94,6 +102,10 @@ void SourceAdder::addDropped(const QStringList& paths) {
         for (const QString& path : paths) {
             if (closing())
                 return;
+            if (shell::isRefusedName(path)) {
+                nameRefused_(shell::refusedNameShown(path));
+                continue;
+            }
             switch (classifyDropped(path)) {
             case DroppedKind::Folder:
                 addDroppedTree(path);
@@ -106,6 +118,13 @@ void SourceAdder::addDropped(const QStringList& paths) {
             }
         }
     });
+}
+
+void SourceAdder::addFromCommandLine(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments)
+        paths << shell::pathOfArgument(argument);
+    addDropped(paths);
 }
 
 void SourceAdder::addDroppedTree(const QString& folder) {

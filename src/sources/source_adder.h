@@ -31,10 +31,19 @@ class SourceAdder {
     // names that start with '~'. A folder that cannot be listed is reported and skipped.
     void addFolderTree();
     // Dropped files as they are and every file of dropped folder trees, in the order of
-    // the drop. Whatever cannot be read is skipped without a word.
+    // the drop. Whatever cannot be read is skipped without a word; a name that is not
+    // UTF-8 is refused as the folder scans leave it out.
     void addDropped(const QStringList& paths);
+    // What the program's command line names (paths, file:// URLs), as a drop of them.
+    void addFromCommandLine(const QStringList& arguments);
     // Every file of the sample folder, then the offer to open that folder.
     void addSamples();
+
+    // Hears of each name refused because it is not UTF-8 (shown with "\xHH" for its
+    // other bytes); by default one line on standard error.
+    void setNameRefused(std::function<void(const QString& shown)> refused) {
+        nameRefused_ = std::move(refused);
+    }
 
   private:
     void addDroppedTree(const QString& folder);
@@ -50,6 +59,7 @@ class SourceAdder {
     QString appFolder_;
     shell::RowSink& rows_;
     shell::BusyPointer& busy_;
+    std::function<void(const QString& shown)> nameRefused_;
 };
 
 } // namespace sources

@@ -1,4 +1,5 @@
 #include "ui/controls.h"
+#include "shell/named_paths.h"
 #include "ui/design.h"
 
 #include <QDragEnterEvent>
@@ -169,9 +170,11 @@ QStringList droppedFilePaths(const QMimeData* data) {
         return {};
     QStringList paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
+        // A name that is not UTF-8 comes marked; the list refuses it.
+        const std::optional<QString> path = shell::localPathOf(url);
+        if (!path)
             return {};
-        paths << url.toLocalFile();
+        paths << *path;
     }
     return paths;
 }

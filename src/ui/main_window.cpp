@@ -13,7 +13,6 @@
 #include "ui/window_setup.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
@@ -138,13 +137,7 @@ void MainWindow::addDropped(const QStringList& paths) {
 }
 
 void MainWindow::addFromCommandLine(const QStringList& arguments) {
-    QStringList paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        paths << QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    }
-    addDropped(paths);
+    sourceAdder_->addFromCommandLine(arguments);
 }
 
 void MainWindow::load(std::function<void()> loaded) {

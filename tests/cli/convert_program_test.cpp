@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -30,6 +36,7 @@ struct ConvertProgram : testing::Test {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
         environment.insert(QStringLiteral("TEMP"), temp);
+        environment.insert(QStringLiteral("CONVERT"), QStringLiteral(ONDAVELL_CONVERT));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work);
         process.setStandardInputFile(QProcess::nullDevice());
@@ -37,8 +44,18 @@ struct ConvertProgram : testing::Test {
     }
 
     Outcome run(const QStringList& arguments) {
+        return runProgram(QStringLiteral(ONDAVELL_CONVERT), arguments);
+    }
+
+    // A bash script in the work folder, for names no QString can carry ($'\xff') and
+    // for what surrounds the program; $CONVERT is the program.
+    Outcome runScript(const QString& script) {
+        return runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    }
+
+    Outcome runProgram(const QString& program, const QStringList& arguments) {
         QProcess process;
-        prepare(process, QStringLiteral(ONDAVELL_CONVERT), arguments);
+        prepare(process, program, arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
         Outcome result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -57,34 +74,110 @@ struct ConvertProgram : testing::Test {
     }
 };
 
-TEST_F(ConvertProgram, ConvertsTreeKeepsDuplicatesAndNamesTheBrokenFile) {
+// A library of two albums that both hold "Song.flac": the tree is kept, two files at
+// once give the same bytes as one at a time, a second run with -u converts nothing,
+// and an interrupted third run keeps what it saved and leaves nothing in flight.
+TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
     const QString tree = testenv::freshFolder(QStringLiteral("tree"));
-    for (const char* folder : {"a", "b", "c", ".hidden"})
-        QDir(tree).mkdir(QLatin1String(folder));
-    ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/a/Song.flac"), 1.0, "First Song"));
-    ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/b/Song.flac"), 1.0, "Second Song"));
+    for (const char* folder : {"A/Album", "B/Album", "c", ".hidden"})
+        QDir(tree).mkpath(QLatin1String(folder));
+    ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/A/Album/Song.flac"), 1.0, "First"));
+    ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/B/Album/Song.flac"), 1.0, "Second"));
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/.hidden/Hidden.flac"), 1.0));
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/~Skipped.flac"), 1.0));
     testenv::writeFile(tree + QStringLiteral("/c/Broken.flac"), "not audio at all\n");
+    const QString one = testenv::freshFolder(QStringLiteral("one"));
+    const QString two = testenv::freshFolder(QStringLiteral("two"));
 
-    const Outcome result =
-        run({QStringLiteral("-r"), QStringLiteral("-b"), QStringLiteral("192"), tree});
+    const Outcome serial = run({QStringLiteral("-r"), QStringLiteral("-b"), QStringLiteral("192"),
+                                QStringLiteral("-j1"), QStringLiteral("-o"), one, tree});
+    const Outcome parallel =
+        run({QStringLiteral("-r"), QStringLiteral("-b"), QStringLiteral("192"),
+             QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("-o"), two, tree});
 
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: ffmpeg exited")).size(), 1)
-        << result.errorLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")),
-              QStringList({QStringLiteral("[1/3] Song.flac"), QStringLiteral("[2/3] Song.flac"),
-                           QStringLiteral("[3/3] Broken.flac")}));
-    EXPECT_EQ(testenv::fileNames(work),
-              QStringList({QStringLiteral("Song (2).mp3"), QStringLiteral("Song.mp3")}));
-    const QString first = work + QStringLiteral("/Song.mp3");
-    const QString second = work + QStringLiteral("/Song (2).mp3");
-    EXPECT_EQ(probe(first, QStringLiteral("format_tags=title")), QStringLiteral("First Song"));
-    EXPECT_EQ(probe(second, QStringLiteral("format_tags=title")), QStringLiteral("Second Song"));
-    EXPECT_EQ(probe(first, QStringLiteral("stream=bit_rate")), QStringLiteral("192000"));
-    EXPECT_EQ(probe(second, QStringLiteral("stream=bit_rate")), QStringLiteral("192000"));
+    for (const Outcome& result : {serial, parallel}) {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: ffmpeg exited")).size(), 1)
+            << result.errorLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")),
+                  QStringList({QStringLiteral("[1/3] c/Broken.flac"),
+                               QStringLiteral("[2/3] A/Album/Song.flac"),
+                               QStringLiteral("[3/3] B/Album/Song.flac")}));
+        EXPECT_TRUE(result.errorLines.last().startsWith(
+            QStringLiteral("2 converted, 0 skipped, 1 failed into ")))
+            << result.errorLines.last().toStdString();
+    }
+    for (const char* file : {"/A/Album/Song.mp3", "/B/Album/Song.mp3"}) {
+        EXPECT_EQ(testenv::fileNames(QFileInfo(one + QLatin1String(file)).path()),
+                  QStringList{QStringLiteral("Song.mp3")});
+        EXPECT_EQ(contentOf(one + QLatin1String(file)), contentOf(two + QLatin1String(file)))
+            << file;
+        EXPECT_EQ(probe(one + QLatin1String(file), QStringLiteral("stream=bit_rate")),
+                  QStringLiteral("192000"));
+    }
+    EXPECT_EQ(probe(one + QStringLiteral("/B/Album/Song.mp3"), QStringLiteral("format_tags=title")),
+              QStringLiteral("Second"));
+    EXPECT_FALSE(QFileInfo::exists(one + QStringLiteral("/c")));
+
+    // Only what is new: nothing, and the broken file again.
+    const Outcome update =
+        run({QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-o"), one, tree});
+    EXPECT_EQ(update.errorLines.filter(QStringLiteral("] ")),
+              QStringList{QStringLiteral("[1/1] c/Broken.flac")});
+    EXPECT_TRUE(update.errorLines.last().startsWith(
+        QStringLiteral("0 converted, 2 skipped, 1 failed into ")));
+
+    // Interrupted once the first file is saved: it stays, nothing in flight is left.
+    const QString three = testenv::freshFolder(QStringLiteral("three"));
+    for (int album = 0; album < 3; ++album)
+        ASSERT_TRUE(
+            testenv::makeFlac(tree + QStringLiteral("/A/Album/Long %1.flac").arg(album), 20.0));
+    QProcess process;
+    prepare(process, QStringLiteral(ONDAVELL_CONVERT),
+            {QStringLiteral("-r"), QStringLiteral("-j1"), QStringLiteral("-o"), three, tree});
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] { return QFileInfo::exists(three + QStringLiteral("/A/Album/Long 0.mp3")); }, 120s));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(testenv::fileNames(three + QStringLiteral("/A/Album"))
+                    .contains(QStringLiteral("Long 0.mp3")));
+    EXPECT_FALSE(
+        probe(three + QStringLiteral("/A/Album/Long 0.mp3"), QStringLiteral("stream=bit_rate"))
+            .isEmpty());
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
+}
+
+// Names from another tool: NUL-separated, one holding a line break, relative ones
+// keeping their folders; and the same list spread over two shards by GNU parallel gives
+// the tree one run over the whole library gives.
+TEST_F(ConvertProgram, TakesNamesFromOtherToolsAndShardsLikeOneRun) {
+    for (const char* file :
+         {"lib/A/1.flac", "lib/A/new\nline.flac", "lib/B/1.flac", "lib/B/2.flac", "lib/top.flac"}) {
+        QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + QLatin1String(file)).path());
+        ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + QLatin1String(file), 0.5));
+    }
+    const Outcome listed = runScript(QStringLiteral(
+        "mkdir listed shards single && cd lib && "
+        "find . -name '*.flac' -print0 | \"$CONVERT\" -q --files-from - -0 -o ../listed"));
+    EXPECT_EQ(listed.exitCode, 0) << listed.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed/A")),
+              QStringList({QStringLiteral("1.mp3"), QStringLiteral("new\nline.mp3")}));
+
+    const Outcome sharded =
+        runScript(QStringLiteral("cd lib && find . -name '*.flac' -print0 | "
+                                 "parallel --will-cite -0 --pipe --recend '\\0' -N 2 -j 2 "
+                                 "\"$CONVERT\" -q -j1 -u --files-from - -0 -o ../shards && "
+                                 "\"$CONVERT\" -q -r -o ../single ."));
+    EXPECT_EQ(sharded.exitCode, 0) << sharded.errorLines.join(QLatin1Char('\n')).toStdString();
+    const QByteArray differences = testenv::runTool(
+        QStringLiteral("diff"),
+        {QStringLiteral("-r"), work + QStringLiteral("/shards"), work + QStringLiteral("/single")});
+    EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/shards/B")),
+              QStringList({QStringLiteral("1.mp3"), QStringLiteral("2.mp3")}));
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/shards")),
+              QStringList{QStringLiteral("top.mp3")});
 }
 
 TEST_F(ConvertProgram, UsageErrorsGiveStatusTwoAndWriteNothing) {
@@ -130,9 +223,109 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
     EXPECT_FALSE(libraries.contains("libQt6Widgets"));
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
+    // An MP3 is a source ffmpeg reads as well as a FLAC file.
+    const QString source = work + QStringLiteral("/song.mp3");
+    testenv::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=duration=2"), QStringLiteral("-b:a"),
+                      QStringLiteral("160k"), source});
+    const QByteArray before = contentOf(source);
+    ASSERT_FALSE(before.isEmpty());
+    // The same file under another name counts as the source too.
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                     QFile::encodeName(work + QStringLiteral("/other.mp3")).constData()),
+              0);
+
+    const Outcome result =
+        run({QStringLiteral("-b"), QStringLiteral("64"), QStringLiteral("-o"), QStringLiteral("."),
+             QStringLiteral("song.mp3"), QStringLiteral("other.mp3")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral(": Is the source file; not saved")),
+              QStringList({QStringLiteral("ondavell-convert: ./song.mp3: Is the source file; "
+                                          "not saved"),
+                           QStringLiteral("ondavell-convert: ./other.mp3: Is the source file; "
+                                          "not saved")}))
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(contentOf(source), before);
+    EXPECT_EQ(testenv::fileNames(work),
+              QStringList({QStringLiteral("other.mp3"), QStringLiteral("song.mp3")}));
+}
+
+TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNotObeyed) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/good.flac"), 1.0));
+    // With the name a decoder would make of the first one present, it must not stand in.
+    const Outcome result = runScript(QStringLiteral(
+        "cp good.flac $'bad\\xff.flac' && mv good.flac $'bad\\xef\\xbf\\xbd.flac' && "
+        "mkdir out && \"$CONVERT\" -o out $'bad\\xff.flac' "
+        "$'/nowhere/evil\\e]0;owned\\a\\nFAKE.flac'"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(testenv::fileNames(work + QStringLiteral("/out")).isEmpty());
+    EXPECT_TRUE(result.errorLines.contains(
+        QStringLiteral("ondavell-convert: bad\\xff.flac: not a valid UTF-8 name; skipped")))
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    // The second name reaches the terminal as one line with its escapes visible.
+    const QStringList evil = result.errorLines.filter(QStringLiteral("evil"));
+    ASSERT_FALSE(evil.isEmpty());
+    for (const QString& line : evil) {
+        EXPECT_TRUE(line.contains(QStringLiteral("evil\\e]0;owned\\x07\\nFAKE.flac")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar(0x1B)));
+    }
+    EXPECT_TRUE(result.errorLines.filter(QStringLiteral("FAKE")).size() == evil.size());
+
+    const Outcome badFolder = runScript(QStringLiteral("\"$CONVERT\" -o $'out\\xff' x.flac"));
+    EXPECT_EQ(badFolder.exitCode, 2);
+    EXPECT_EQ(
+        badFolder.errorLines.value(0),
+        QStringLiteral("ondavell-convert: output folder 'out\\xff' is not a valid UTF-8 name"));
+}
+
+TEST_F(ConvertProgram, ASettingsFileThatIsAFifoIsPassedOverWithoutHanging) {
+    const QString config = testenv::freshFolder(QStringLiteral("config"));
+    const QString settings = config + QStringLiteral("/Brastovel.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 1.0));
+    const Outcome result =
+        runScript(QStringLiteral("XDG_CONFIG_HOME='%1' exec \"$CONVERT\" song.flac").arg(config));
+    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/song.mp3")));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+TEST_F(ConvertProgram, AFullDiskIsReportedWithTheSystemsReason) {
+    // A small file system of its own, mounted in a mount namespace of the program's.
+    if (testenv::runTool(QStringLiteral("unshare"),
+                         {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt && echo yes")})
+            .trimmed() != "yes")
+        GTEST_SKIP() << "no mount namespace with tmpfs here";
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 8.0));
+    QDir(work).mkdir(QStringLiteral("small"));
+    const Outcome result =
+        runScript(QStringLiteral("exec unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs small && "
+                                 "exec \"$CONVERT\" -b 320 -o small song.flac'"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral("No space left on device")).size(), 1)
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(result.errorLines.filter(QStringLiteral("Unknown error")).isEmpty());
+}
+
+TEST_F(ConvertProgram, AReaderThatGoesAwayStopsOnlyTheLines) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 1.0));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/two.flac"), 1.0));
+    // Its error output into a pipe whose reader takes one line and leaves.
+    const Outcome result = runScript(QStringLiteral(
+        "set -o pipefail; \"$CONVERT\" one.flac two.flac 2>&1 >/dev/null | head -c 1 >/dev/null; "
+        "echo \"status ${PIPESTATUS[0]}\" >&2"));
+    EXPECT_EQ(result.errorLines.value(0), QStringLiteral("status 0"));
+    EXPECT_EQ(testenv::fileNames(work),
+              QStringList({QStringLiteral("one.flac"), QStringLiteral("one.mp3"),
+                           QStringLiteral("two.flac"), QStringLiteral("two.mp3")}));
 }
 
 // Gone, or ended and only waiting to be reaped by whoever inherited it.

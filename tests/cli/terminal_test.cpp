@@ -2,6 +2,11 @@
 
 #include "cli/command_line.h"
 #include "cli/terminal_views.h"
+#include "convert/run_log.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,40 @@ TEST(TerminalProgress, PlainLinesElsewhereAndQuietShowsOnlyProblems) {
     quiet.fileStarted(1, 1, QStringLiteral("/music/One.flac"));
     quiet.fileFailed(QStringLiteral("/music/One.flac"), QStringLiteral("why"));
     EXPECT_EQ(quietOut.bytes, QByteArray("ondavell-convert: /music/One.flac: why\n"));
+}
+
+// A name may hold any byte but '/' and NUL: escape sequences, a newline, C1 controls.
+TEST(HostileNames, AreShownWithTheirControlCharactersVisibleOnTheTerminalAndInTheRunLog) {
+    const QString name = QStringLiteral("/m/a\x1b]0;owned\x07\x1b[2J\nexit code 0\r\u009b1mb.flac");
+    const QString shown =
+        QStringLiteral("/m/a\\e]0;owned\\x07\\e[2J\\nexit code 0\\r\\x9b1mb.flac");
+    Captured out;
+    cli::ErrorStream stream(out.sink(), true, 200);
+    cli::TerminalProgress progress(stream, false);
+    progress.fileStarted(1, 1, name);
+    progress.fileFailed(name, QStringLiteral("no such file"));
+    EXPECT_EQ(out.bytes, "\r\033[K[1/1] " + shown.mid(3).toUtf8() +
+                             "\r\033[Kondavell-convert: " + shown.toUtf8() + ": no such file\n");
+
+    const QString folder = testenv::freshFolder(QStringLiteral("log"));
+    convert::RunLog log(folder);
+    log.runStarted({name});
+    log.fileStarted(1, 1, name);
+    log.fileFailed(name, QStringLiteral("no such file"));
+    log.runEnded(0);
+    QFile file(log.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // Every mention of the name stays on its line; nothing forged starts one.
+    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                            [&](const QByteArray& line) { return line.contains(shown.toUtf8()); }),
+              1);
+    for (const QByteArray& line : lines) {
+        EXPECT_FALSE(line.startsWith("exit code 0")) << line.toStdString();
+        EXPECT_FALSE(line.contains('\x1b') || line.contains('\r')) << line.toStdString();
+    }
+    EXPECT_EQ(log.failureDetails().section(QLatin1Char('\n'), 0, 0),
+              shown + QStringLiteral(": no such file"));
 }
 
 } // namespace

@@ -40,6 +40,11 @@ TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {
     EXPECT_EQ(convert::displayName(QStringLiteral("/m.d/a.b.flac")), QStringLiteral("a.b.mp3"));
     EXPECT_EQ(convert::displayName(QStringLiteral("/m.d/noextension")),
               QStringLiteral("noextension.mp3"));
+    // A name that is only an extension gives a visible name, not the hidden ".mp3".
+    EXPECT_EQ(convert::displayName(QStringLiteral("/m/.flac")), QStringLiteral("flac.mp3"));
+    EXPECT_EQ(convert::displayName(QStringLiteral("/m/..flac")), QStringLiteral("flac.mp3"));
+    EXPECT_EQ(convert::displayName(QStringLiteral("/m/.hidden.flac")),
+              QStringLiteral(".hidden.mp3"));
 }
 
 TEST(ConversionSteps, DrawnNamesAreNeverOnesThatExist) {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The real program under attack, driven by real input under Xvfb: a shared temporary
 # folder where another user plants links at every name it can see, a device link, a "?"
-# folder and a name that is not UTF-8 in the scanned tree, two sources with one name,
-# a lame that gets killed, then SIGTERM and SIGKILL in the middle of a run.
+# folder, a name that is not UTF-8 and one with escape sequences and a newline in the
+# scanned tree, two sources with one name, a lame that gets killed, then SIGTERM and
+# SIGKILL in the middle of a run. Then "Open With" of a source saved into its own folder
+# and of names that are not UTF-8, and a start whose usual temporary folder another user
+# took first.
 # Afterwards nothing may be written outside the program's own files, nothing of ours
 # may stay in the temporary folder, no tool may outlive the program, and every source
 # must be byte for byte as it was.
@@ -59,6 +62,8 @@ make_flac "$music/B/01 Intro.flac" 440 "Intro B"
 make_flac "$music/What?/03 Why.flac" 550 "Why"
 make_flac "$music/kill/04 Killed.flac" 660 "KILLME"
 make_flac "$music/"$'bad\xff.flac' 770 "Not UTF-8"
+evil=$'evil\e]0;owned\a\e[2J\nexit code 0'
+make_flac "$music/$evil.flac" 990 "Evil"
 ln -s /dev/zero "$music/zero.flac"
 make_flac "$slow/05 Slow.flac" 880 "Slow" 60
 sums_before=$(cd "$E2E_TMP" && find music slow -type f -print0 | sort -z | xargs -0 sha256sum)
@@ -92,8 +97,8 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$planter" "$shared" 
   "$stop_planting" &
 E2E_PIDS+=($!)
 
-start_program() {
-  "$app/ondavell" >>"$E2E_TMP/program.log" 2>&1 &
+start_program() { # [arguments, as a file manager's "Open With" gives them]
+  "$app/ondavell" "$@" >>"$E2E_TMP/program.log" 2>&1 &
   app_pid=$!
   E2E_PIDS+=($app_pid)
   main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
@@ -135,9 +140,15 @@ add_folder "$music"
 start_converting
 results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window"
 save_results_into "$results" "$out"
-saved=$(cd "$out" && LC_ALL=C ls)
+saved=$(cd "$out" && LC_ALL=C ls --hide='evil*')
 expected=$(printf '%s\n' '01 Intro (2).mp3' '01 Intro.mp3' '03 Why.mp3')
 [ "$saved" = "$expected" ] || fail "saved files: $(echo $saved)"
+[ -f "$out/$evil.mp3" ] || fail "the file with escapes in its name was not saved"
+# Its name is logged with the escapes visible: nothing reaches a terminal or forges a line.
+run_log=$(ls "$XDG_STATE_HOME"/ondavell/run-*.log | tail -1)
+grep -qF 'evil\e]0;owned\x07\e[2J\nexit code 0.flac' "$run_log" || fail "the name is not in the run log, escaped"
+! grep -q $'\e' "$run_log" || fail "an escape character reached the run log"
+! grep -q '^exit code 0' "$run_log" || fail "a name forged a line in the run log"
 [ "$(ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 "$out/01 Intro.mp3")" = "Intro A" ] ||
   fail "01 Intro.mp3 is not the first folder's file"
 click_at "$results" 132 610
@@ -165,6 +176,52 @@ start_program
 wait_for 20 nothing_of_ours_in_temp || fail "the next start left a dead run's files: $(ours_in_temp)"
 wmctrl -i -c "$main"
 wait_until_gone "$app_pid" 20 || fail "closing the main window did not end the program"
+
+# "Open With": an MP3 source saved into its own folder, and a name that is not UTF-8 while
+# the name a decoder makes of it belongs to another file (by path and as a file:// URL).
+own=$E2E_TMP/own
+mkdir -p "$own"
+ffmpeg -nostdin -v error -f lavfi -i sine=duration=2 -b:a 160k "$own/song.mp3"
+make_flac "$own/"$'bad\xff.flac' 330 "Not UTF-8"
+make_flac "$own/"$'bad\xef\xbf\xbd.flac' 440 "Replacement character"
+own_before=$(sha256sum "$own/song.mp3")
+start_program "$own/song.mp3" "$own/"$'bad\xff.flac' "file://$own/bad%FF.flac"
+wait_for 20 grep -c "is not a valid UTF-8 name; not added" "$E2E_TMP/program.log" ||
+  fail "no word about the names that are not UTF-8"
+[ "$(grep -c 'bad\\xff.flac. is not a valid UTF-8 name; not added' "$E2E_TMP/program.log")" = 2 ] ||
+  fail "refusals: $(grep 'not added' "$E2E_TMP/program.log")"
+start_converting
+results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window for song.mp3"
+click_at "$results" 246 567
+xdotool key ctrl+a
+xdotool type --delay 5 "$own"
+click_at "$results" 396 610
+report=$(wait_new_window 'Application Error' 60) || fail "saving over the source was not reported"
+xdotool windowactivate --sync "$report" key Return
+done_box=$(wait_new_window Ondavell 60 "$results") || fail "no Done. after the report"
+xdotool windowactivate --sync "$done_box" key Return
+[ "$(sha256sum "$own/song.mp3")" = "$own_before" ] || fail "the source was replaced by its result"
+[ "$(cd "$own" && ls ./*.mp3)" = "./song.mp3" ] || fail "another file was converted: $(ls "$own")"
+wmctrl -i -c "$results"
+wait_until_gone "$app_pid" 20 || fail "closing the results window did not end the program"
+
+# Without TEMP, another user took <system temp>/ondavell-<uid> first: a private folder of
+# the program's own serves instead, and goes when the program ends.
+systemp=$(mktemp -d /tmp/ondavell-systemp.XXXXXX)
+chmod 1777 "$systemp"
+taken=$systemp/ondavell-$(id -u)
+setpriv --reuid=nobody --regid=nogroup --clear-groups mkdir -m 777 "$taken"
+# The refused name after the file tells when the file is in the list.
+TEMP='' TMPDIR=$systemp start_program "$music/A/01 Intro.flac" "$own/"$'bad\xff.flac'
+wait_for 20 test "$(grep -c 'not added' "$E2E_TMP/program.log")" = 3 || fail "no third refusal"
+start_converting
+results=$(wait_window_sized Ondavell 536 631 120) || fail "a neighbour's folder stopped the conversion"
+[ -z "$(ls -A "$taken")" ] || fail "written into the neighbour's folder: $(ls -A "$taken")"
+wmctrl -i -c "$results"
+wait_until_gone "$app_pid" 20 || fail "closing the results window did not end the program"
+left=$(find "$systemp" -mindepth 1 -user "$(id -u)")
+rm -rf "$systemp"
+[ -z "$left" ] || fail "left in the system's temporary folder: $left"
 
 touch "$stop_planting"
 written_outside=$(find "$outside" -mindepth 1 | head -5)

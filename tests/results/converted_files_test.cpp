@@ -14,7 +14,7 @@ shell::ConvertedBatch batchOf(const QStringList& displayNames) {
         const QString path =
             batch.runFolder + QStringLiteral("/vantro%1.mp3").arg(batch.files.size() + 1);
         testenv::writeFile(path, name.toUtf8());
-        batch.files << shell::ConvertedFile{name, path};
+        batch.files << shell::ConvertedFile{name, path, {}};
     }
     return batch;
 }

@@ -53,7 +53,7 @@ class ResultsWindowTest : public ::testing::Test {
             const QString path =
                 batch.runFolder + QStringLiteral("/vantro%1.mp3").arg(10000000 + ++made_);
             ASSERT_TRUE(makeMp3(path, seconds)) << "ffmpeg could not make " << qPrintable(path);
-            batch.files << shell::ConvertedFile{name, path};
+            batch.files << shell::ConvertedFile{name, path, {}};
         }
         form().showResults(batch);
     }

@@ -45,7 +45,7 @@ class SavingTest : public ::testing::Test {
             const QString path =
                 batch.runFolder + QStringLiteral("/vantro%1.mp3").arg(batch.files.size() + 1);
             testenv::writeFile(path, "converted " + name.toUtf8());
-            batch.files << shell::ConvertedFile{name, path};
+            batch.files << shell::ConvertedFile{name, path, {}};
         }
         files.take(batch);
     }
@@ -111,6 +111,52 @@ TEST_F(SavingTest, ANumberThatWouldMakeTheNameTooLongShortensTheNameBeforeIt) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QString(123, QChar(0xF1)) + QStringLiteral(" (2).mp3"), longest}));
+}
+
+TEST_F(SavingTest, ANameTooLongWithItsExtensionIsShortenedTheSameWay) {
+    // A source name of 255 bytes without a dot gives a display name 4 bytes too long.
+    convert({QString(255, QLatin1Char('x')) + QStringLiteral(".mp3")});
+    saveInto(output);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output),
+              QStringList{QString(251, QLatin1Char('x')) + QStringLiteral(".mp3")});
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+TEST_F(SavingTest, ASavedFileTakesTheModeOfAReplacedFileOnlyWhenItIsARegularFileOfTheUsers) {
+    convert({QStringLiteral("mine.mp3"), QStringLiteral("link.mp3"), QStringLiteral("theirs.mp3")});
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString mine = output + QStringLiteral("/mine.mp3");
+    testenv::writeFile(mine, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0640), 0);
+    // A neighbour's open file and their link to it at the name a save writes.
+    const QString planted =
+        testenv::freshFolder(QStringLiteral("neighbour")) + QStringLiteral("/open");
+    testenv::writeFile(planted, "theirs");
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(planted, output + QStringLiteral("/link.mp3")));
+    const QString theirs = output + QStringLiteral("/theirs.mp3");
+    testenv::writeFile(theirs, "theirs");
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    const bool otherOwner =
+        ::geteuid() == 0 && ::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0;
+
+    saveInto(output);
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(modeOf(mine), S_IFREG | 0640);
+    EXPECT_EQ(modeOf(output + QStringLiteral("/link.mp3")), S_IFREG | (0666 & ~mask));
+    if (otherOwner) {
+        EXPECT_EQ(modeOf(theirs), S_IFREG | (0666 & ~mask));
+    }
+    EXPECT_EQ(modeOf(planted), S_IFREG | 0777);
+    EXPECT_EQ(contentOf(planted), QByteArray("theirs"));
+    EXPECT_EQ(contentOf(theirs), contentOf(files.path(2)));
 }
 
 TEST_F(SavingTest, AReadOnlyFileIsLeftAloneAndReportedAtLine128ForRootToo) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -68,4 +70,51 @@ TEST(PathHelpers, DesktopFolderFallsBackToHomeWithoutADesktop) {
     qputenv("HOME", savedHome);
     EXPECT_TRUE(raw.isEmpty());
     EXPECT_EQ(desktop, home + QLatin1Char('/'));
+}
+
+// Without TEMP, anyone may create <system temp>/ondavell-<uid> before the user does.
+TEST(PathHelpers, ATakenTemporaryFolderNameGivesAFreshPrivateFolderInstead) {
+    const QByteArray savedTemp = qgetenv("TEMP");
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    const QString system = testenv::freshFolder(QStringLiteral("systemp"));
+    qputenv("TEMP", "");
+    qputenv("TMPDIR", QFile::encodeName(system));
+    const QString usual = system + QStringLiteral("/ondavell-") + QString::number(::getuid());
+    const auto isPrivate = [](const QString& folder) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 &&
+               S_ISDIR(info.st_mode) && (info.st_mode & 0777) == 0700 && info.st_uid == ::getuid();
+    };
+
+    EXPECT_EQ(temporaryFolder(), usual);
+    EXPECT_TRUE(isPrivate(usual));
+    ASSERT_TRUE(QDir(usual).removeRecursively());
+    // A link, a file, or (for root) a folder of someone else's at the name.
+    const QString elsewhere = testenv::freshFolder(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::link(elsewhere, usual));
+    const QString fallback = temporaryFolder();
+    EXPECT_TRUE(fallback.startsWith(usual + QLatin1Char('-'))) << fallback.toStdString();
+    EXPECT_EQ(fallback.size(), usual.size() + 7);
+    EXPECT_TRUE(isPrivate(fallback));
+    EXPECT_EQ(temporaryFolder(), fallback) << "one stand-in for the whole process";
+    EXPECT_TRUE(testenv::entryNames(elsewhere).isEmpty());
+    removeFallbackTemporaryFolder();
+    EXPECT_FALSE(QFileInfo::exists(fallback));
+    QFile::remove(usual);
+    testenv::writeFile(usual, "a file");
+    EXPECT_TRUE(isPrivate(temporaryFolder()));
+    removeFallbackTemporaryFolder();
+
+    // When even that cannot be made, the reason says where and why.
+    const QString notAFolder = system + QStringLiteral("/plain");
+    testenv::writeFile(notAFolder, "x");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    QString problem;
+    EXPECT_TRUE(temporaryFolder(&problem).isEmpty());
+    EXPECT_TRUE(problem.contains(notAFolder + QStringLiteral("/ondavell-")))
+        << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("Not a directory"))) << problem.toStdString();
+
+    qputenv("TEMP", savedTemp);
+    qputenv("TMPDIR", savedTmpdir);
 }

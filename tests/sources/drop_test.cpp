@@ -1,5 +1,6 @@
 // Files and folders dropped on the source list.
 #include "shell/failure.h"
+#include "shell/named_paths.h"
 #include "source_views.h"
 #include "ui/main_window.h"
 
@@ -7,8 +8,10 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using scantree::rows;
 using sourceviews::Adder;
@@ -151,6 +154,34 @@ TEST(DropOnSourceList, RefusesDataWithoutAFileListAndTakesARealDropOfFiles) {
     EXPECT_EQ(main.form.sourceList->rowCount(), 0);
     EXPECT_TRUE(testenv::waitUntil([&] { return main.form.sourceList->rowCount() == 2; }));
     EXPECT_EQ(rows(*main.form.sourceList), (QStringList{root + "/y.flac", root + "/x.flac"}));
+}
+
+// A name whose bytes are not UTF-8 decodes with U+FFFD, which is the name of another file
+// here: neither the command line, "Open With" nor a drop may add it in its place.
+TEST(DropOnSourceList, NamesThatAreNotUtf8AreRefusedAtEveryDoorAndLocalhostUrlsAccepted) {
+    Adder main;
+    QStringList refused;
+    main.adder.setNameRefused([&](const QString& shown) { refused << shown; });
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"x.flac", "bad\uFFFD.flac"});
+    const QByteArray bad = QFile::encodeName(root) + "/bad\xff.flac";
+    ASSERT_GE(::close(::open(bad.constData(), O_CREAT | O_WRONLY, 0644)), 0);
+
+    const QByteArray localhost =
+        QByteArray("file://localhost") + QFile::encodeName(root) + "/x.flac";
+    const char* argv[] = {"ondavell", bad.constData(), localhost.constData()};
+    main.adder.addFromCommandLine(shell::programArguments(3, argv));
+    main.adder.addFromCommandLine(
+        {QStringLiteral("file://") + root + QStringLiteral("/bad%FF.flac")});
+    // A drop of that URL, as a file manager offers it.
+    const auto dropped = std::make_unique<QMimeData>();
+    dropped->setUrls({QUrl(QStringLiteral("file://") + root + QStringLiteral("/bad%FF.flac"))});
+    main.adder.addDropped(ui::droppedFilePaths(dropped.get()));
+
+    EXPECT_EQ(main.sink.rows, QStringList{root + QStringLiteral("/x.flac")});
+    const QString shown = root + QStringLiteral("/bad\\xff.flac");
+    EXPECT_EQ(refused, (QStringList{shown, shown, shown}));
+    EXPECT_TRUE(main.app.messages.shown.empty());
 }
 
 TEST(DropOnSourceList, AnswersCopyWhenTheSourceProposesAMove) {
