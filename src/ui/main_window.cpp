@@ -3,6 +3,7 @@
 #include "convert/run_log.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
+#include "shell/single_instance.h"
 #include "shell/startup.h"
 #include "sources/source_adder.h"
 #include "ui/design.h"
@@ -14,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QSignalBlocker>
-#include <QUrl>
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -37,6 +37,9 @@ void MainWindow::buildControls() {
     sourceList->setAcceptsFileDrops(true);
     // A long path keeps its end, the file name, in sight.
     sourceList->setTextElideMode(Qt::ElideMiddle);
+    sourceList->setFollowsAddedRows(true);
+    sourceList->setAccessibleName(QStringLiteral("FLAC files to convert"));
+    sourceList->setAccessibleDescription(sourceList->toolTip());
 
     const auto button = [this](const char* name, const QString& caption, QRect where) {
         auto* made = new ui::PushButton(caption, this);
@@ -57,8 +60,10 @@ void MainWindow::buildControls() {
     bitrateFrame->setObjectName(QStringLiteral("bitrateFrame"));
     bitrateFrame->setGeometry(ui::twipsRect(120, 2990, 7800, 800));
     ui::paintWhite(*bitrateFrame);
+    bitrateFrame->setAccessibleName(QStringLiteral("Bitrate (kbps)"));
     bitrateBox = new QComboBox(bitrateFrame);
     bitrateBox->setObjectName(QStringLiteral("bitrateBox"));
+    bitrateBox->setAccessibleName(QStringLiteral("Bitrate (kbps)"));
     bitrateBox->setEditable(false);
     bitrateBox->setGeometry(ui::twipsRect(240, 300, 7335, 345));
 
@@ -67,6 +72,7 @@ void MainWindow::buildControls() {
     progressBar = new ui::ProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setGeometry(ui::twipsRect(120, 4420, 7800, 405));
+    progressBar->setAccessibleName(QStringLiteral("Conversion progress"));
 
     // Off the left edge: never seen, but first in the tab order so it holds the focus.
     focusHolder = new QPushButton(QStringLiteral("focusHolder"), this);
@@ -74,6 +80,10 @@ void MainWindow::buildControls() {
     focusHolder->setFont(ui::hiddenButtonFont());
     focusHolder->setGeometry(ui::twipsRect(-720, 2640, 615, 495));
     focusHolder->setAutoDefault(false);
+    // It holds the focus as the window opens, so a screen reader names it first.
+    focusHolder->setAccessibleName(QStringLiteral("Ondavell"));
+    focusHolder->setAccessibleDescription(
+        QStringLiteral("Press Tab to reach the list of FLAC files to convert."));
 
     ui::setTabOrder({focusHolder, sourceList, progressBar, bitrateFrame, bitrateBox, addFilesButton,
                      addFolderButton, startButton, clearButton, samplesButton});
@@ -136,13 +146,7 @@ void MainWindow::addDropped(const QStringList& paths) {
 }
 
 void MainWindow::addFromCommandLine(const QStringList& arguments) {
-    QStringList paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        paths << QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    }
-    addDropped(paths);
+    addDropped(shell::namedPaths(arguments, QDir::currentPath()));
 }
 
 void MainWindow::load() {
