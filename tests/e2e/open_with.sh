@@ -76,8 +76,9 @@ kill -KILL "$first"
 timeout 10 tail --pid="$first" -f /dev/null || fail "the program did not end"
 [ -S "$XDG_RUNTIME_DIR/ondavell.socket" ] || fail "no socket was left to clean"
 open_with "$music/five.flac" &
-open_with "$music/six.flac" &
-wait
+racing=$!
+open_with "$music/six.flac"
+wait "$racing"
 wait_for 30 test "$(copies | wc -l)" -ge 1 || fail "no copy started"
 wait_window_sized Ondavell 536 331 30 >/dev/null || fail "no main window after the restart"
 wait_for 20 one_copy || fail "two starts at once left $(copies | wc -l) copies"
