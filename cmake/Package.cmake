@@ -1,6 +1,7 @@
-# The Debian package, built from the install rules by `cpack -G DEB` in the build folder:
-# the application folder under /usr/lib/ondavell, the launcher /usr/bin/ondavell, the menu
-# entry and the theme icons.
+# The Debian package, built from the install rules by `cpack -G DEB` (scripts/package.sh
+# makes a build of the program alone for it): the application folder under
+# /usr/lib/ondavell, the launchers in /usr/bin, the menu entry, the theme icons, the
+# manual pages, the completion, the AppStream metadata, the copyright and the changelog.
 
 set(CPACK_PACKAGE_NAME ondavell)
 set(CPACK_PACKAGE_VENDOR Brastovel)
@@ -23,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Built from the upstream source, so the version carries a Debian revision
+# (ondavell_1.0.0-1_amd64.deb) and the changelog is changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ONDAVELL_DEBIAN_REVISION})
 # The Qt libraries come from the program's own links. The xcb platform plugin and the ICO
 # reader for the cursor ship with libqt6gui6, the GStreamer media backend with
 # libqt6multimedia6; the image formats package reads cover pictures in other formats.
@@ -30,6 +34,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "ffmpeg, lame, gstreamer1.0-plugins-good, gstreamer1.0-plugins-base, gstreamer1.0-libav, \
 qt6-image-formats-plugins, fonts-liberation, xdg-utils")
+# On a Wayland session the program runs natively with Qt's Wayland plugin, and through
+# XWayland without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 # The package depends on Debian's ffmpeg and lame, so the links must lead to them.
 foreach(tool ffmpeg lame)

@@ -13,4 +13,5 @@ $SUDO apt-get install -y -qq \
   ffmpeg lame flac parallel \
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav \
   fonts-liberation fontconfig xdg-utils \
-  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime >/dev/null
+  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime \
+  lintian appstream man-db >/dev/null

@@ -2,16 +2,41 @@
 // and saves the results.
 
 #include "convert/run_folder.h"
+#include "platform/display_platform.h"
 #include "platform/qt_dialogs.h"
 #include "shell/app_context.h"
 #include "shell/named_paths.h"
 #include "shell/path_helpers.h"
+#include "shell/single_instance.h"
+#include "sources/source_adder.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <utility>
+
+namespace {
+
+// Brings the program's shown windows to the front (a dialog over them last), restored
+// when minimized.
+void raiseShownWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    platform::chooseDisplayPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondavell"));
     QApplication::setOrganizationName(QStringLiteral("Brastovel"));
@@ -19,6 +44,22 @@ int main(int argc, char* argv[]) {
     // The program decides itself when it ends: hiding the main window for the results
     // window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // What the command line names (a file manager's "Open With") goes to this user's
+    // running copy when there is one, and this start ends. QApplication has taken its
+    // own options out of argv by now. A name that is not UTF-8 has no faithful text: it
+    // is refused here, as the list refuses it.
+    QStringList named;
+    for (const QString& argument : shell::programArguments(argc, argv)) {
+        const QString path = shell::pathOfArgument(argument);
+        if (shell::isRefusedName(path))
+            sources::printRefusedName(shell::refusedNameShown(path));
+        else
+            named << path;
+    }
+    shell::SingleInstance instance(shell::privateRuntimeFolder());
+    if (instance.start(named) == shell::SingleInstance::Role::HandedOver)
+        return 0;
 
     platform::QtPlatform desktop;
     shell::Lifetime lifetime;
@@ -29,18 +70,30 @@ int main(int argc, char* argv[]) {
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
     MainWindow mainWindow(context);
-    mainWindow.load([&mainWindow, &lifetime, argc, argv] {
+    // Paths handed over by later starts join the list as a drop would, whichever window
+    // is shown and whatever runs; those that come during start-up wait for the window.
+    QStringList waiting = named;
+    bool shown = false;
+    QObject::connect(
+        &instance, &shell::SingleInstance::pathsArrived, &mainWindow,
+        [&](const QStringList& paths) {
+            if (!shown) {
+                waiting += paths;
+                return;
+            }
+            raiseShownWindows();
+            mainWindow.addDropped(paths);
+        },
+        Qt::QueuedConnection);
+    mainWindow.load([&] {
         if (lifetime.ending())
             return;
         mainWindow.show();
-        // After the start-up steps and once the window shows, what the command line
-        // names (a file manager's "Open With") joins the list. QApplication has taken
-        // its own options out of argv by now. Names that are not UTF-8 come marked, so
-        // that no decoded text stands in for them.
-        const QStringList named = shell::programArguments(argc, argv);
-        if (!named.isEmpty())
-            QTimer::singleShot(0, &mainWindow,
-                               [&mainWindow, named] { mainWindow.addFromCommandLine(named); });
+        shown = true;
+        if (!waiting.isEmpty())
+            QTimer::singleShot(0, &mainWindow, [&mainWindow, &waiting] {
+                mainWindow.addDropped(std::exchange(waiting, {}));
+            });
     });
     if (lifetime.ending())
         return 0;

@@ -15,12 +15,16 @@ namespace convert {
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath) {
     // The intermediate file is made at the highest rate so that lame, which re-encodes
     // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
+    // The cover picture is copied as it is: ffmpeg would otherwise re-encode it, a JPEG as
+    // a PNG several times its size.
     return {QStringLiteral("-i"),
             sourcePath,
             QStringLiteral("-b:a"),
             QStringLiteral("320k"),
             QStringLiteral("-compression_level"),
             QStringLiteral("9"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("copy"),
             QStringLiteral("-f"),
             QStringLiteral("mp3"),
             convertedPath};

@@ -9,7 +9,8 @@
 
 namespace convert {
 
-// ffmpeg's arguments: -i <source> -b:a 320k -compression_level 9 -f mp3 <converted>
+// ffmpeg's arguments: -i <source> -b:a 320k -compression_level 9 -c:v copy -f mp3
+// <converted>
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath);
 
 // The source's file name without its last extension, then ".mp3"; a name without a

@@ -27,12 +27,6 @@ enum SamplesStep { kListSamples = 100, kAskToOpen = 106, kOpenSampleFolder = 108
 // Paths that vanished or cannot be read, FIFOs, sockets and devices are skipped.
 enum class DroppedKind { Folder, File, Skip };
 
-void printRefusedName(const QString& shown) {
-    const QByteArray line =
-        "ondavell: '" + shown.toUtf8() + "' is not a valid UTF-8 name; not added\n";
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-}
-
 DroppedKind classifyDropped(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isReadable())
@@ -43,6 +37,12 @@ DroppedKind classifyDropped(const QString& path) {
 }
 
 } // namespace
+
+void printRefusedName(const QString& shown) {
+    const QByteArray line =
+        "ondavell: '" + shown.toUtf8() + "' is not a valid UTF-8 name; not added\n";
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
 
 SourceAdder::SourceAdder(platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
                          shell::RowSink& rows, shell::BusyPointer& busy)

@@ -16,6 +16,9 @@ class Lifetime;
 
 namespace sources {
 
+// The line on standard error for a name that is not UTF-8 and so is not added.
+void printRefusedName(const QString& shown);
+
 class SourceAdder {
   public:
     // Rows go to `rows`; `busy` shows the working pointer while a folder tree is scanned.

@@ -10,11 +10,16 @@
 
 namespace ui {
 
+void paintDarkOnWhite(QWidget& widget, QPalette::ColorRole ground, QPalette::ColorRole text) {
+    QPalette colours = widget.palette();
+    colours.setColor(ground, Qt::white);
+    colours.setColor(text, Qt::black);
+    widget.setPalette(colours);
+}
+
 PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setFont(buttonFont());
-    QPalette colours = palette();
-    colours.setColor(QPalette::Button, Qt::white);
-    setPalette(colours);
+    paintDarkOnWhite(*this, QPalette::Button, QPalette::ButtonText);
     setAutoDefault(false);
 }
 
@@ -35,9 +40,7 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setValue(0);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    setPalette(colours);
+    paintDarkOnWhite(*this, QPalette::Base, QPalette::Text);
     setCaption(QStringLiteral("Progress Bar"));
 }
 
@@ -46,6 +49,8 @@ void ProgressBar::setCaption(const QString& caption) {
     QString format = caption;
     format.replace(QLatin1Char('%'), QLatin1String("%%"));
     setFormat(format);
+    // A screen reader reads the caption as the bar's description.
+    setAccessibleDescription(caption);
 }
 
 ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
@@ -57,6 +62,23 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     setFont(windowFont());
+    // A row chosen from outside the list's own input (a screen reader selecting it) is
+    // chosen as a click would choose it.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (ownSelection_ > 0 || selected.isEmpty())
+                    return;
+                emit itemClicked(selected.indexes().first().row() + 1);
+            });
+    addedRowTimer_.setSingleShot(true);
+    connect(&addedRowTimer_, &QTimer::timeout, this, [this] {
+        if (QTreeWidgetItem* last = topLevelItem(topLevelItemCount() - 1))
+            scrollToItem(last);
+    });
+}
+
+void ListView::setFollowsAddedRows(bool follows) {
+    followsAddedRows_ = follows;
 }
 
 void ListView::addColumn(const QString& caption) {
@@ -72,7 +94,12 @@ void ListView::setColumnWidthTwips(int column, int widthTwips) {
 void ListView::addRow(const QString& text) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
+    const OwnSelection own(*this);
     addTopLevelItem(item);
+    // Rows always go in at the end. Many added at once scroll the list once, when the
+    // adding lets events through.
+    if (followsAddedRows_ && !addedRowTimer_.isActive())
+        addedRowTimer_.start(0);
 }
 
 int ListView::rowCount() const {
@@ -87,11 +114,13 @@ QString ListView::rowText(int position) const {
 bool ListView::removeRow(int position) {
     if (position < 1 || position > rowCount())
         return false;
+    const OwnSelection own(*this);
     delete takeTopLevelItem(position - 1);
     return true;
 }
 
 void ListView::clearRows() {
+    const OwnSelection own(*this);
     clear();
 }
 
@@ -104,6 +133,7 @@ int ListView::selectedRow() const {
 
 void ListView::selectRow(int position) {
     QTreeWidgetItem* item = topLevelItem(position - 1);
+    const OwnSelection own(*this);
     if (item)
         setCurrentItem(item);
 }
@@ -117,21 +147,40 @@ void ListView::setAcceptsFileDrops(bool accepts) {
 void ListView::keyPressEvent(QKeyEvent* event) {
     emit keyDown(event->key());
     QTreeWidgetItem* before = currentItem();
-    QTreeWidget::keyPressEvent(event);
+    {
+        const OwnSelection own(*this);
+        QTreeWidget::keyPressEvent(event);
+    }
     QTreeWidgetItem* after = currentItem();
     if (after && after != before)
         emit itemClicked(indexOfTopLevelItem(after) + 1);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {
-    QTreeWidget::mousePressEvent(event);
+    {
+        const OwnSelection own(*this);
+        QTreeWidget::mousePressEvent(event);
+    }
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (item && event->button() == Qt::LeftButton)
         emit itemClicked(indexOfTopLevelItem(item) + 1);
 }
 
+void ListView::mouseMoveEvent(QMouseEvent* event) {
+    const OwnSelection own(*this);
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent* event) {
+    const OwnSelection own(*this);
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeWidget::mouseDoubleClickEvent(event);
+    {
+        const OwnSelection own(*this);
+        QTreeWidget::mouseDoubleClickEvent(event);
+    }
     emit doubleClicked();
 }
 

@@ -7,9 +7,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace ui {
+
+// A white ground in `ground` with black text in `text`, so a dark theme's light text
+// never lands on the white the design forces.
+void paintDarkOnWhite(QWidget& widget, QPalette::ColorRole ground, QPalette::ColorRole text);
 
 class PushButton : public QPushButton {
     Q_OBJECT
@@ -53,20 +58,37 @@ class ListView : public QTreeWidget, public shell::RowSink {
 
     // Whether dragged data offering local files may be dropped here.
     void setAcceptsFileDrops(bool accepts);
+    // Whether the last added row scrolls into view (the selection stays as it is).
+    void setFollowsAddedRows(bool follows);
 
   signals:
     void keyDown(int key);
     void doubleClicked();
+    // A row chosen by a click, by the arrow keys, or through the accessibility interface.
     void itemClicked(int position);
     void filesDropped(const QStringList& paths);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+  private:
+    // Marks selection changes the list makes itself or through its own input handling,
+    // which tell of a choice in their own way (or are no choice at all).
+    struct OwnSelection {
+        explicit OwnSelection(ListView& list) : list_(list) { ++list_.ownSelection_; }
+        ~OwnSelection() { --list_.ownSelection_; }
+        ListView& list_;
+    };
+    int ownSelection_ = 0;
+    bool followsAddedRows_ = false;
+    QTimer addedRowTimer_;
 };
 
 // The local file paths of dragged data, in the order the source gave them; empty when

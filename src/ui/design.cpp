@@ -40,6 +40,8 @@ QFont hiddenButtonFont() {
 void paintWhite(QWidget& widget) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, Qt::white);
+    // A dark theme's light text must not land on the forced white.
+    palette.setColor(QPalette::WindowText, Qt::black);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
 }

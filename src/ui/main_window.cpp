@@ -4,6 +4,7 @@
 #include "shell/error_report.h"
 #include "shell/model_rows.h"
 #include "shell/path_helpers.h"
+#include "shell/single_instance.h"
 #include "shell/startup.h"
 #include "sources/source_adder.h"
 #include "ui/design.h"
@@ -38,6 +39,9 @@ void MainWindow::buildControls() {
     sourceList->setAcceptsFileDrops(true);
     // A long path keeps its end, the file name, in sight.
     sourceList->setTextElideMode(Qt::ElideMiddle);
+    sourceList->setFollowsAddedRows(true);
+    sourceList->setAccessibleName(QStringLiteral("FLAC files to convert"));
+    sourceList->setAccessibleDescription(sourceList->toolTip());
 
     const auto button = [this](const char* name, const QString& caption, QRect where) {
         auto* made = new ui::PushButton(caption, this);
@@ -58,8 +62,10 @@ void MainWindow::buildControls() {
     bitrateFrame->setObjectName(QStringLiteral("bitrateFrame"));
     bitrateFrame->setGeometry(ui::twipsRect(120, 2990, 7800, 800));
     ui::paintWhite(*bitrateFrame);
+    bitrateFrame->setAccessibleName(QStringLiteral("Bitrate (kbps)"));
     bitrateBox = new QComboBox(bitrateFrame);
     bitrateBox->setObjectName(QStringLiteral("bitrateBox"));
+    bitrateBox->setAccessibleName(QStringLiteral("Bitrate (kbps)"));
     bitrateBox->setEditable(false);
     bitrateBox->setGeometry(ui::twipsRect(240, 300, 7335, 345));
 
@@ -68,6 +74,7 @@ void MainWindow::buildControls() {
     progressBar = new ui::ProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setGeometry(ui::twipsRect(120, 4420, 7800, 405));
+    progressBar->setAccessibleName(QStringLiteral("Conversion progress"));
 
     // Off the left edge: never seen, but first in the tab order so it holds the focus.
     focusHolder = new QPushButton(QStringLiteral("focusHolder"), this);
@@ -75,6 +82,10 @@ void MainWindow::buildControls() {
     focusHolder->setFont(ui::hiddenButtonFont());
     focusHolder->setGeometry(ui::twipsRect(-720, 2640, 615, 495));
     focusHolder->setAutoDefault(false);
+    // It holds the focus as the window opens, so a screen reader names it first.
+    focusHolder->setAccessibleName(QStringLiteral("Ondavell"));
+    focusHolder->setAccessibleDescription(
+        QStringLiteral("Press Tab to reach the list of FLAC files to convert."));
 
     ui::setTabOrder({focusHolder, sourceList, progressBar, bitrateFrame, bitrateBox, addFilesButton,
                      addFolderButton, startButton, clearButton, samplesButton});

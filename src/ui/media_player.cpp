@@ -25,11 +25,12 @@ QString clockText(qint64 ms) {
 }
 
 QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon,
-                        const QString& tip) {
+                        const QString& tip, const QString& accessibleName) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(tip);
+    button->setAccessibleName(accessibleName);
     button->setAutoRaise(true);
     return button;
 }
@@ -54,12 +55,13 @@ void MediaPlayer::buildControls() {
     display_->addWidget(audioPanel_);
     display_->addWidget(video_);
 
-    playPause_ =
-        toolButton(this, QStringLiteral("playPause"), QStyle::SP_MediaPlay, tr("Play / Pause"));
-    stop_ = toolButton(this, QStringLiteral("stop"), QStyle::SP_MediaStop, tr("Stop"));
+    playPause_ = toolButton(this, QStringLiteral("playPause"), QStyle::SP_MediaPlay,
+                            tr("Play / Pause"), tr("Play"));
+    stop_ = toolButton(this, QStringLiteral("stop"), QStyle::SP_MediaStop, tr("Stop"), tr("Stop"));
     position_ = new QSlider(Qt::Horizontal, this);
     position_->setObjectName(QStringLiteral("position"));
     position_->setToolTip(tr("Position"));
+    position_->setAccessibleName(tr("Position"));
     position_->setRange(0, 0);
     times_ = new QLabel(QStringLiteral("0:00 / 0:00"), this);
     times_->setObjectName(QStringLiteral("times"));
@@ -69,6 +71,7 @@ void MediaPlayer::buildControls() {
     volume_->setValue(kStartVolume);
     volume_->setMaximumWidth(90);
     volume_->setToolTip(tr("Volume"));
+    volume_->setAccessibleName(tr("Volume"));
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(playPause_);
@@ -99,9 +102,12 @@ void MediaPlayer::wireControls() {
         showPosition(player_->position());
     });
     connect(player_, &QMediaPlayer::positionChanged, this, &MediaPlayer::showPosition);
+    // The button says what a press does: pause while playing, play otherwise.
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](auto state) {
-        playPause_->setIcon(style()->standardIcon(
-            state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        const bool playing = state == QMediaPlayer::PlayingState;
+        playPause_->setIcon(
+            style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        playPause_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
     });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayer::showMediaStatus);
     connect(player_, &QMediaPlayer::errorOccurred, this,

@@ -28,6 +28,7 @@ void ResultsWindow::buildControls() {
     resultsList = new ui::ListView(this);
     resultsList->setObjectName(QStringLiteral("resultsList"));
     resultsList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
+    resultsList->setAccessibleName(QStringLiteral("Converted files"));
 
     player = new ui::MediaPlayer(this);
     player->setObjectName(QStringLiteral("player"));
@@ -40,13 +41,16 @@ void ResultsWindow::buildControls() {
     outputFolderEdit = new QLineEdit(outputFrame);
     outputFolderEdit->setObjectName(QStringLiteral("outputFolderEdit"));
     outputFolderEdit->setGeometry(ui::twipsRect(240, 300, 6660, 345));
+    outputFolderEdit->setAccessibleName(QStringLiteral("Output folder"));
     browseButton = new ui::PushButton(QStringLiteral("..."), outputFrame);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setGeometry(ui::twipsRect(6960, 300, 600, 345));
+    browseButton->setAccessibleName(QStringLiteral("Choose output folder"));
 
     backButton = new ui::PushButton(QStringLiteral("< Back"), this);
     backButton->setObjectName(QStringLiteral("backButton"));
     backButton->setGeometry(ui::twipsRect(120, 8955, 3720, 405));
+    backButton->setAccessibleName(QStringLiteral("Back"));
     saveButton = new ui::PushButton(QStringLiteral("Save Results"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setGeometry(ui::twipsRect(3960, 8955, 3960, 405));

@@ -53,11 +53,17 @@ void paintButtonFace(QWidget& window) {
     const auto paint = [](QWidget* widget) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        // The theme's text colour for that face comes with it: the window's own text
+        // colour may have been chosen for white.
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::ButtonText));
         widget->setPalette(palette);
         widget->setAutoFillBackground(true);
     };
     paint(&window);
     for (QWidget* child : window.findChildren<QWidget*>()) {
+        // A control with a style sheet of its own keeps its own ground and text.
+        if (!child->styleSheet().isEmpty())
+            continue;
         if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
             qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child))
             paint(child);

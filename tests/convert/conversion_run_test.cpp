@@ -25,13 +25,13 @@
 using namespace convertfixtures;
 
 TEST(ConversionSteps, FfmpegArgumentsMakeTheIntermediateFileAtTheHighestRate) {
-    EXPECT_EQ(
-        convert::ffmpegArguments(QStringLiteral("/m/a b.flac"),
-                                 QStringLiteral("/t/vantro12345678.mp3")),
-        QStringList({QStringLiteral("-i"), QStringLiteral("/m/a b.flac"), QStringLiteral("-b:a"),
-                     QStringLiteral("320k"), QStringLiteral("-compression_level"),
-                     QStringLiteral("9"), QStringLiteral("-f"), QStringLiteral("mp3"),
-                     QStringLiteral("/t/vantro12345678.mp3")}));
+    EXPECT_EQ(convert::ffmpegArguments(QStringLiteral("/m/a b.flac"),
+                                       QStringLiteral("/t/vantro12345678.mp3")),
+              QStringList({QStringLiteral("-i"), QStringLiteral("/m/a b.flac"),
+                           QStringLiteral("-b:a"), QStringLiteral("320k"),
+                           QStringLiteral("-compression_level"), QStringLiteral("9"),
+                           QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-f"),
+                           QStringLiteral("mp3"), QStringLiteral("/t/vantro12345678.mp3")}));
 }
 
 TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {

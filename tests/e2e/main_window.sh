@@ -25,3 +25,14 @@ grep -q '^\[Ondavell\]$' "$ini" || fail "settings section missing"
 
 kill -0 "$app_pid" || fail "the program ended by itself"
 echo "main window: frame $(frame_geometry "$wid")"
+
+# A session that asks for Wayland where Qt's Wayland plugin is not installed gets the
+# window through X11 instead of an abort.
+kill -TERM "$app_pid"
+timeout 10 tail --pid="$app_pid" -f /dev/null || fail "the program did not end"
+if [ ! -e "$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/platforms/libqwayland-generic.so" ]; then
+  QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland "$APP_DIR/ondavell" >"$E2E_TMP/wayland.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_window_sized Ondavell 536 331 30 >/dev/null ||
+    { cat "$E2E_TMP/wayland.log" >&2; fail "no window when Wayland was asked for without its plugin"; }
+fi

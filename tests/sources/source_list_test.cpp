@@ -105,3 +105,33 @@ TEST_F(SourceList, FilesAndFoldersNamedOnTheCommandLineGoInAsADropWould) {
     EXPECT_EQ(scantree::withoutPrefix(rows(), root),
               (QStringList{"/one.flac", "/tree/a.flac", "/tree/b.flac", "/one.flac"}));
 }
+
+// Rows added below the visible ones bring the last of them into view, by any way of
+// adding; the row the user selected stays selected.
+TEST_F(SourceList, TheLastAddedRowScrollsIntoViewAndTheSelectionStays) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ui::ListView& list = *window->sourceList;
+    const auto lastRowVisible = [&] {
+        const QRect row = list.visualItemRect(list.topLevelItem(list.rowCount() - 1));
+        return !row.isEmpty() && list.viewport()->rect().contains(row);
+    };
+    for (int i = 0; i < 3; ++i)
+        list.addRow(QStringLiteral("/m/%1.flac").arg(i));
+    list.selectRow(2);
+
+    const QString root = testenv::freshFolder();
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << QStringLiteral("f%1.flac").arg(i, 2, 10, QLatin1Char('0'));
+    scantree::make(root, names);
+    window->addDropped({root});
+    EXPECT_TRUE(testenv::waitUntil(lastRowVisible));
+    EXPECT_EQ(list.rowCount(), 33);
+
+    list.scrollToTop();
+    app.dialogs.fileAnswers = {{"/m/picked.flac"}};
+    QTest::mouseClick(window->addFilesButton, Qt::LeftButton);
+    EXPECT_TRUE(testenv::waitUntil(lastRowVisible));
+    EXPECT_EQ(list.selectedRow(), 2);
+}

@@ -1,0 +1,155 @@
+// Starting the program: one running copy per user takes the files later starts name
+// (real processes of the built program), and the display platform never leaves a
+// Wayland session without a plugin that works.
+
+#include "platform/display_platform.h"
+#include "shell/single_instance.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using shell::SingleInstance;
+
+const QString kProgram = QStringLiteral(ONDAVELL_APP_DIR "/ondavell");
+
+// A private runtime folder, as a session makes it.
+QString runtimeFolder() {
+    const QString folder = testenv::freshFolder(QStringLiteral("runtime"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+// The built program, started from `workingFolder` with `runtime` as its runtime folder.
+std::unique_ptr<QProcess> startProgram(const QString& runtime, const QString& workingFolder,
+                                       const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ONDAVELL_SHORT_SPLASH"), QStringLiteral("1"));
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(workingFolder);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(kProgram, arguments);
+    return process;
+}
+
+bool endedCleanly(QProcess& process) {
+    return testenv::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30s) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Leaves a socket file behind as a copy killed while listening does.
+void leaveDeadSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo(path).exists());
+}
+
+} // namespace
+
+TEST(SingleInstance, LaterStartsHandTheirPathsToTheRunningCopyAndEnd) {
+    const QString runtime = runtimeFolder();
+    SingleInstance running(runtime);
+    // A copy that died left its socket: the next copy takes the name over.
+    leaveDeadSocket(running.socketPath());
+    ASSERT_EQ(running.start({}), SingleInstance::Role::Running);
+    QSignalSpy arrived(&running, &SingleInstance::pathsArrived);
+
+    const QString elsewhere = testenv::freshFolder(QStringLiteral("elsewhere"));
+    auto later = startProgram(runtime, elsewhere,
+                              {QStringLiteral("one.flac"), QStringLiteral("sub/../two words.flac"),
+                               QStringLiteral("file:///music/three%20%23.flac")});
+    ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 1; }, 30s));
+    EXPECT_TRUE(endedCleanly(*later));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(),
+              (QStringList{elsewhere + QStringLiteral("/one.flac"),
+                           elsewhere + QStringLiteral("/two words.flac"),
+                           QStringLiteral("/music/three #.flac")}));
+
+    // Nobody else may use the name: the socket lies in the private folder, and a folder
+    // others can enter serves no hand-over at all.
+    EXPECT_EQ(QFileInfo(runtime).permissions() &
+                  (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
+              0);
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(shell::privateRuntimeFolder(), runtime);
+    QFile::setPermissions(runtime, QFile::permissions(runtime) | QFile::ExeOther);
+    EXPECT_EQ(shell::privateRuntimeFolder(), QString());
+    QFile::link(runtime, runtime + QStringLiteral("-link"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime + QStringLiteral("-link")));
+    EXPECT_EQ(shell::privateRuntimeFolder(), QString());
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(shell::privateRuntimeFolder(), QString());
+    qputenv("XDG_RUNTIME_DIR", before);
+    EXPECT_EQ(SingleInstance(QString()).start({QStringLiteral("/a.flac")}),
+              SingleInstance::Role::Alone);
+}
+
+TEST(SingleInstance, StartsThatRaceLeaveOneRunningCopy) {
+    const QString runtime = runtimeFolder();
+    const QString here = testenv::freshFolder(QStringLiteral("here"));
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (const char* name : {"a.flac", "b.flac", "c.flac"})
+        starts.push_back(startProgram(runtime, here, {QLatin1String(name)}));
+
+    // All but one hand their paths over and end; the one left keeps running.
+    const auto running = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](const auto& process) {
+            return process->state() != QProcess::NotRunning;
+        });
+    };
+    ASSERT_TRUE(testenv::waitUntil([&] { return running() == 1; }, 60s));
+    for (const auto& process : starts) {
+        if (process->state() == QProcess::NotRunning) {
+            EXPECT_EQ(process->exitCode(), 0);
+        }
+    }
+
+    // A start without paths opens a window of its own, as before.
+    auto plain = startProgram(runtime, here, {});
+    EXPECT_FALSE(plain->waitForFinished(1500));
+    for (const auto& process : starts)
+        process->kill();
+    plain->kill();
+    plain->waitForFinished();
+
+    // Once the running copy is gone, the next start runs itself.
+    for (const auto& process : starts)
+        process->waitForFinished();
+    SingleInstance next(runtime);
+    EXPECT_EQ(next.start({QStringLiteral("/d.flac")}, 5s), SingleInstance::Role::Running);
+}
+
+TEST(DisplayPlatform, WaylandAlwaysFallsBackToX11) {
+    using platform::displayPlatformChoice;
+    // A session that names Wayland, or runs one, gets Wayland with XWayland behind it.
+    EXPECT_EQ(displayPlatformChoice("wayland", "wayland", true), "wayland;xcb");
+    EXPECT_EQ(displayPlatformChoice("wayland-egl", "", false), "wayland-egl;xcb");
+    EXPECT_EQ(displayPlatformChoice("", "wayland", true), "wayland;xcb");
+    // What needs no fallback is left as it is.
+    EXPECT_EQ(displayPlatformChoice("wayland;xcb", "wayland", true), "wayland;xcb");
+    EXPECT_EQ(displayPlatformChoice("xcb", "wayland", true), "xcb");
+    EXPECT_EQ(displayPlatformChoice("offscreen", "", false), "offscreen");
+    EXPECT_EQ(displayPlatformChoice("", "x11", false), "");
+    EXPECT_EQ(displayPlatformChoice("", "wayland", false), "");
+}
