@@ -75,6 +75,11 @@ void TerminalProgress::fileFailed(const QString& source, const QString& reason) 
     stream_.printLine(kProgramName + QStringLiteral(": ") + source + QStringLiteral(": ") + reason);
 }
 
+void TerminalProgress::fileNoted(const QString& source, const QString& note) {
+    stream_.printLine(kProgramName + QStringLiteral(": ") + source +
+                      QStringLiteral(": kept, but it ") + note);
+}
+
 platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, platform::MsgIcon,
                                            platform::MsgButtons buttons, const QString& details) {
     if (text != QStringLiteral("Done.")) {

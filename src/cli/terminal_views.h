@@ -46,6 +46,7 @@ class TerminalProgress : public shell::ProgressView,
     void setBusy(bool) override {}
     void fileStarted(int position, int count, const QString& source) override;
     void fileFailed(const QString& source, const QString& reason) override;
+    void fileNoted(const QString& source, const QString& note) override;
     int failures() const { return failures_; }
 
   private:

@@ -1,7 +1,9 @@
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
+#include "convert/length_check.h"
 #include "convert/reencoding.h"
 #include "convert/run_folder.h"
+#include "convert/source_file.h"
 #include "convert/tool_runner.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
@@ -136,9 +138,12 @@ std::optional<shell::ConvertedFile> ConversionRun::convertOne(const QString& sou
                                                               const QString& runFolder,
                                                               const Reencoding& reencoding) {
     // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
-    // block ffmpeg or give nothing: no tool starts for it.
-    if (!isRegularSource(source))
+    // block ffmpeg or give nothing: no tool starts for it. The run opens it itself and
+    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
+    std::optional<OpenedSource> opened = OpenedSource::open(source);
+    if (!opened)
         return std::nullopt;
+    const std::optional<double> declaredSeconds = opened->declaredSeconds();
     shell::Trap trap(platform_.messages, kLocation);
     const QString converted = trap.at(step::kDrawName, [&] {
         return drawConvertedFilePath(platform_.random, platform_.clock, runFolder);
@@ -146,8 +151,9 @@ std::optional<shell::ConvertedFile> ConversionRun::convertOne(const QString& sou
     if (converted.isEmpty())
         return std::nullopt;
 
-    const int exitCode = reencoding.runner.runAndWait(appFolder_ + QStringLiteral("/ffmpeg"),
-                                                      ffmpegArguments(source, converted));
+    const int exitCode = reencoding.runner.runAndWait(
+        appFolder_ + QStringLiteral("/ffmpeg"), ffmpegArguments(opened->pathForTool(), converted));
+    opened.reset(); // lame has no need of it
     // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
     if (exitCode != 0)
         shell::deleteFileQuietly(converted);
@@ -160,6 +166,9 @@ std::optional<shell::ConvertedFile> ConversionRun::convertOne(const QString& sou
         shell::deleteFileQuietly(converted);
         return std::nullopt;
     }
+    if (observer_)
+        if (const std::optional<QString> note = shortResultNote(declaredSeconds, converted))
+            observer_->fileNoted(source, *note);
     return shell::ConvertedFile{displayName(source), converted, source};
 }
 

@@ -32,6 +32,8 @@ class RunObserver {
     virtual void toolEnded(const ToolOutcome& /*outcome*/) {}
     // The file gave no result; `reason` says why in a few words.
     virtual void fileFailed(const QString& source, const QString& reason) = 0;
+    // The file gave a result worth a word, such as one much shorter than its source.
+    virtual void fileNoted(const QString& /*source*/, const QString& /*note*/) {}
     // The run is over with `kept` files for the results. A run cut short by the program
     // ending is not told.
     virtual void runEnded(int /*kept*/) {}

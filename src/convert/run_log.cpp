@@ -45,6 +45,7 @@ QString RunLog::defaultFolder() {
 
 void RunLog::runStarted(const QStringList& sources) {
     failures_.clear();
+    notes_.clear();
     sourceCount_ = int(sources.size());
     if (!openNewFile())
         return;
@@ -84,6 +85,11 @@ void RunLog::fileFailed(const QString& source, const QString& reason) {
     quietToolLines_.clear();
 }
 
+void RunLog::fileNoted(const QString& source, const QString& note) {
+    notes_ << FileFailure{source, note};
+    write({QStringLiteral("  kept, but it ") + note});
+}
+
 void RunLog::runEnded(int kept) {
     write({QString(), QStringLiteral("Kept %1 of %2 files; %3 gave no result.")
                           .arg(kept)
@@ -96,9 +102,20 @@ QString RunLog::failureDetails() const {
     QStringList lines;
     for (const FileFailure& failure : failures_)
         lines << shell::visibleText(failure.source + QStringLiteral(": ") + failure.reason);
+    for (const FileFailure& noted : notes_)
+        lines << shell::visibleText(noted.source + QStringLiteral(": kept, but it ") +
+                                    noted.reason);
     if (!lines.isEmpty() && !path_.isEmpty())
         lines << QString() << QStringLiteral("Run log: ") + path_;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString RunLog::partialFailureText() const {
+    if (failures_.isEmpty() || failures_.size() >= sourceCount_)
+        return {};
+    return QStringLiteral("Failed to convert %1 of %2 file(s).")
+        .arg(failures_.size())
+        .arg(sourceCount_);
 }
 
 bool RunLog::openNewFile() {

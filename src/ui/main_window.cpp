@@ -209,6 +209,10 @@ void MainWindow::startConverting() {
                                         platform::MsgButtons::Ok, runLog_->failureDetails());
     else
         showResults(*batch);
+    // Some but not all files gave no result: said once, as the results window opens.
+    if (const QString partly = runLog_->partialFailureText(); !partly.isEmpty())
+        context_.platform.messages.show(partly, QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                                        platform::MsgButtons::Ok, runLog_->failureDetails());
 }
 
 // The results window takes over the run's files in place of an earlier run's, plays
