@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -97,5 +99,12 @@ int main(int argc, char* argv[]) {
     });
     if (lifetime.ending())
         return 0;
-    return app.exec();
+    const int status = app.exec();
+    // The event loop ends only through the lifetime, whose cleanups have ended the tool
+    // and removed the run's and the results' files by now; settings and the run log are
+    // written through as they change. Taking down the windows and the player's media
+    // pipeline (which can wait on the sound server for seconds) would only keep a closed
+    // program alive, so the process ends here (a later start clears the socket left).
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -135,6 +135,8 @@ void BatchConversion::fileReported(int position, int, const convert::FileReport&
         complain(report.source, report.reason());
         return;
     }
+    if (!report.note.isEmpty())
+        progress_.fileNoted(report.source, report.note);
     if (report.converted)
         save(toConvert_.at(position - 1), report.converted->path);
 }

@@ -76,6 +76,8 @@ void TerminalProgress::showFile(int position, int count, const QString& shown) {
 void TerminalProgress::fileReported(int, int, const convert::FileReport& report) {
     if (report.gaveNoResult())
         fileFailed(report.source, report.reason());
+    if (!report.note.isEmpty())
+        fileNoted(report.source, report.note);
 }
 
 void TerminalProgress::fileFailed(const QString& source, const QString& reason) {
@@ -86,6 +88,11 @@ void TerminalProgress::fileFailed(const QString& source, const QString& reason) 
 void TerminalMessages::showErrorReport(const QString&, const QString& description,
                                        const QString& details) {
     show(description, {}, platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, details);
+}
+
+void TerminalProgress::fileNoted(const QString& source, const QString& note) {
+    stream_.printLine(kProgramName + QStringLiteral(": ") + source +
+                      QStringLiteral(": kept, but it ") + note);
 }
 
 platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, platform::MsgIcon,

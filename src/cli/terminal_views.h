@@ -49,6 +49,7 @@ class TerminalProgress : public shell::ProgressView,
     void showFile(int position, int count, const QString& shown);
     void fileReported(int position, int count, const convert::FileReport& report) override;
     void fileFailed(const QString& source, const QString& reason);
+    void fileNoted(const QString& source, const QString& note);
     int failures() const { return failures_; }
 
   private:

@@ -1,6 +1,8 @@
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
+#include "convert/length_check.h"
 #include "convert/run_folder.h"
+#include "convert/source_file.h"
 #include "shell/error_report.h"
 #include "shell/path_helpers.h"
 
@@ -36,6 +38,9 @@ struct ConversionRun::Slot {
     bool busy = false;
     int position = 0;
     QString converted;
+    // The source as ffmpeg reads it, open from its check until ffmpeg has ended.
+    std::optional<OpenedSource> opened;
+    std::optional<double> declaredSeconds;
     std::optional<LameRun> lame;
     FileReport report;
 };
@@ -153,12 +158,15 @@ void ConversionRun::beginFile(Slot& slot, int position) {
     if (fileStarted_)
         fileStarted_(rowNow);
     // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
-    // block ffmpeg or give nothing: no tool starts for it.
-    if (!isRegularSource(source)) {
+    // block ffmpeg or give nothing: no tool starts for it. The run opens it itself and
+    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
+    slot.opened = OpenedSource::open(source);
+    if (!slot.opened) {
         fileDone(slot, QFileInfo::exists(source) ? FileReport::Result::NotRegularFile
                                                  : FileReport::Result::NoSuchFile);
         return;
     }
+    slot.declaredSeconds = slot.opened->declaredSeconds();
     shell::Trap trap(platform_.messages, kLocation);
     slot.converted = trap.at(step::kDrawName, [&] {
         return drawConvertedFilePath(platform_.random, platform_.clock,
@@ -169,7 +177,7 @@ void ConversionRun::beginFile(Slot& slot, int position) {
         return;
     }
     slot.runner.start(appFolder_ + QStringLiteral("/ffmpeg"),
-                      ffmpegArguments(source, slot.converted),
+                      ffmpegArguments(slot.opened->pathForTool(), slot.converted),
                       [this, &slot](const ToolOutcome& outcome) { ffmpegEnded(slot, outcome); });
 }
 
@@ -177,6 +185,7 @@ void ConversionRun::ffmpegEnded(Slot& slot, const ToolOutcome& outcome) {
     if (!run_ || lifetime_.ending())
         return;
     slot.report.tools << outcome;
+    slot.opened.reset(); // lame has no need of it
     // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
     if (!outcome.succeeded())
         shell::deleteFileQuietly(slot.converted);
@@ -203,6 +212,7 @@ void ConversionRun::fileDone(Slot& slot, FileReport::Result failure) {
         report.result = FileReport::Result::Converted;
         report.converted =
             shell::ConvertedFile{displayName(report.source), slot.converted, report.source};
+        report.note = shortResultNote(slot.declaredSeconds, slot.converted).value_or(QString());
     } else {
         if (!slot.converted.isEmpty())
             shell::deleteFileQuietly(slot.converted);
@@ -212,6 +222,8 @@ void ConversionRun::fileDone(Slot& slot, FileReport::Result failure) {
     run_->reports[slot.position - 1] = report;
     slot.busy = false;
     slot.converted.clear();
+    slot.opened.reset();
+    slot.declaredSeconds.reset();
     slot.lame.reset();
     fillSlots();
 }

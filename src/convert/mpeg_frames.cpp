@@ -138,4 +138,30 @@ bool holdsMpegAudioFrame(const QString& path) {
     return false;
 }
 
+double mpegAudioSeconds(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray data = file.readAll();
+    qsizetype at = 0;
+    while (const qint64 tag = id3v2TagSize(data.mid(at, 10)))
+        at += tag;
+    double seconds = 0;
+    while (at + 4 <= data.size()) {
+        const auto frame = readFrameHeader(data, at);
+        if (!frame) {
+            ++at; // not a frame here: look for the next one
+            continue;
+        }
+        if (!isEncoderHeaderFrame(data, at, *frame)) {
+            const int samples = frame->layer == 1                          ? 384
+                                : frame->layer == 3 && frame->version != 1 ? 576
+                                                                           : 1152;
+            seconds += double(samples) / frame->sampleRate;
+        }
+        at += frame->frameBytes;
+    }
+    return seconds;
+}
+
 } // namespace convert

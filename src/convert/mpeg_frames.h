@@ -27,4 +27,8 @@ std::optional<MpegFrameHeader> readFrameHeader(const QByteArray& data, qsizetype
 // or the end of the file.
 bool holdsMpegAudioFrame(const QString& path);
 
+// How long the MPEG audio of the file plays, in seconds, counted frame by frame (an
+// encoder's header frame and tags left out); 0 when it holds none.
+double mpegAudioSeconds(const QString& path);
+
 } // namespace convert

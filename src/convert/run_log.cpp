@@ -47,6 +47,7 @@ QString RunLog::defaultFolder() {
 
 void RunLog::runStarted(const QStringList& sources) {
     failures_.clear();
+    notes_.clear();
     sourceCount_ = int(sources.size());
     if (!openNewFile())
         return;
@@ -67,6 +68,8 @@ void RunLog::fileReported(int position, int count, const FileReport& report) {
         toolEnded(tool);
     if (report.gaveNoResult())
         fileFailed(report.source, report.reason());
+    if (!report.note.isEmpty())
+        fileNoted(report.source, report.note);
 }
 
 void RunLog::runFinished(const RunReport& report) {
@@ -96,6 +99,11 @@ void RunLog::fileFailed(const QString& source, const QString& reason) {
     quietToolLines_.clear();
 }
 
+void RunLog::fileNoted(const QString& source, const QString& note) {
+    notes_ << FileFailure{source, note};
+    write({QStringLiteral("  kept, but it ") + note});
+}
+
 void RunLog::runEnded(int kept) {
     write({QString(), QStringLiteral("Kept %1 of %2 files; %3 gave no result.")
                           .arg(kept)
@@ -105,7 +113,18 @@ void RunLog::runEnded(int kept) {
 }
 
 QString RunLog::failureDetails() const {
-    return convert::failureDetails(failures_, path_);
+    QList<FileFailure> lines = failures_;
+    for (const FileFailure& noted : notes_)
+        lines << FileFailure{noted.source, QStringLiteral("kept, but it ") + noted.reason};
+    return convert::failureDetails(lines, path_);
+}
+
+QString RunLog::partialFailureText() const {
+    if (failures_.isEmpty() || failures_.size() >= sourceCount_)
+        return {};
+    return QStringLiteral("Failed to convert %1 of %2 file(s).")
+        .arg(failures_.size())
+        .arg(sourceCount_);
 }
 
 bool RunLog::openNewFile() {

@@ -39,21 +39,26 @@ class RunLog : public RunObserver {
     static QString defaultFolder();
 
     void runStarted(const QStringList& sources) override;
-    // The file's line, each of its tools, and why it gave no result.
+    // The file's line, each of its tools, why it gave no result or a word about it.
     void fileReported(int position, int count, const FileReport& report) override;
     void runFinished(const RunReport& report) override;
 
     // The parts of an account.
     void toolEnded(const ToolOutcome& outcome);
     void fileFailed(const QString& source, const QString& reason);
+    void fileNoted(const QString& source, const QString& note);
     void runEnded(int kept);
 
     // The files of the latest run that gave no result, in run order.
     const QList<FileFailure>& failures() const { return failures_; }
     // The latest run's log file; empty when it could not be written.
     QString path() const { return path_; }
-    // Each failed file with its reason, one a line, and where the log is.
+    // Each failed file with its reason, one a line, then each noted file with its note,
+    // and where the log is.
     QString failureDetails() const;
+    // "Failed to convert 2 of 4 file(s)." when some but not all files of the latest run
+    // gave no result; "" otherwise.
+    QString partialFailureText() const;
 
   private:
     bool openNewFile();
@@ -67,6 +72,7 @@ class RunLog : public RunObserver {
     qint64 written_ = 0;
     int sourceCount_ = 0;
     QList<FileFailure> failures_;
+    QList<FileFailure> notes_; // kept files with a word about them
     // The error output of the file's last tool when it succeeded, until the file's fate
     // is known.
     QStringList quietToolLines_;

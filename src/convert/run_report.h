@@ -33,6 +33,9 @@ struct FileReport {
     Result result = Result::Removed;
     std::optional<shell::ConvertedFile> converted; // with Result::Converted
     QList<ToolOutcome> tools;                      // every tool run for the file, in order
+    // A word about a kept result, such as one much shorter than its source declares
+    // ("plays 0.42 s of the 5.00 s its source declares"); empty when there is none.
+    QString note;
 
     bool gaveNoResult() const { return result != Result::Converted && result != Result::Removed; }
     // Why the file gave no result, in a few words: "no such file", "ffmpeg exited with

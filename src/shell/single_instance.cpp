@@ -76,17 +76,6 @@ QString privateRuntimeFolder() {
     return QFile::decodeName(folder);
 }
 
-QStringList namedPaths(const QStringList& arguments, const QString& workingFolder) {
-    const QDir working(workingFolder);
-    QStringList paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        paths << QDir::cleanPath(working.absoluteFilePath(path));
-    }
-    return paths;
-}
-
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent), folder_(folder) {}
 

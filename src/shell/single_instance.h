@@ -17,10 +17,6 @@ namespace shell {
 // (mode 0700 or stricter); "" otherwise: no other user can have made or be watching it.
 QString privateRuntimeFolder();
 
-// What the command line names, as absolute paths: file:// addresses become paths,
-// relative paths are taken from `workingFolder`.
-QStringList namedPaths(const QStringList& arguments, const QString& workingFolder);
-
 class SingleInstance : public QObject {
     Q_OBJECT
   public:

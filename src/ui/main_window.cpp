@@ -240,13 +240,17 @@ void MainWindow::startConverting() {
 void MainWindow::conversionFinished(const convert::RunReport& report) {
     if (report.cutShort)
         return;
-    if (report.batch.files.isEmpty())
-        context_.platform.messages.show(
-            QStringLiteral("Failed to convert file(s)."), QStringLiteral("Ondavell"),
-            platform::MsgIcon::None, platform::MsgButtons::Ok,
-            convert::failureDetails(report.failures(), runLog_->path()));
-    else
-        showResults(report.batch);
+    if (report.batch.files.isEmpty()) {
+        context_.platform.messages.show(QStringLiteral("Failed to convert file(s)."),
+                                        QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                                        platform::MsgButtons::Ok, runLog_->failureDetails());
+        return;
+    }
+    showResults(report.batch);
+    // Some but not all files gave no result: said once, as the results window opens.
+    if (const QString partly = runLog_->partialFailureText(); !partly.isEmpty())
+        context_.platform.messages.show(partly, QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                                        platform::MsgButtons::Ok, runLog_->failureDetails());
 }
 
 // The results window takes over the run's files in place of an earlier run's, plays

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -313,6 +314,26 @@ TEST_F(ConvertProgram, AFullDiskIsReportedWithTheSystemsReason) {
     EXPECT_EQ(result.errorLines.filter(QStringLiteral("No space left on device")).size(), 1)
         << result.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(result.errorLines.filter(QStringLiteral("Unknown error")).isEmpty());
+}
+
+TEST_F(ConvertProgram, ACutOffSourceIsKeptWithAWordAboutItsLength) {
+    const QString cut = work + QStringLiteral("/cut.flac");
+    ASSERT_TRUE(testenv::makeFlac(cut, 5.0));
+    QFile file(cut);
+    ASSERT_TRUE(file.resize(file.size() * 2 / 5)); // the stream information still says 5 s
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/whole.flac"), 5.0));
+
+    const Outcome result = run({QStringLiteral("cut.flac"), QStringLiteral("whole.flac")});
+
+    EXPECT_EQ(result.exitCode, 0);
+    const QStringList said = result.errorLines.filter(QStringLiteral("kept, but"));
+    ASSERT_EQ(said.size(), 1) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        said[0].startsWith(QStringLiteral("ondavell-convert: %1: kept, but it plays ").arg(cut)))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral(" s of the 5.00 s its source declares")));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/cut.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/whole.mp3")));
 }
 
 TEST_F(ConvertProgram, AReaderThatGoesAwayStopsOnlyTheLines) {

@@ -291,7 +291,7 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     const QString log = sources + QStringLiteral("/ffmpeg.log");
     const QString swapped = sources + QStringLiteral("/swapped.flac");
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "printf '%s\\n' \"$2\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
+                "readlink -f \"$2\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
                     QFile::encodeName(swapped) + "'; mkfifo '" + QFile::encodeName(swapped) +
                     "'; exec '" +
                     QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))) +
@@ -316,6 +316,25 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     EXPECT_EQ(QString::fromUtf8(fileContent(log)),
               first + QLatin1Char('\n') + last + QLatin1Char('\n'));
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
+}
+
+// The name is checked when its turn comes, but a neighbour may swap a FIFO in before the
+// tool opens it: the tool must read the file that was checked, never block on the FIFO.
+TEST_F(Converting, ASourceSwappedForAFifoAfterItsCheckIsStillReadAsTheFileChecked) {
+    const QString source = addFlac(QStringLiteral("song.flac"));
+    const QByteArray name = QFile::encodeName(source);
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "mv -f '" + name + "' '" + name + ".moved' && mkfifo '" + name + "' && exec '" +
+                    QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))) +
+                    "' -nostdin \"$@\"");
+
+    start();
+
+    EXPECT_EQ(names(), QStringList{QStringLiteral("song.mp3")});
+    EXPECT_TRUE(convert::isConvertedFile(results().value(0)));
+    struct stat status {};
+    ASSERT_EQ(::lstat(name.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the swap happened after the check";
 }
 
 TEST_F(Converting, LinksPlantedInASharedTemporaryFolderAreNeverWrittenThrough) {

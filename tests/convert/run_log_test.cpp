@@ -5,6 +5,7 @@
 #include "convert_fixtures.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
@@ -60,8 +61,11 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
                               good + QLatin1Char('\n')))
         << text.toStdString();
     // The command as a shell would take it, the exit code and ffmpeg's own last words.
-    EXPECT_TRUE(text.contains(QStringLiteral("$ ") + tools + QStringLiteral("/ffmpeg -i '") +
-                              broken + QStringLiteral("' -b:a 320k")))
+    // ffmpeg reads the source the run opened and checked.
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QRegularExpression::escape(QStringLiteral("$ ") + tools +
+                                                      QStringLiteral("/ffmpeg -i /dev/fd/")) +
+                           QStringLiteral("\\d+ -b:a 320k"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("  exit code 1\n")));
     ASSERT_EQ(log.failures().size(), 1);

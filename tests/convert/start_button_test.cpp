@@ -93,7 +93,10 @@ TEST_F(StartButton, ConvertedFilesGoToTheResultsWindowWhichTakesThePlaceOfTheMai
 
     click();
 
-    EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
+    // The one that gave no audio is told as the results open.
+    EXPECT_EQ(app.messages.texts(),
+              QStringList{QStringLiteral("Failed to convert 1 of 3 file(s).")});
+    app.messages.shown.clear();
     ResultsWindow& results = form.resultsWindow();
     EXPECT_EQ(resultRows(),
               QStringList({QStringLiteral("first.mp3"), QStringLiteral("third.mp3")}));
@@ -126,7 +129,7 @@ TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
     const QString reached = sources + QStringLiteral("/reached");
     const QString release = sources + QStringLiteral("/release");
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "case \"$2\" in */25.flac) : > '" + QFile::encodeName(reached) +
+                "case \"$(readlink -f \"$2\")\" in */25.flac) : > '" + QFile::encodeName(reached) +
                     "'; while [ ! -e '" + QFile::encodeName(release) +
                     "' ]; do sleep 0.02; done;; esac; exit 1");
     for (int row = 1; row <= 30; ++row) {
@@ -161,4 +164,36 @@ TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
     EXPECT_EQ(selectedMeanwhile, 2);
     EXPECT_EQ(list.selectedRow(), 2);
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
+}
+
+// Four sources, of which two give no audio and one is cut off: the results open with the
+// two kept files and one box that counts the failures and explains every file.
+TEST_F(StartButton, SomeFilesFailingAreToldOnceAsTheResultsOpenWithTheCutOffOne) {
+    addFlac(QStringLiteral("a.flac"));
+    const QString broken = sources + QStringLiteral("/broken.flac");
+    testenv::writeFile(broken, "not audio at all\n");
+    form.sourceList->addRow(broken);
+    const QString cut = sources + QStringLiteral("/cut.flac");
+    ASSERT_TRUE(testenv::makeFlac(cut, 5.0));
+    QFile file(cut);
+    ASSERT_TRUE(file.resize(file.size() * 2 / 5)); // the stream information still says 5 s
+    form.sourceList->addRow(cut);
+    const QString gone = sources + QStringLiteral("/gone.flac");
+    form.sourceList->addRow(gone);
+
+    click();
+
+    ASSERT_TRUE(form.resultsWindowLoaded());
+    EXPECT_EQ(resultRows(), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("cut.mp3")}));
+    ASSERT_EQ(app.messages.texts(),
+              QStringList{QStringLiteral("Failed to convert 2 of 4 file(s).")});
+    EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
+    const QString details = app.messages.shown[0].details;
+    EXPECT_TRUE(details.contains(broken + QStringLiteral(": ffmpeg exited with code ")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(gone + QStringLiteral(": no such file")));
+    EXPECT_TRUE(details.contains(cut + QStringLiteral(": kept, but it plays ")));
+    EXPECT_TRUE(details.contains(QStringLiteral(" of the 5.00 s its source declares")));
+    EXPECT_TRUE(details.contains(QStringLiteral("Run log: ")));
+    EXPECT_FALSE(details.contains(QStringLiteral("/a.flac")));
 }

@@ -4,8 +4,8 @@
 # folder, a name that is not UTF-8 and one with escape sequences and a newline in the
 # scanned tree, two sources with one name, a lame that gets killed, then SIGTERM and
 # SIGKILL in the middle of a run. Then "Open With" of a source saved into its own folder
-# and of names that are not UTF-8, and a start whose usual temporary folder another user
-# took first.
+# and of names that are not UTF-8, a start whose usual temporary folder another user
+# took first, and a source that another user keeps swapping for a FIFO.
 # Afterwards nothing may be written outside the program's own files, nothing of ours
 # may stay in the temporary folder, no tool may outlive the program, and every source
 # must be byte for byte as it was.
@@ -36,7 +36,8 @@ rm -f "$app/ffmpeg" "$app/lame"
 cat >"$app/ffmpeg" <<EOF
 #!/bin/bash
 # Sources under a "slow" folder are read in real time, so a run can be caught mid-way.
-case "\$*" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
+# The program hands over the source it opened as /dev/fd/N: that names the file.
+case "\$(readlink -f "\$2")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
 exec "$real_ffmpeg" "\$@"
 EOF
 cat >"$app/lame" <<EOF
@@ -130,7 +131,8 @@ wait_until_gone() { # pid, seconds
 }
 
 ours_in_temp() { find "$shared" -mindepth 1 -user "$(id -u)" ! -name '.planter.sh' | head -5; }
-tools_left() { pgrep -f "$E2E_TMP/(music|slow)" || true; }
+# A tool of ours names a file in a run folder.
+tools_left() { pgrep -f "$shared/ondavell-run-" || true; }
 no_tools_left() { [ -z "$(tools_left)" ]; }
 nothing_of_ours_in_temp() { [ -z "$(ours_in_temp)" ]; }
 
@@ -139,6 +141,10 @@ start_program
 add_folder "$music"
 start_converting
 results=$(wait_window_sized Ondavell 536 631 120) || fail "no results window"
+# The killed lame's file gave no result: one box says so as the results open.
+partly=$(wait_new_window Ondavell 20 "$results") || fail "no word about the file that failed"
+xdotool windowactivate --sync "$partly" key Return
+wait_gone "$partly" 10 || fail "the failure box stayed"
 save_results_into "$results" "$out"
 saved=$(cd "$out" && LC_ALL=C ls --hide='evil*')
 expected=$(printf '%s\n' '01 Intro (2).mp3' '01 Intro.mp3' '03 Why.mp3')
@@ -158,7 +164,7 @@ main=$(wait_window_sized Ondavell 536 331 20) || fail "Back did not bring the ma
 # SIGTERM while ffmpeg writes.
 add_folder "$slow"
 start_converting
-wait_for 60 pgrep -f "$slow/05 Slow.flac" || fail "the slow conversion did not start"
+wait_for 60 pgrep -f "$shared/ondavell-run-" || fail "the slow conversion did not start"
 kill -TERM "$app_pid"
 wait_until_gone "$app_pid" 20 || fail "SIGTERM did not end the program"
 wait_for 10 no_tools_left || fail "a tool outlived SIGTERM: $(tools_left)"
@@ -168,7 +174,7 @@ wait_for 10 no_tools_left || fail "a tool outlived SIGTERM: $(tools_left)"
 start_program
 add_folder "$slow"
 start_converting
-wait_for 60 pgrep -f "$slow/05 Slow.flac" || fail "the slow conversion did not start"
+wait_for 60 pgrep -f "$shared/ondavell-run-" || fail "the slow conversion did not start"
 kill -KILL "$app_pid"
 wait_for 10 no_tools_left || fail "a tool outlived SIGKILL: $(tools_left)"
 [ -n "$(ours_in_temp)" ] || fail "SIGKILL left no run folder to tidy (test premise)"
@@ -222,6 +228,29 @@ wait_until_gone "$app_pid" 20 || fail "closing the results window did not end th
 left=$(find "$systemp" -mindepth 1 -user "$(id -u)")
 rm -rf "$systemp"
 [ -z "$left" ] || fail "left in the system's temporary folder: $left"
+
+# A neighbour renames a FIFO over a source in a shared folder, and a copy back, in a
+# loop: each turn converts what was checked or passes the file over, never hangs.
+swapdir=$E2E_TMP/swap
+mkdir -p "$swapdir"
+chmod 777 "$swapdir"
+make_flac "$swapdir/good.copy" 550 "Swapped"
+chmod 644 "$swapdir/good.copy"
+cp "$swapdir/good.copy" "$swapdir/song.flac"
+setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c '
+  cd "$1" || exit
+  while [ ! -e "$2" ]; do
+    mkfifo f.$$ && mv -f f.$$ song.flac
+    cp -f good.copy t.$$ && mv -f t.$$ song.flac
+  done' swapper "$swapdir" "$stop_planting" &
+E2E_PIDS+=($!)
+start_program "$swapdir/song.flac" "$swapdir/song.flac" "$swapdir/song.flac" \
+  "$swapdir/song.flac" "$swapdir/song.flac" "$swapdir/song.flac" "$own/"$'bad\xff.flac'
+wait_for 20 test "$(grep -c 'not added' "$E2E_TMP/program.log")" = 4 || fail "no fourth refusal"
+start_converting
+wait_new_window Ondavell 120 "$main" >/dev/null || fail "a source swapped for a FIFO held the run up"
+kill -TERM "$app_pid"
+wait_until_gone "$app_pid" 20 || fail "SIGTERM did not end the program"
 
 touch "$stop_planting"
 written_outside=$(find "$outside" -mindepth 1 | head -5)

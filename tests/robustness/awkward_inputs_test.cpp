@@ -179,7 +179,11 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
 
     results.goBack();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    // The files without audio were counted as the results opened; then the save's word.
+    const QStringList said = app.messages.texts();
+    ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Failed to convert "))) << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("Done."));
     EXPECT_EQ(testenv::fileNames(temp), QStringList());
     ::chmod(QFile::encodeName(root + QStringLiteral("/closed")).constData(), 0700);
     EXPECT_EQ(snapshot(root), before) << "a source file changed";
