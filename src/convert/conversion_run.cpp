@@ -144,7 +144,7 @@ void ConversionRun::fillSlots() {
 void ConversionRun::beginFile(Slot& slot, int position) {
     const QString& source = run_->sources.at(position - 1);
     slot.position = position;
-    slot.report = FileReport{source, FileReport::Result::Removed, std::nullopt, {}};
+    slot.report = FileReport{source, FileReport::Result::Removed, std::nullopt, {}, {}};
     const int rowNow = run_->rows ? run_->rows->rowNow(position) : position;
     if (rowNow == 0) {
         run_->reports[position - 1] = slot.report;
@@ -160,7 +160,8 @@ void ConversionRun::beginFile(Slot& slot, int position) {
     // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
     // block ffmpeg or give nothing: no tool starts for it. The run opens it itself and
     // ffmpeg reads that open file, so a name swapped after the check changes nothing.
-    slot.opened = OpenedSource::open(source);
+    if (std::optional<OpenedSource> opened = OpenedSource::open(source))
+        slot.opened.emplace(std::move(*opened));
     if (!slot.opened) {
         fileDone(slot, QFileInfo::exists(source) ? FileReport::Result::NotRegularFile
                                                  : FileReport::Result::NoSuchFile);
@@ -246,7 +247,7 @@ void ConversionRun::finish() {
     // Sources never begun (no run folder) are passed over.
     for (int position = run_->told + 1; position <= run_->count(); ++position)
         run_->report.files << FileReport{
-            run_->sources.at(position - 1), FileReport::Result::Removed, std::nullopt, {}};
+            run_->sources.at(position - 1), FileReport::Result::Removed, std::nullopt, {}, {}};
     const std::unique_ptr<ActiveRun> run = std::move(run_);
     run->onProgramEnd.reset();
     RunReport& report = run->report;
