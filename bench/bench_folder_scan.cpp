@@ -121,6 +121,12 @@ double runFindMs(const QString& root, int* found) {
     return ms;
 }
 
+// Runs the event loop until the list has every row; the heartbeat keeps it from idling.
+void waitUntilAdded(const MainWindow& form) {
+    while (form.adding())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 struct ScanFigures {
     double ms = 0;
     double longestGapMs = 0;
@@ -161,6 +167,8 @@ struct Bench {
         heartbeat.start();
         timer.start();
         form.addFolderButton->click();
+        // The click returns at once; the rows come from the event loop.
+        waitUntilAdded(form);
         figures.ms = timer.nsecsElapsed() / 1e6;
         heartbeat.stop();
         QObject::disconnect(connection);
@@ -256,6 +264,7 @@ int main(int argc, char* argv[]) {
     // The list hands a drop over through the event queue; one pass delivers it.
     emit form.sourceList->filesDropped({tree});
     QCoreApplication::processEvents();
+    waitUntilAdded(form);
     const double dropMs = timer.nsecsElapsed() / 1e6;
     bench.heartbeat.stop();
     std::printf("\nDrop of the 20,000-file tree: %d rows in %.1f ms (%.2f us per row), longest "

@@ -3,14 +3,11 @@
 #include "shell/failure.h"
 #include "shell/folder_listing.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
-#include <set>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -64,20 +61,7 @@ bool matchesAny(const QList<QRegularExpression>& matchers, const QString& name) 
     });
 }
 
-QElapsedTimer& sinceLastPass() {
-    static QElapsedTimer timer;
-    return timer;
-}
-
 } // namespace
-
-void keepResponsive() {
-    QElapsedTimer& timer = sinceLastPass();
-    if (timer.isValid() && timer.elapsed() < kPassIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    timer.start();
-}
 
 QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
                         const QString& startFolder) {
@@ -91,44 +75,54 @@ QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
 
 void collectSubfolders(QStringList& folders, bool recurse,
                        const std::function<bool()>& stopRequested) {
-    std::set<FolderIdentity> entered;
-    for (const QString& folder : std::as_const(folders))
-        if (const auto identity = folderIdentity(folder))
-            entered.insert(*identity);
+    SubfolderCollector collector(folders, recurse);
+    do {
+        if (stopRequested && stopRequested())
+            return;
+    } while (collector.step());
+    folders = collector.folders();
+}
 
-    // One pass per level of the tree; `level` holds the folders of the level just found.
-    QStringList level = folders;
-    QStringList found;
-    while (!level.isEmpty()) {
-        QStringList next;
-        for (const QString& parent : std::as_const(level)) {
-            const auto entries = shell::readFolder(parent, keepResponsive);
-            keepResponsive();
-            if (!entries)
-                continue;
-            // Dot-folders are hidden and are left out; links to folders are followed.
-            QStringList names;
-            for (const shell::FolderEntry& entry : *entries)
-                if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
-                    names << entry.name;
-            shell::sortByName(names);
-            for (const QString& name : std::as_const(names)) {
-                keepResponsive();
-                if (stopRequested && stopRequested())
-                    return;
-                const QString path = parent + name;
-                const auto identity = folderIdentity(path);
-                if (!identity || !entered.insert(*identity).second)
-                    continue;
-                next << path + kSeparator;
-            }
-        }
-        found << next;
-        if (!recurse)
-            break;
-        level = std::move(next);
+SubfolderCollector::SubfolderCollector(QStringList folders, bool recurse)
+    : given_(std::move(folders)), level_(given_), recurse_(recurse) {
+    for (const QString& folder : std::as_const(given_))
+        if (const auto identity = folderIdentity(folder))
+            entered_.insert(*identity);
+}
+
+bool SubfolderCollector::step() {
+    if (position_ < level_.size())
+        readSubfolders(level_.at(position_++));
+    if (position_ < level_.size())
+        return true;
+    // The level is read: its subfolders make the next one.
+    found_ << next_;
+    position_ = 0;
+    level_.clear();
+    if (!recurse_ || next_.isEmpty()) {
+        next_.clear();
+        return false;
     }
-    folders << found;
+    level_ = std::exchange(next_, {});
+    return true;
+}
+
+void SubfolderCollector::readSubfolders(const QString& parent) {
+    const auto entries = shell::readFolder(parent);
+    if (!entries)
+        return;
+    // Dot-folders are hidden and are left out; links to folders are followed.
+    QStringList names;
+    for (const shell::FolderEntry& entry : *entries)
+        if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
+            names << entry.name;
+    shell::sortByName(names);
+    for (const QString& name : std::as_const(names)) {
+        const QString path = parent + name;
+        const auto identity = folderIdentity(path);
+        if (identity && entered_.insert(*identity).second)
+            next_ << path + kSeparator;
+    }
 }
 
 QStringList listFolderFiles(const QString& folder, const QString& pattern) {
@@ -147,7 +141,7 @@ QStringList listFolderFiles(const QString& folder, const QString& pattern) {
     if (!info.isReadable() || !info.isExecutable())
         throw shell::Failure(QStringLiteral("Permission denied"));
 
-    const auto entries = shell::readFolder(base, keepResponsive);
+    const auto entries = shell::readFolder(base);
     if (!entries)
         throw shell::Failure(QStringLiteral("Permission denied"));
     // Regular files only: a FIFO or a device would block or never end a tool reading it.
@@ -160,32 +154,40 @@ QStringList listFolderFiles(const QString& folder, const QString& pattern) {
     return names;
 }
 
-void forEachScannedFile(const QStringList& folders, const FolderLister& list,
-                        const std::function<void(const QString& path)>& take,
-                        const std::function<bool()>& stopRequested) {
-    for (QString current : folders) {
-        if (stopRequested && stopRequested())
-            return;
-        current.chop(1);
-        const QStringList names = list(current);
-        for (const QString& name : names) {
-            if (!name.startsWith(QLatin1Char('~')))
-                take(current + kSeparator + name);
-            keepResponsive();
-        }
+TreeScan::TreeScan(const QString& folder, FolderLister list, Take take, CollectionGuard guard)
+    : collector_({folder + kSeparator}, true), list_(std::move(list)), take_(std::move(take)),
+      guard_(std::move(guard)), folders_{folder + kSeparator} {}
+
+bool TreeScan::step() {
+    if (collecting_) {
+        bool more = false;
+        const auto read = [&] { more = collector_.step(); };
+        bool readDone = true;
+        if (guard_)
+            readDone = guard_(read);
+        else
+            read();
+        if (readDone && more)
+            return true;
+        collecting_ = false;
+        if (readDone)
+            folders_ = collector_.folders();
+        return true;
     }
+    if (next_ >= folders_.size())
+        return false;
+    QString current = folders_.at(next_++);
+    current.chop(1);
+    for (const QString& name : list_(current))
+        if (!name.startsWith(QLatin1Char('~')))
+            take_(current + kSeparator + name);
+    return next_ < folders_.size();
 }
 
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
                 const std::function<bool()>& stopRequested) {
-    QStringList folders{folder + kSeparator};
-    try {
-        collectSubfolders(folders, true, stopRequested);
-    } catch (const shell::Failure& failure) {
-        unlisted(folder, failure.description());
-    }
     QStringList files;
     const FolderLister list = [&](const QString& current) {
         try {
@@ -195,8 +197,19 @@ flacFilesInTree(const QString& folder,
             return QStringList();
         }
     };
-    forEachScannedFile(
-        folders, list, [&files](const QString& path) { files << path; }, stopRequested);
+    const TreeScan::CollectionGuard guard = [&](const std::function<void()>& read) {
+        try {
+            read();
+            return true;
+        } catch (const shell::Failure& failure) {
+            unlisted(folder, failure.description());
+            return false;
+        }
+    };
+    TreeScan scan(
+        folder, list, [&files](const QString& path) { files << path; }, guard);
+    while (!(stopRequested && stopRequested()) && scan.step()) {
+    }
     return files;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace platform {
 class FileDialogs;
@@ -25,10 +27,32 @@ QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
 // `recurse` is false. Hidden (dot) folders and folders whose names are not valid UTF-8
 // are not entered, nor is anything below them. Links to folders are followed, but no
 // folder is entered twice, so link loops end. A folder that cannot be read gives no
-// subfolders. Pending events are processed as the scan goes on.
-// `stopRequested`, when given, ends the scan early once it answers true.
+// subfolders. `stopRequested`, when given, ends the scan early (leaving `folders` as it
+// was) once it answers true.
 void collectSubfolders(QStringList& folders, bool recurse,
                        const std::function<bool()>& stopRequested = {});
+
+// The same collection taken one folder read at a time, so that a long scan can be
+// spread over many turns of an event loop.
+class SubfolderCollector {
+  public:
+    SubfolderCollector(QStringList folders, bool recurse);
+    // Reads the subfolders of the next folder; answers false once every level is read.
+    bool step();
+    // The folders given, then every subfolder found; complete once step() answered false.
+    QStringList folders() const { return given_ + found_; }
+
+  private:
+    void readSubfolders(const QString& parent);
+
+    QStringList given_;
+    QStringList found_;
+    QStringList level_; // the folders whose subfolders are being read
+    qsizetype position_ = 0;
+    QStringList next_; // what the level read so far has given
+    bool recurse_;
+    std::set<std::pair<quint64, quint64>> entered_;
+};
 
 // The names of the files in `folder` that match the wildcard `pattern` ('*' any run,
 // '?' one character, letter case ignored; a trailing ".*" also matches names without
@@ -42,27 +66,41 @@ QStringList listFolderFiles(const QString& folder, const QString& pattern);
 // Lists the files of one folder, given without a trailing '/'; may raise shell::Failure.
 using FolderLister = std::function<QStringList(const QString& folder)>;
 
-// Hands `take` the path of every file `list` gives for each folder of `folders` (each
-// ending in '/'), folder by folder, except names that start with '~' (the scans leave
-// them out). Stops once `stopRequested`, when given, answers true.
-void forEachScannedFile(const QStringList& folders, const FolderLister& list,
-                        const std::function<void(const QString& path)>& take,
-                        const std::function<bool()>& stopRequested = {});
+// The scan of one folder tree, one folder read at a time: first the subfolders are
+// collected (as collectSubfolders does), then each folder's files are listed, folder by
+// folder, and every path is handed on except names that start with '~'.
+class TreeScan {
+  public:
+    using Take = std::function<void(const QString& path)>;
+    // Runs one read of the subfolder collection and answers whether it went through. A
+    // read that fails ends the collection: only the picked folder itself is listed.
+    using CollectionGuard = std::function<bool(const std::function<void()>& read)>;
+
+    // `folder` is given without a trailing '/'. Without a guard a failing read escapes.
+    TreeScan(const QString& folder, FolderLister list, Take take, CollectionGuard guard = {});
+    // Reads one folder; answers false once the whole tree is done.
+    bool step();
+
+  private:
+    SubfolderCollector collector_;
+    FolderLister list_;
+    Take take_;
+    CollectionGuard guard_;
+    bool collecting_ = true;
+    QStringList folders_;
+    qsizetype next_ = 0;
+};
 
 inline const QString kFlacPattern = QStringLiteral("*.flac");
 
 // Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found
 // as the folder button finds them: folder by folder in level order, each in natural
 // name order, hidden folders and '~' names left out. A folder that cannot be listed
-// is handed to `unlisted` with the reason and passed over.
+// is handed to `unlisted` with the reason and passed over. Lists the whole tree before
+// it returns, without processing events.
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
                 const std::function<bool()>& stopRequested = {});
-
-// Processes pending events when the last pass is kPassIntervalMs or more ago.
-// Long scans call it often; it costs a clock read when no pass is due.
-void keepResponsive();
-constexpr int kPassIntervalMs = 25;
 
 } // namespace sources

@@ -46,21 +46,21 @@ void printRefusedName(const QString& shown) {
 
 SourceAdder::SourceAdder(platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
                          shell::RowSink& rows, shell::BusyPointer& busy)
-    : platform_(platform), lifetime_(lifetime), appFolder_(std::move(appFolder)), rows_(rows),
-      busy_(busy), nameRefused_(printRefusedName) {}
-
-bool SourceAdder::closing() const {
-    return lifetime_.ending();
-}
+    : platform_(platform), appFolder_(std::move(appFolder)), rows_(rows), busy_(busy),
+      queue_(lifetime, platform.messages), nameRefused_(printRefusedName) {}
 
 // The folder last picked from while it is still there; a vanished one falls back to home.
+// A folder picked for a scan that is still going counts already.
 QString SourceAdder::startFolder() const {
     const QString remembered =
-        shell::readSetting(platform_.settings, shell::kKeyLastSourceFolder, QString());
+        pickedFolder_.isEmpty()
+            ? shell::readSetting(platform_.settings, shell::kKeyLastSourceFolder, QString())
+            : pickedFolder_;
     return QFileInfo(remembered).isDir() ? remembered : QDir::homePath();
 }
 
 void SourceAdder::rememberStartFolder(const QString& folder) {
+    pickedFolder_.clear();
     shell::saveSetting(platform_.settings, shell::kKeyLastSourceFolder, folder);
 }
 
@@ -75,48 +75,75 @@ void SourceAdder::addFiles() {
 }
 
 void SourceAdder::addFolderTree() {
-    shell::Trap trap(platform_.messages, QStringLiteral("Form1.PushButton3_Click"));
+    auto trap = std::make_shared<shell::Trap>(platform_.messages,
+                                              QStringLiteral("Form1.PushButton3_Click"));
     const QString start = startFolder();
-    const QString folder = trap.at(kPickFolder, [&] {
+    const QString folder = trap->at(kPickFolder, [&] {
         return browseForFolder(platform_.dialogs, QStringLiteral("Please select folder to add:"),
                                start);
     });
     if (folder.isEmpty())
         return;
-    busy_.setBusy(true);
-    QStringList folders{folder + kSeparator};
-    trap.at(kCollectSubfolders,
-            [&] { collectSubfolders(folders, true, [this] { return closing(); }); });
-    appendFilesOf(folders, [&](const QString& current) {
-        return trap.at(kListFolder, [&] { return listFolderFiles(current, kFlacPattern); });
-    });
-    busy_.setBusy(false);
+    pickedFolder_ = folder;
+    if (folderScans_++ == 0)
+        busy_.setBusy(true);
+    const auto list = [trap](const QString& current) {
+        return trap->at(kListFolder, [&] { return listFolderFiles(current, kFlacPattern); });
+    };
+    const auto guard = [trap](const std::function<void()>& read) {
+        bool readDone = false;
+        trap->at(kCollectSubfolders, [&] {
+            read();
+            readDone = true;
+        });
+        return readDone;
+    };
+    auto scan = std::make_shared<TreeScan>(
+        folder, list, [this](const QString& path) { rows_.appendRow(path); }, guard);
+    queue_.add([scan] { return scan->step(); }, [this, folder] { folderTreeAdded(folder); });
+}
+
+void SourceAdder::folderTreeAdded(const QString& folder) {
+    if (--folderScans_ == 0)
+        busy_.setBusy(false);
     // Written once the rows are in: the write can take a while, and a click that waits
-    // for it then finds the whole tree in the list.
-    rememberStartFolder(folder);
+    // for it then finds the whole tree in the list. A later pick stores its own folder.
+    if (pickedFolder_ == folder)
+        rememberStartFolder(folder);
 }
 
 void SourceAdder::addDropped(const QStringList& paths) {
-    // A drop has no trap of its own; whatever escapes becomes one plain message.
-    shell::runGuarded(platform_.messages, [&] {
-        for (const QString& path : paths) {
-            if (closing())
-                return;
-            if (shell::isRefusedName(path)) {
-                nameRefused_(shell::refusedNameShown(path));
-                continue;
-            }
-            switch (classifyDropped(path)) {
-            case DroppedKind::Folder:
-                addDroppedTree(path);
-                break;
-            case DroppedKind::File:
-                rows_.appendRow(path);
-                break;
-            case DroppedKind::Skip:
-                break;
-            }
+    // A drop has no trap of its own; whatever escapes becomes one plain message and ends
+    // the drop. Each item is looked at when its turn comes.
+    struct Drop {
+        QStringList paths;
+        qsizetype next = 0;
+        std::shared_ptr<TreeScan> tree;
+    };
+    auto drop = std::make_shared<Drop>();
+    drop->paths = paths;
+    queue_.add([this, drop] {
+        if (drop->tree && drop->tree->step())
+            return true;
+        drop->tree.reset();
+        if (drop->next >= drop->paths.size())
+            return false;
+        const QString& path = drop->paths.at(drop->next++);
+        if (shell::isRefusedName(path)) {
+            nameRefused_(shell::refusedNameShown(path));
+            return true;
         }
+        switch (classifyDropped(path)) {
+        case DroppedKind::Folder:
+            drop->tree = droppedTreeScan(path);
+            break;
+        case DroppedKind::File:
+            rows_.appendRow(path);
+            break;
+        case DroppedKind::Skip:
+            break;
+        }
+        return true;
     });
 }
 
@@ -127,23 +154,17 @@ void SourceAdder::addFromCommandLine(const QStringList& arguments) {
     addDropped(paths);
 }
 
-void SourceAdder::addDroppedTree(const QString& folder) {
-    QStringList folders{folder + kSeparator};
-    collectSubfolders(folders, true, [this] { return closing(); });
+std::shared_ptr<TreeScan> SourceAdder::droppedTreeScan(const QString& folder) {
     // A folder that cannot be listed is passed over.
-    appendFilesOf(folders, [](const QString& current) {
+    const auto list = [](const QString& current) {
         try {
             return listFolderFiles(current, QStringLiteral("*.*"));
         } catch (const shell::Failure&) {
             return QStringList();
         }
-    });
-}
-
-void SourceAdder::appendFilesOf(const QStringList& folders, const FolderLister& list) {
-    forEachScannedFile(
-        folders, list, [this](const QString& path) { rows_.appendRow(path); },
-        [this] { return closing(); });
+    };
+    return std::make_shared<TreeScan>(folder, list,
+                                      [this](const QString& path) { rows_.appendRow(path); });
 }
 
 void SourceAdder::addSamples() {

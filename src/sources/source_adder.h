@@ -5,10 +5,12 @@
 #include "platform/platform.h"
 #include "shell/views.h"
 #include "sources/folder_scan.h"
+#include "sources/step_queue.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace shell {
 class Lifetime;
@@ -32,16 +34,25 @@ class SourceAdder {
     void addFiles();
     // Every ".flac" file of a picked folder tree, folder by folder in level order, except
     // names that start with '~'. A folder that cannot be listed is reported and skipped.
+    // The folder is asked for at once; its rows come from the event loop, after those of
+    // any folder tree or drop still being added.
     void addFolderTree();
     // Dropped files as they are and every file of dropped folder trees, in the order of
-    // the drop. Whatever cannot be read is skipped without a word; a name that is not
-    // UTF-8 is refused as the folder scans leave it out.
+    // the drop, after whatever is still being added. Whatever cannot be read is skipped
+    // without a word; a name that is not UTF-8 is refused as the folder scans leave it
+    // out.
     void addDropped(const QStringList& paths);
     // What the program's command line names (paths, file:// URLs), as a drop of them.
     void addFromCommandLine(const QStringList& arguments);
     // Every file of the sample folder, then the offer to open that folder.
     void addSamples();
 
+    // Whether folder trees or drops are still being added.
+    bool adding() const { return queue_.busy(); }
+    // Ends the adding in progress and drops what waits (the list is being cleared).
+    void stopAdding() { queue_.stop(); }
+    // `allAdded` runs each time the last folder tree or drop has been added.
+    void setAllAdded(std::function<void()> allAdded) { queue_.setIdle(std::move(allAdded)); }
     // Hears of each name refused because it is not UTF-8 (shown with "\xHH" for its
     // other bytes); by default one line on standard error.
     void setNameRefused(std::function<void(const QString& shown)> refused) {
@@ -49,20 +60,21 @@ class SourceAdder {
     }
 
   private:
-    void addDroppedTree(const QString& folder);
-    // Appends the files `list` gives for each folder of `folders` (each ending in '/'),
-    // except names that start with '~'.
-    void appendFilesOf(const QStringList& folders, const FolderLister& list);
-    bool closing() const;
+    std::shared_ptr<TreeScan> droppedTreeScan(const QString& folder);
+    void folderTreeAdded(const QString& folder);
     QString startFolder() const;
     void rememberStartFolder(const QString& folder);
 
     platform::Platform& platform_;
-    shell::Lifetime& lifetime_;
     QString appFolder_;
     shell::RowSink& rows_;
     shell::BusyPointer& busy_;
+    StepQueue queue_;
     std::function<void(const QString& shown)> nameRefused_;
+    // Folder button scans queued or running: the busy pointer shows while there are any.
+    int folderScans_ = 0;
+    // The folder last picked by the folder button until its scan has stored it.
+    QString pickedFolder_;
 };
 
 } // namespace sources

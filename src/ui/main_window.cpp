@@ -128,7 +128,13 @@ void MainWindow::removeSelectedSource() {
 }
 
 void MainWindow::clearList() {
+    // Rows of a folder tree still being added would fill the emptied list again.
+    sourceAdder_->stopAdding();
     sourceList->clearRows();
+}
+
+bool MainWindow::adding() const {
+    return sourceAdder_->adding();
 }
 
 void MainWindow::addFiles() {

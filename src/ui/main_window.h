@@ -52,6 +52,8 @@ class MainWindow : public QWidget {
     void addFolder();
     void addSamples();
     void addDropped(const QStringList& paths);
+    // Whether folder trees or drops are still being added to the list.
+    bool adding() const;
     // Files and folders named on the command line ("Open With Ondavell"), relative ones
     // taken from the working folder, go in as a drop of the same paths would.
     void addFromCommandLine(const QStringList& arguments);

@@ -130,6 +130,7 @@ TEST(AwkwardInputs, ScannedDroppedConvertedSavedAndDiscardedSafely) {
 
     app.dialogs.folderAnswers = {root};
     window.addFolderButton->click();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !window.adding(); }));
     const int scanned = window.sourceList->rowCount();
     QStringList scannedRows;
     for (int i = 1; i <= scanned; ++i)

@@ -50,8 +50,7 @@ TEST(DropOnSourceList, AddsFilesAsTheyAreAndFolderTreesInTheOrderOfTheDrop) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.mp3", "c.txt", "A/a1.flac", "A/~tmp.flac", "A/notes.txt",
                           "A/sub/deep.wav", "A/.hidden/no.flac", "B/b1.flac"});
-    main.adder.addDropped(
-        {root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
+    main.addDropped({root + "/c.txt", root + "/A", root + "/a.flac", root + "/B", root + "/b.mp3"});
 
     EXPECT_EQ(main.relativeRows(root),
               (QStringList{"/c.txt", "/A/a1.flac", "/A/notes.txt", "/A/sub/deep.wav", "/a.flac",
@@ -59,7 +58,7 @@ TEST(DropOnSourceList, AddsFilesAsTheyAreAndFolderTreesInTheOrderOfTheDrop) {
     EXPECT_TRUE(main.app.messages.shown.empty());
 
     // The same file in a second drop is listed again.
-    main.adder.addDropped({root + "/a.flac"});
+    main.addDropped({root + "/a.flac"});
     EXPECT_EQ(main.sink.rows.size(), 8);
 }
 
@@ -74,7 +73,7 @@ TEST(DropOnSourceList, ListsADroppedTreeByNameAndOnlyFilesThatCanBeRead) {
     ASSERT_TRUE(scantree::makeRaw(root + "/D", "sub\xff/lost.flac"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + "/zero.flac"));
     // The dropped items keep their order; the tree within one comes by name.
-    main.adder.addDropped({root + "/z.flac", root + "/zero.flac", root + "/D"});
+    main.addDropped({root + "/z.flac", root + "/zero.flac", root + "/D"});
     EXPECT_EQ(main.relativeRows(root),
               (QStringList{"/z.flac", "/D/" + scantree::kDecodedBadName, "/D/track 2.flac",
                            "/D/Track 10.wav", "/D/B/x.txt", "/D/what?/1.flac"}));
@@ -88,8 +87,8 @@ TEST(DropOnSourceList, AddsAHiddenFolderAsOneRowAndSkipsWhatCannotBeRead) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.flac")).constData(), 0600),
               0);
     ASSERT_TRUE(QFile::link(root + "/gone", root + "/dangling.flac"));
-    main.adder.addDropped({root + "/.hidden", root + "/vanished.flac", root + "/pipe.flac",
-                           root + "/dangling.flac", root + "/keep.flac"});
+    main.addDropped({root + "/.hidden", root + "/vanished.flac", root + "/pipe.flac",
+                     root + "/dangling.flac", root + "/keep.flac"});
     EXPECT_EQ(main.relativeRows(root), (QStringList{"/.hidden", "/keep.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
@@ -99,7 +98,7 @@ TEST(DropOnSourceList, SkipsAFolderWhoseListingFailsAndGoesOn) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"A/a.flac", "A/B/b.flac", "A/C/c.flac", "z.flac"});
     main.sink.afterEachRow = sourceviews::breakFolderAfterFirstRow(root + QStringLiteral("/A/B"));
-    main.adder.addDropped({root + "/A", root + "/z.flac"});
+    main.addDropped({root + "/A", root + "/z.flac"});
     EXPECT_EQ(main.relativeRows(root), (QStringList{"/A/a.flac", "/A/C/c.flac", "/z.flac"}));
     EXPECT_TRUE(main.app.messages.shown.empty());
 }
@@ -109,7 +108,7 @@ TEST(DropOnSourceList, AFailureEndsTheDropWithOnePlainMessage) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"a.flac", "b.flac"});
     main.sink.afterEachRow = [] { throw shell::Failure(QStringLiteral("Out of memory")); };
-    main.adder.addDropped({root + "/a.flac", root + "/b.flac"});
+    main.addDropped({root + "/a.flac", root + "/b.flac"});
     EXPECT_EQ(main.relativeRows(root), QStringList{"/a.flac"});
     ASSERT_EQ(main.app.messages.shown.size(), 1u);
     EXPECT_EQ(main.app.messages.shown.front().title, QStringLiteral("Ondavell"));
@@ -123,7 +122,7 @@ TEST(DropOnSourceList, EndingTheProgramStopsTheDrop) {
     const QString root = testenv::freshFolder();
     scantree::make(root, {"A/a.flac", "A/b.flac", "A/B/c.flac", "z.flac"});
     main.sink.afterEachRow = [&] { main.app.lifetime.endProgram(); };
-    main.adder.addDropped({root + "/A", root + "/z.flac"});
+    main.addDropped({root + "/A", root + "/z.flac"});
     testenv::recoverFromProgramEnd();
     EXPECT_EQ(main.relativeRows(root), (QStringList{"/A/a.flac", "/A/b.flac"}));
 }

@@ -4,7 +4,10 @@
 #include "source_views.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -60,7 +63,7 @@ TEST(AddingStartFolder, BothDialogsStartWhereTheUserLastPickedFromAlsoInTheNextR
     const QString second = testenv::freshFolder(QStringLiteral("second"));
     // Nothing remembered: home; a cancel of either remembers nothing.
     main.adder.addFiles();
-    main.adder.addFolderTree();
+    main.addFolderTree();
     EXPECT_EQ(main.app.dialogs.fileDialogStarts, QStringList{QDir::homePath()});
     EXPECT_EQ(main.app.dialogs.folderPickerStarts, QStringList{QDir::homePath()});
     EXPECT_TRUE(main.app.settings.writes.isEmpty());
@@ -69,9 +72,9 @@ TEST(AddingStartFolder, BothDialogsStartWhereTheUserLastPickedFromAlsoInTheNextR
     main.app.dialogs.fileAnswers = {{first + "/a.flac", second + "/b.flac"}};
     main.app.dialogs.folderAnswers = {second};
     main.adder.addFiles();
-    main.adder.addFolderTree();
+    main.addFolderTree();
     main.adder.addFiles();
-    main.adder.addFolderTree();
+    main.addFolderTree();
     EXPECT_EQ(main.app.dialogs.folderPickerStarts.mid(1), (QStringList{first, second}));
     EXPECT_EQ(main.app.dialogs.fileDialogStarts.mid(1), (QStringList{QDir::homePath(), second}));
     EXPECT_EQ(main.app.settings.writes, (QStringList{shell::kKeyLastSourceFolder + "=" + first,
@@ -81,7 +84,7 @@ TEST(AddingStartFolder, BothDialogsStartWhereTheUserLastPickedFromAlsoInTheNextR
     Adder nextRun;
     nextRun.app.settings.values = main.app.settings.values;
     nextRun.adder.addFiles();
-    nextRun.adder.addFolderTree();
+    nextRun.addFolderTree();
     EXPECT_EQ(nextRun.app.dialogs.fileDialogStarts, QStringList{second});
     EXPECT_EQ(nextRun.app.dialogs.folderPickerStarts, QStringList{second});
 }
@@ -90,14 +93,14 @@ TEST(AddingStartFolder, AFolderThatVanishedOrIsNoFolderFallsBackToHome) {
     Adder main;
     const QString gone = testenv::freshFolder(QStringLiteral("gone"));
     main.app.dialogs.folderAnswers = {gone};
-    main.adder.addFolderTree();
+    main.addFolderTree();
     ASSERT_TRUE(QDir(gone).removeRecursively());
     main.adder.addFiles();
 
     const QString file = testenv::freshFolder() + QStringLiteral("/a.flac");
     testenv::writeFile(file, "x");
     main.app.settings.values[shell::kKeyLastSourceFolder] = file;
-    main.adder.addFolderTree();
+    main.addFolderTree();
     EXPECT_EQ(main.app.dialogs.fileDialogStarts, QStringList{QDir::homePath()});
     EXPECT_EQ(main.app.dialogs.folderPickerStarts,
               (QStringList{QDir::homePath(), QDir::homePath()}));
@@ -109,7 +112,7 @@ TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWhileBusy) {
     scantree::make(root, {"a.flac", "b.FLAC", "c.mp3", "~x.flac", "x~.flac", ".h.flac", "B/b1.flac",
                           "C/c1.flac", "B/E/e1.flac", ".hid/no.flac", "q?/q.flac", "empty/"});
     main.app.dialogs.folderAnswers = {root};
-    main.adder.addFolderTree();
+    main.addFolderTree();
 
     EXPECT_EQ(main.app.dialogs.prompts, QStringList{"Please select folder to add:"});
     EXPECT_EQ(main.relativeRows(root),
@@ -121,8 +124,8 @@ TEST(AddFolderTree, AddsFlacFilesFolderByFolderInLevelOrderWhileBusy) {
     // The same folder again lists its files again; a cancel changes nothing, not even
     // the pointer.
     main.app.dialogs.folderAnswers = {root};
-    main.adder.addFolderTree();
-    main.adder.addFolderTree();
+    main.addFolderTree();
+    main.addFolderTree();
     EXPECT_EQ(main.sink.rows.size(), 16);
     EXPECT_EQ(main.busy.changes,
               (QStringList{"busy at 0", "idle at 8", "busy at 8", "idle at 16"}));
@@ -138,7 +141,7 @@ TEST(AddFolderTree, ListsByNameInNaturalOrderAndOnlyFilesThatCanBeRead) {
     ASSERT_TRUE(scantree::makeRaw(root, "disc\xff/"));
     ASSERT_TRUE(scantree::makeRaw(root, "disc\xff/lost.flac"));
     main.app.dialogs.folderAnswers = {root};
-    main.adder.addFolderTree();
+    main.addFolderTree();
     EXPECT_EQ(
         main.relativeRows(root),
         (QStringList{"/05 a.flac", "/71 c.flac", "/93 d.flac", "/" + scantree::kDecodedBadName,
@@ -154,7 +157,7 @@ TEST(AddFolderTree, AHiddenPickedFolderIsScannedAndLinkLoopsEndWithoutRepeats) {
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/B"), root + QStringLiteral("/toB")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/x.flac")).constData(), 0600), 0);
     main.app.dialogs.folderAnswers = {root};
-    main.adder.addFolderTree();
+    main.addFolderTree();
     EXPECT_EQ(main.relativeRows(root), (QStringList{"/a.flac", "/B/b.flac"}));
 }
 
@@ -165,7 +168,7 @@ TEST(AddFolderTree, AFailingListingIsReportedWithItsStepAndTheScanGoesOn) {
     main.app.dialogs.folderAnswers = {root};
     // C is collected before A's first row comes in, and listed after it.
     main.sink.afterEachRow = sourceviews::breakFolderAfterFirstRow(root + QStringLiteral("/C"));
-    main.adder.addFolderTree();
+    main.addFolderTree();
 
     ASSERT_EQ(main.app.messages.shown.size(), 1u);
     const fakes::ShownMessage& report = main.app.messages.shown.front();
@@ -198,11 +201,90 @@ TEST(AddFolderTree, EndingTheProgramStopsTheScanAndClearsTheBusyPointer) {
     scantree::make(root, {"a.flac", "b.flac", "B/c.flac"});
     main.app.dialogs.folderAnswers = {root};
     main.sink.afterEachRow = [&] { main.app.lifetime.endProgram(); };
-    main.adder.addFolderTree();
+    main.addFolderTree();
     testenv::recoverFromProgramEnd();
     // The folder being listed is finished; no further folder is.
     EXPECT_EQ(main.relativeRows(root), (QStringList{"/a.flac", "/b.flac"}));
     EXPECT_EQ(main.busy.changes, (QStringList{"busy at 0", "idle at 2"}));
+}
+
+// A long scan goes on beside the event loop: a 5 ms timer keeps firing, the rows keep
+// the scan's order, a second folder and a drop made meanwhile wait their turn, and
+// clearing the list ends what is being added.
+TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTurn) {
+    Adder main;
+    const QString root = testenv::freshFolder() + QStringLiteral("/Big");
+    QStringList tree;
+    QStringList expected;
+    for (int artist = 0; artist < 60; ++artist)
+        for (int track = 0; track < 10; ++track) {
+            tree << QStringLiteral("Artist %1/Album/%2 Track.flac").arg(artist).arg(track);
+            expected << root + QLatin1Char('/') + tree.last();
+        }
+    scantree::make(root, tree);
+    const QString other = testenv::freshFolder() + QStringLiteral("/Other");
+    scantree::make(other, {"o.flac"});
+    const QString dropped = other + QStringLiteral("/dropped.wav");
+    testenv::writeFile(dropped, "RIFF");
+    expected << other + QStringLiteral("/o.flac") << dropped;
+
+    // A list that takes its time with each row makes the scan last well beyond the
+    // longest gap allowed below.
+    const auto slowRow = [] {
+        QElapsedTimer row;
+        row.start();
+        while (row.nsecsElapsed() < 500'000) {
+        }
+    };
+    main.sink.afterEachRow = slowRow;
+    QEventLoop loop;
+    main.adder.setAllAdded([&] { loop.quit(); });
+    QTimer heartbeat;
+    QElapsedTimer sinceBeat;
+    qint64 longestGapMs = 0;
+    int beats = 0;
+    heartbeat.callOnTimeout([&] {
+        longestGapMs = std::max(longestGapMs, sinceBeat.restart());
+        // What the user adds while the scan goes on.
+        if (++beats == 3) {
+            EXPECT_TRUE(main.adder.adding());
+            main.app.dialogs.folderAnswers = {other};
+            main.adder.addFolderTree();
+            main.adder.addDropped({dropped});
+        }
+    });
+    heartbeat.start(5);
+    sinceBeat.start();
+    main.app.dialogs.folderAnswers = {root};
+    main.adder.addFolderTree();
+    EXPECT_TRUE(main.sink.rows.isEmpty()); // the click returns before the scan
+    QTimer::singleShot(std::chrono::minutes(2), &loop, [&] { loop.exit(1); });
+    ASSERT_EQ(loop.exec(), 0) << "the scan did not end";
+    heartbeat.stop();
+
+    EXPECT_LT(longestGapMs, 100);
+    EXPECT_GE(beats, 3);
+    EXPECT_EQ(main.sink.rows, expected);
+    EXPECT_EQ(main.busy.changes, (QStringList{"busy at 0", "idle at 601"}));
+    EXPECT_EQ(main.app.settings.values[shell::kKeyLastSourceFolder], other);
+
+    // Clearing the list during a scan: nothing more of that tree comes, but a later
+    // drop does.
+    main.sink.rows.clear();
+    main.sink.afterEachRow = [&] {
+        slowRow();
+        if (main.sink.rows.size() == 5)
+            QTimer::singleShot(0, &loop, [&] { main.adder.stopAdding(); });
+    };
+    main.app.dialogs.folderAnswers = {root};
+    main.adder.addFolderTree();
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_FALSE(main.adder.adding());
+    EXPECT_EQ(main.busy.changes.last(), QStringLiteral("idle at %1").arg(main.sink.rows.size()));
+    const QStringList beforeDrop = main.sink.rows;
+    EXPECT_LT(beforeDrop.size(), 600);
+    main.addDropped({dropped});
+    EXPECT_EQ(main.sink.rows, beforeDrop + QStringList{dropped});
 }
 
 TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {

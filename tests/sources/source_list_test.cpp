@@ -35,6 +35,7 @@ TEST_F(SourceList, TheAddingButtonsFillTheListThroughTheirDialogs) {
     QObject::connect(window->sourceList->model(), &QAbstractItemModel::rowsInserted,
                      [&] { pointerSeen = window->pointer().value(); });
     QTest::mouseClick(window->addFolderButton, Qt::LeftButton);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !window->adding(); }));
     EXPECT_EQ(scantree::withoutPrefix(rows().mid(1), root), (QStringList{"/a.flac", "/B/b.flac"}));
     EXPECT_EQ(pointerSeen, 11);
     EXPECT_EQ(window->pointer().value(), 0);
@@ -102,6 +103,7 @@ TEST_F(SourceList, FilesAndFoldersNamedOnTheCommandLineGoInAsADropWould) {
                                 QUrl::fromLocalFile(root + "/one.flac").toString(),
                                 QStringLiteral("missing.flac")});
     QDir::setCurrent(previous);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !window->adding(); }));
     EXPECT_EQ(scantree::withoutPrefix(rows(), root),
               (QStringList{"/one.flac", "/tree/a.flac", "/tree/b.flac", "/one.flac"}));
 }

@@ -8,6 +8,7 @@
 #include "support/fake_platform.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace sourceviews {
 
@@ -49,6 +50,20 @@ struct Adder {
     // The rows with `prefix` taken off the front of each.
     QStringList relativeRows(const QString& prefix) const {
         return scantree::withoutPrefix(sink.rows, prefix);
+    }
+
+    // The folder button and a drop, each waiting until every row is in.
+    void addFolderTree() {
+        adder.addFolderTree();
+        waitUntilAdded();
+    }
+    void addDropped(const QStringList& paths) {
+        adder.addDropped(paths);
+        waitUntilAdded();
+    }
+    void waitUntilAdded() {
+        EXPECT_TRUE(
+            testenv::waitUntil([this] { return !adder.adding(); }, std::chrono::minutes(2)));
     }
 };
 
