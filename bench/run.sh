@@ -28,6 +28,7 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 run "$build/bench/bench_window_run"
 run "$build/bench/bench_conversion"
 run "$build/bench/bench_conversion" --program "$build/app/ondavell-convert"
+run bash "$here/library_run.sh" "$build"
 run "$build/bench/bench_window_run" --memory
 run "$build/bench/bench_folder_scan"
 run "$build/bench/bench_window_run" --startup 5

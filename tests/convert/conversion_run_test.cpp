@@ -509,8 +509,8 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "case \"$2\" in */crash.flac) kill -SEGV $$;; */code.flac) echo 'Invalid data "
-                "found' >&2; exit 3;; esac; exec '" +
+                "case \"$(readlink -f \"$2\")\" in */crash.flac) kill -SEGV $$;; */code.flac) "
+                "echo 'Invalid data found' >&2; exit 3;; esac; exec '" +
                     realFfmpeg + "' -nostdin \"$@\"");
     addFlac(QStringLiteral("crash.flac"));
     addFlac(QStringLiteral("code.flac"));

@@ -175,7 +175,7 @@ TEST(DropOnSourceList, NamesThatAreNotUtf8AreRefusedAtEveryDoorAndLocalhostUrlsA
     // A drop of that URL, as a file manager offers it.
     const auto dropped = std::make_unique<QMimeData>();
     dropped->setUrls({QUrl(QStringLiteral("file://") + root + QStringLiteral("/bad%FF.flac"))});
-    main.adder.addDropped(ui::droppedFilePaths(dropped.get()));
+    main.addDropped(ui::droppedFilePaths(dropped.get()));
 
     EXPECT_EQ(main.sink.rows, QStringList{root + QStringLiteral("/x.flac")});
     const QString shown = root + QStringLiteral("/bad\\xff.flac");

@@ -128,6 +128,7 @@ TEST_F(SourceList, TheLastAddedRowScrollsIntoViewAndTheSelectionStays) {
         names << QStringLiteral("f%1.flac").arg(i, 2, 10, QLatin1Char('0'));
     scantree::make(root, names);
     window->addDropped({root});
+    ASSERT_TRUE(testenv::waitUntil([&] { return !window->adding(); }));
     EXPECT_TRUE(testenv::waitUntil(lastRowVisible));
     EXPECT_EQ(list.rowCount(), 33);
 
