@@ -376,7 +376,7 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
     ASSERT_TRUE(testenv::makeFlac(source, 1.0));
 
     QProcess process;
-    prepare(process, program, {source, source});
+    prepare(process, program, {QStringLiteral("-j1"), source, source});
     ASSERT_TRUE(testenv::waitUntil([&] { return !contentOf(pidFile).isEmpty(); }, 30s));
     const pid_t tool = contentOf(pidFile).toInt();
     ASSERT_GT(tool, 0);
