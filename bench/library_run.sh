@@ -5,7 +5,8 @@
 #    same ffmpeg and lame command lines one after another, alternating the three in each
 #    of three rounds; the ratios are medians of the per-round ratios.
 # 2. A tree of N 1 s files (default 1000; 10 per album folder) with `-r -j 2`: the run
-#    folder is sampled every 20 ms for converted files (at most 2 wanted), the program's
+#    folder is sampled every 20 ms for converted files (at most 2 wanted; lame's output
+#    beside a converted file is that file in flight, not counted), the program's
 #    own peak memory (VmHWM) is read every 20 ms, then a second run with `-u` is timed
 #    (it must convert nothing). The same is done for 100 files to see whether memory
 #    grows with the tree.
@@ -71,7 +72,8 @@ library_run() { # files -> "most in run folder|peak KiB|seconds|update seconds|u
   local pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     local held hwm
-    held=$(find "$TEMP" -name 'vantro*.mp3' 2>/dev/null | wc -l)
+    # Converted files only: lame's output beside one is that same file in flight.
+    held=$(find "$TEMP" -name 'vantro[1-9][1-9][1-9][1-9][1-9][1-9][1-9][1-9].mp3' 2>/dev/null | wc -l)
     ((held > most)) && most=$held
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     [ -n "$hwm" ] && ((hwm > peak)) && peak=$hwm

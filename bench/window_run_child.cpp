@@ -48,6 +48,22 @@ QByteArray readSmallFile(const QByteArray& path) {
     return count > 0 ? QByteArray(buffer, count) : QByteArray();
 }
 
+// The program hands ffmpeg its source as an open file (/dev/fd/N); a script replays the
+// line with the file's own path.
+QByteArray withOpenFilesNamed(const QByteArray& commandLine, int pid) {
+    QList<QByteArray> words = commandLine.split('\0');
+    for (QByteArray& word : words) {
+        if (!word.startsWith("/dev/fd/"))
+            continue;
+        const QByteArray link = "/proc/" + QByteArray::number(pid) + "/fd/" + word.mid(8);
+        char target[4096];
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        if (size > 0)
+            word = QByteArray(target, int(size));
+    }
+    return words.join('\0');
+}
+
 // Watches the tools the main thread starts, from a thread of its own.
 class ToolWatcher {
   public:
@@ -94,7 +110,7 @@ class ToolWatcher {
             const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
             if (name == "ffmpeg" || name == "lame") {
                 live[pid] = tools_.size();
-                tools_.push_back({commandLine});
+                tools_.push_back({withOpenFilesNamed(commandLine, pid)});
             }
         }
         // Gone from the list (reaped) or a zombie: it has exited.

@@ -108,6 +108,8 @@ int BatchConversion::run() {
     convert::ConversionRun conversion(platform_, lifetime_, appFolder_, progress_, progress_);
     conversion.setObserver(this);
     conversion.setFilesInFlight(options_.jobs);
+    // Each file is saved as it is told: the report need not list them all.
+    conversion.setKeepsFiles(false);
     QStringList paths;
     for (const Target& target : toConvert_)
         paths << target.source;

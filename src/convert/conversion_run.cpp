@@ -233,11 +233,14 @@ void ConversionRun::tellInOrder() {
     // Files may end out of order when several are in flight; they are told, and their
     // results kept, in source order.
     while (run_->told < run_->count() && run_->reports.at(run_->told)) {
-        const FileReport& report = *run_->reports.at(run_->told);
+        // Told once, the file's report is gone from the run's hands unless it is kept.
+        const FileReport report = *std::exchange(run_->reports[run_->told], std::nullopt);
         ++run_->told;
-        run_->report.files << report;
-        if (report.converted)
-            run_->report.batch.files << *report.converted;
+        if (keepsFiles_) {
+            run_->report.files << report;
+            if (report.converted)
+                run_->report.batch.files << *report.converted;
+        }
         if (observer_ && report.result != FileReport::Result::Removed)
             observer_->fileReported(run_->told, run_->count(), report);
     }
@@ -245,7 +248,7 @@ void ConversionRun::tellInOrder() {
 
 void ConversionRun::finish() {
     // Sources never begun (no run folder) are passed over.
-    for (int position = run_->told + 1; position <= run_->count(); ++position)
+    for (int position = run_->told + 1; keepsFiles_ && position <= run_->count(); ++position)
         run_->report.files << FileReport{
             run_->sources.at(position - 1), FileReport::Result::Removed, std::nullopt, {}, {}};
     const std::unique_ptr<ActiveRun> run = std::move(run_);

@@ -68,6 +68,10 @@ class ConversionRun {
     // How many files may be converted at once, each by its own ffmpeg and then lame
     // (1, the window's way, by default). Takes effect from the next run on.
     void setFilesInFlight(int files) { filesInFlight_ = std::max(1, files); }
+    // Whether the finished report lists every file (the default). An observer that takes
+    // each file as it is told (a terminal run over a whole library) can do without, so
+    // that memory stays the same however many files there are; the files then are its.
+    void setKeepsFiles(bool keeps) { keepsFiles_ = keeps; }
     // `observer` (none by default) hears of every file from the next run on.
     void setObserver(RunObserver* observer) { observer_ = observer; }
     // `started` (none by default) hears the row of each file as its turn comes, counted
@@ -95,6 +99,7 @@ class ConversionRun {
     shell::ProgressView& progress_;
     shell::BusyPointer& pointer_;
     int filesInFlight_ = 1;
+    bool keepsFiles_ = true;
     RunObserver* observer_ = nullptr;
     std::function<void(int row)> fileStarted_;
     Finished finished_;

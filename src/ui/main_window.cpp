@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -264,6 +265,15 @@ void MainWindow::conversionFinished(const convert::RunReport& report) {
 void MainWindow::showResults(const shell::ConvertedBatch& batch) {
     resultsWindow().showResults(batch);
     hide();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (std::exchange(prepareWhenPainted_, false))
+        QTimer::singleShot(0, this, [this] {
+            // Its native window too, so that its first show has less to do.
+            resultsWindow().winId();
+        });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

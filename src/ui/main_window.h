@@ -63,6 +63,9 @@ class MainWindow : public QWidget {
     // Conversion run.
     void startConverting();
     bool converting() const;
+    // Builds the results window and its player once this window has first painted, so
+    // that neither the first paint nor the end of a run waits for the media backend.
+    void prepareResultsWindowWhenPainted() { prepareWhenPainted_ = true; }
 
     // Designed controls.
     ui::ListView* sourceList;
@@ -79,6 +82,7 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void buildControls();
@@ -90,6 +94,7 @@ class MainWindow : public QWidget {
     void showResults(const shell::ConvertedBatch& batch);
 
     shell::AppContext& context_;
+    bool prepareWhenPainted_ = false;
     WindowPointer pointer_;
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
