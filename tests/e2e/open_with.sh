@@ -82,4 +82,10 @@ wait "$racing"
 wait_for 30 test "$(copies | wc -l)" -ge 1 || fail "no copy started"
 wait_window_sized Ondavell 536 331 30 >/dev/null || fail "no main window after the restart"
 wait_for 20 one_copy || fail "two starts at once left $(copies | wc -l) copies"
+# The copy the launcher started is no child of this script: end it before the cleanup
+# removes the folders it writes in.
+for pid in $(copies); do
+  kill "$pid" 2>/dev/null || true
+  timeout 10 tail --pid="$pid" -f /dev/null || true
+done
 echo "open with: one copy took four files in two runs; racing starts after a kill gave one copy"
