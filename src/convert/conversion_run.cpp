@@ -121,9 +121,16 @@ void ConversionRun::fillSlots() {
     if (run_->report.batch.runFolder.isEmpty())
         run_->begun = run_->count();
     run_->filling = true;
+    // No more files are begun than may be in flight: a file that has ended before one
+    // begun earlier waits, with its converted file, until that one is told.
+    const auto roomForAnother = [this] {
+        tellInOrder();
+        return run_->begun - run_->told < filesInFlight_;
+    };
     for (auto& slot : run_->inFlight) {
         // A file that ends at once (not there, not a regular file) frees its slot again.
-        while (run_ && !slot->busy && run_->begun < run_->count() && !lifetime_.ending())
+        while (run_ && !slot->busy && run_->begun < run_->count() && !lifetime_.ending() &&
+               roomForAnother())
             beginFile(*slot, ++run_->begun);
         if (!run_)
             return;
