@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace cli {
 
@@ -75,7 +76,8 @@ class BatchConversion : public convert::RunObserver {
     shell::Lifetime lifetime_;
     QElapsedTimer clockedRun_;
     QList<Target> toConvert_; // by the run's positions, from 1
-    QList<QString> sourcePaths_;
+    // Every source of the run, which no save may write over; known once they are planned.
+    std::optional<results::SourceFiles> sources_;
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
@@ -89,13 +91,15 @@ int BatchConversion::run() {
     // during the scan ends the program as it would any other.
     const QList<Source> sources = gatherSources(
         options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); });
+    QStringList sourcePaths;
     for (const Target& target : planTargets(sources, options_.outputFolder)) {
-        sourcePaths_ << target.source;
+        sourcePaths << target.source;
         if (options_.update && target.upToDate)
             ++upToDate_;
         else
             toConvert_ << target;
     }
+    sources_.emplace(sourcePaths);
     if (toConvert_.isEmpty()) {
         if (sources.isEmpty())
             stream_.printLine(kProgramName + QStringLiteral(": no FLAC files to convert"));
@@ -148,7 +152,7 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         if (!QDir().mkpath(target.folder))
             throw shell::Failure(QStringLiteral("cannot make the folder"));
         // A source saved into its own folder under its own name (a "song.mp3") stays.
-        if (results::SourceFiles(sourcePaths_).includes(target.path()))
+        if (sources_->includes(target.path()))
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
         results::copyFileReplacing(convertedPath, target.path());
         ++converted_;

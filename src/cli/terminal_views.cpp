@@ -73,13 +73,6 @@ void TerminalProgress::showFile(int position, int count, const QString& shown) {
         stream_.showProgress(QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(shown));
 }
 
-void TerminalProgress::fileReported(int, int, const convert::FileReport& report) {
-    if (report.gaveNoResult())
-        fileFailed(report.source, report.reason());
-    if (!report.note.isEmpty())
-        fileNoted(report.source, report.note);
-}
-
 void TerminalProgress::fileFailed(const QString& source, const QString& reason) {
     ++failures_;
     stream_.printLine(kProgramName + QStringLiteral(": ") + source + QStringLiteral(": ") + reason);

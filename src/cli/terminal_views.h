@@ -2,7 +2,6 @@
 // What a conversion shows on a terminal: progress lines, files that gave no result and
 // the messages the engine says, all on standard error.
 
-#include "convert/conversion_run.h"
 #include "platform/platform.h"
 #include "shell/views.h"
 
@@ -34,20 +33,17 @@ class ErrorStream {
 };
 
 // The run's progress as lines ("[3/12] Track 3.flac") and a line for each file that
-// gave no result. The value and caption of a progress bar and the busy pointer show
-// nothing here.
-class TerminalProgress : public shell::ProgressView,
-                         public shell::BusyPointer,
-                         public convert::RunObserver {
+// gave no result or a word about its result. The value and caption of a progress bar
+// and the busy pointer show nothing here.
+class TerminalProgress : public shell::ProgressView, public shell::BusyPointer {
   public:
     TerminalProgress(ErrorStream& stream, bool quiet);
     void setValue(int) override {}
     void setCaption(const QString&) override {}
     void setBusy(bool) override {}
-    void fileStarted(int position, int count, const QString& source) override;
+    void fileStarted(int position, int count, const QString& source);
     // The progress line of a file, shown as `shown` (its path below a tree, say).
     void showFile(int position, int count, const QString& shown);
-    void fileReported(int position, int count, const convert::FileReport& report) override;
     void fileFailed(const QString& source, const QString& reason);
     void fileNoted(const QString& source, const QString& note);
     int failures() const { return failures_; }

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace convert {
 
@@ -60,12 +59,6 @@ QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& c
             return candidate;
     }
     throw shell::Failure(QStringLiteral("File already exists"));
-}
-
-bool isRegularSource(const QString& path) {
-    struct stat info {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISREG(info.st_mode);
 }
 
 bool isConvertedFile(const QString& path) {

@@ -25,10 +25,6 @@ QString displayName(const QString& sourcePath);
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
                               const QString& temporaryFolder);
 
-// A source a tool may read: a regular file, or a link to one. A FIFO, a device or a
-// folder would block a tool or never end it.
-bool isRegularSource(const QString& path);
-
 // A converted file counts when it is there and holds MPEG audio.
 bool isConvertedFile(const QString& path);
 

@@ -367,7 +367,7 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
     QFile::remove(app + QStringLiteral("/ffmpeg"));
     testenv::writeFile(app + QStringLiteral("/ffmpeg"),
                        QStringLiteral("#!/bin/sh\necho $$ > '%1.new'\nmv '%1.new' '%1'\n"
-                                      "exec sleep 300\n")
+                                      "exec sleep infinity\n")
                            .arg(pidFile)
                            .toUtf8());
     QFile::setPermissions(app + QStringLiteral("/ffmpeg"),

@@ -480,7 +480,7 @@ TEST_F(Converting, EndingTheProgramEndsTheRunAndItsFiles) {
     const QString pidFile = sources + QStringLiteral("/pid");
     writeScript(tools, QStringLiteral("ffmpeg"),
                 QByteArray(kLastArgumentToOut) + "printf 'partial' > \"$out\"; echo $$ > '" +
-                    QFile::encodeName(pidFile) + "'; exec sleep 30");
+                    QFile::encodeName(pidFile) + "'; exec sleep infinity");
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
     QTimer whenToolRuns;
@@ -558,9 +558,9 @@ TEST_F(Converting, SeveralFilesInFlightAreHandedOverInSourceOrder) {
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "echo \"$2\" >> '" + started + "'; case \"$2\" in */a.flac) i=0; until grep -q " +
-                    "c.flac '" + started + "'; do i=$((i+1)); [ $i -gt 1000 ] && exit 9; " +
-                    "sleep 0.02; done;; esac; exec '" + realFfmpeg + "' -nostdin \"$@\"");
+                "src=$(readlink -f \"$2\"); echo \"$src\" >> '" + started +
+                    "'; case \"$src\" in */a.flac) until grep -q c.flac '" + started +
+                    "'; do sleep 0.02; done;; esac; exec '" + realFfmpeg + "' -nostdin \"$@\"");
     for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac"})
         addFlac(QLatin1String(name));
     conversion.setFilesInFlight(3);

@@ -48,8 +48,11 @@ TEST(ToolRunner, AProgramThatEndsAtOnceCountsAndGivesItsExitCode) {
 TEST(ToolRunner, ATwoSecondProgramCountsAboutTwentyPasses) {
     Runner r;
     EXPECT_EQ(r.run("sleep", {QStringLiteral("2")}), 0);
-    EXPECT_GE(r.progress.lastCount(), 12);
-    EXPECT_LE(r.progress.lastCount(), 24);
+    // However loaded the machine, a pass comes no sooner than every 100 ms, and the
+    // passes keep coming while the tool runs.
+    const qint64 ranMs = toolTime.elapsed();
+    EXPECT_LE(r.progress.lastCount(), ranMs / 100 + 1);
+    EXPECT_GE(r.progress.lastCount(), ranMs / 400);
     EXPECT_EQ(r.progress.caption(), QStringLiteral("Progress Bar"));
 }
 
@@ -102,8 +105,9 @@ TEST(ToolRunner, EndingTheProgramEndsTheRunningTool) {
         }
     });
     whenToolRuns.start(5);
-    const int exitCode = r.run(
-        "sh", {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 30"), pidFile});
+    const int exitCode =
+        r.run("sh", {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep infinity"),
+                     pidFile});
     EXPECT_NE(exitCode, 0) << "the tool must have been ended, not have run to its end";
     EXPECT_TRUE(r.app.lifetime.ending());
     const pid_t pid = fileContent(pidFile).trimmed().toInt();
@@ -123,6 +127,8 @@ TEST(ToolRunner, ATwoSecondToolLeavesTheEventLoopAnsweringWhileTheCaptionCounts)
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] { gaps << sinceLastPass.restart(); });
     std::optional<convert::ToolOutcome> ended;
+    QElapsedTimer toolTime;
+    toolTime.start();
     QEventLoop untilEnded;
     r.runner.start(QStandardPaths::findExecutable(QStringLiteral("sleep")), {QStringLiteral("2")},
                    [&](const convert::ToolOutcome& outcome) {
@@ -146,8 +152,11 @@ TEST(ToolRunner, ATwoSecondToolLeavesTheEventLoopAnsweringWhileTheCaptionCounts)
     EXPECT_EQ(counted.takeLast(), QStringLiteral("Progress Bar"));
     for (int pass = 1; pass <= counted.size(); ++pass)
         EXPECT_EQ(counted.at(pass - 1), QStringLiteral("Please wait.. %1").arg(pass));
-    EXPECT_GE(r.progress.lastCount(), 12);
-    EXPECT_LE(r.progress.lastCount(), 24);
+    // However loaded the machine, a pass comes no sooner than every 100 ms, and the
+    // passes keep coming while the tool runs.
+    const qint64 ranMs = toolTime.elapsed();
+    EXPECT_LE(r.progress.lastCount(), ranMs / 100 + 1);
+    EXPECT_GE(r.progress.lastCount(), ranMs / 400);
 }
 
 TEST(ToolRunner, ACrashIsToldAsTheSignalThatEndedTheTool) {

@@ -60,7 +60,7 @@ struct Lifetime : testing::Test {
         QFile::remove(ffmpeg);
         testenv::writeFile(ffmpeg, "#!/bin/sh\nfor out; do :; done\nprintf partial > \"$out\"\n"
                                    "echo $$ > '" +
-                                       QFile::encodeName(toolPidFile) + "'\nexec sleep 60\n");
+                                       QFile::encodeName(toolPidFile) + "'\nexec sleep infinity\n");
         QFile::setPermissions(ffmpeg, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void TearDown() override {
