@@ -47,6 +47,8 @@ TEST(ToolRunner, AProgramThatEndsAtOnceCountsAndGivesItsExitCode) {
 
 TEST(ToolRunner, ATwoSecondProgramCountsAboutTwentyPasses) {
     Runner r;
+    QElapsedTimer toolTime;
+    toolTime.start();
     EXPECT_EQ(r.run("sleep", {QStringLiteral("2")}), 0);
     // However loaded the machine, a pass comes no sooner than every 100 ms, and the
     // passes keep coming while the tool runs.
