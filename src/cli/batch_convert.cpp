@@ -48,6 +48,7 @@ class BatchConversion : public convert::RunObserver {
 
     int run();
 
+    void runFolderFailed(const convert::StepFailure& failure) override;
     void fileStarted(int position, int count, const QString& source) override;
     void fileReported(int position, int count, const convert::FileReport& report) override;
     void runFinished(const convert::RunReport& report) override;
@@ -110,7 +111,7 @@ int BatchConversion::run() {
     // flight, as it does for the program; what was saved stays.
     lifetime_.endOnTerminationSignals();
     convert::ConversionRun conversion(platform_, lifetime_, appFolder_, progress_, progress_);
-    conversion.setObserver(this);
+    conversion.addObserver(this);
     conversion.setFilesInFlight(options_.jobs);
     // Each file is saved as it is told: the report need not list them all.
     conversion.setKeepsFiles(false);
@@ -126,6 +127,12 @@ int BatchConversion::run() {
 void BatchConversion::passOver(const QString& shown, const QString& reason) {
     ++passedOver_;
     stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
+}
+
+void BatchConversion::runFolderFailed(const convert::StepFailure& failure) {
+    const QString where = failure.details.isEmpty() ? QString() : QStringLiteral(" (") + failure.details + QLatin1Char(')');
+    stream_.printLine(kProgramName + QStringLiteral(": no usable temporary folder: ") +
+                      failure.description + where);
 }
 
 void BatchConversion::fileStarted(int position, int count, const QString& source) {

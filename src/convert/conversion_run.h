@@ -4,14 +4,14 @@
 // files that hold audio are handed over for the results. The run goes on beside the
 // event loop: each step starts when the tool before it has ended.
 
-#include "convert/reencoding.h"
+#include "convert/file_conversion.h"
 #include "convert/run_report.h"
-#include "convert/tool_runner.h"
 #include "platform/platform.h"
 #include "shell/app_context.h"
 #include "shell/converted_file.h"
 #include "shell/views.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,27 +23,50 @@
 
 namespace convert {
 
-// Hears about a run file by file (a terminal shows it this way, the run log keeps it).
+// What a run needs from the system: tools to start, and the draws and the clock that name
+// its files.
+struct Toolbox {
+    Toolbox(platform::ProcessStarter& starter, platform::RandomSource& draws,
+            platform::Clock& time)
+        : processes(starter), random(draws), clock(time) {}
+    Toolbox(const platform::Platform& platform) // NOLINT: a platform has all of them
+        : Toolbox(platform.processes, platform.random, platform.clock) {}
+    platform::ProcessStarter& processes;
+    platform::RandomSource& random;
+    platform::Clock& clock;
+};
+
+// Hears about a run file by file (a window shows a failed step's report, a terminal shows
+// lines, the run log keeps it).
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
     // The run begins over these sources, in list order.
     virtual void runStarted(const QStringList& /*sources*/) {}
+    // The run has no folder for its files: no file will convert. Told once, before the
+    // files are told.
+    virtual void runFolderFailed(const StepFailure& /*failure*/) {}
     // A file's turn has come; `position` counts from 1 up to `count`, the sources the
     // run was given.
     virtual void fileStarted(int /*position*/, int /*count*/, const QString& /*source*/) {}
-    // What became of a begun file, told in source order whatever order files end in.
+    // What became of a begun file, told as it ends (several in flight may end in any
+    // order).
     virtual void fileReported(int /*position*/, int /*count*/, const FileReport& /*report*/) {}
     // The run is over. A run cut short by the program ending is not told.
     virtual void runFinished(const RunReport& /*report*/) {}
 };
 
+// "Start Converting" as a schedule of jobs: one FileConversion per source, as many at
+// once as may be in flight, each begun when a slot is free. While a modal dialog of the
+// program is open (when `modals` is given), no next step starts and the run does not
+// finish; a tool already running may end meanwhile.
 class ConversionRun {
   public:
     using Finished = std::function<void(const RunReport& report)>;
 
-    ConversionRun(const platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
-                  shell::ProgressView& progress, shell::BusyPointer& pointer);
+    ConversionRun(Toolbox tools, shell::Lifetime& lifetime, QString appFolder,
+                  shell::ProgressView& progress, shell::BusyPointer& pointer,
+                  platform::ModalDialogs* modals = nullptr);
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;
     ConversionRun& operator=(const ConversionRun&) = delete;
@@ -53,8 +76,8 @@ class ConversionRun {
     // given, tells which sources are still listed: a removed one is passed over when
     // its turn comes. The bitrate text is read once per file.
     //
-    // Returns false when no run starts: no sources ("No files added." is said) or a run
-    // already going (a second start changes nothing).
+    // Returns false when no run starts: no sources, or a run already going (a second
+    // start changes nothing).
     //
     // The report's batch holds the kept files in source order; without any its folder
     // is gone already. When the program ends during the run, the running tools are
@@ -65,46 +88,45 @@ class ConversionRun {
 
     // Hears every finished run's report.
     void setFinished(Finished finished) { finished_ = std::move(finished); }
-    // How many files may be converted at once, each by its own ffmpeg and then lame
-    // (1, the window's way, by default). Takes effect from the next run on.
+    // How many files may be converted at once, each by its own job (1, the window's
+    // way, by default). Takes effect from the next run on.
     void setFilesInFlight(int files) { filesInFlight_ = std::max(1, files); }
     // Whether the finished report lists every file (the default). An observer that takes
     // each file as it is told (a terminal run over a whole library) can do without, so
     // that memory stays the same however many files there are; the files then are its.
     void setKeepsFiles(bool keeps) { keepsFiles_ = keeps; }
-    // `observer` (none by default) hears of every file from the next run on.
-    void setObserver(RunObserver* observer) { observer_ = observer; }
+    // `observer` hears of every file from the next run on, after those added before it.
+    void addObserver(RunObserver* observer) { observers_.push_back(observer); }
     // `started` (none by default) hears the row of each file as its turn comes, counted
     // from 1 as the rows stand then, so that a list can bring it into view.
     void setFileStarted(std::function<void(int row)> started) { fileStarted_ = std::move(started); }
 
   private:
-    struct Slot;
     struct ActiveRun;
 
-    QString prepareRunFolder() const;
+    void whenFree(std::function<void()> then);
     void fillSlots();
-    void beginFile(Slot& slot, int position);
-    void ffmpegEnded(Slot& slot, const ToolOutcome& outcome);
-    void lameEnded(Slot& slot, const ToolOutcome& outcome);
-    void fileDone(Slot& slot, FileReport::Result result);
-    void tellInOrder();
+    void beginFile(int position);
+    void jobEnded(int position);
+    void fileEnded(int position, FileReport report);
+    template <class Tell> bool tellObservers(Tell&& tell);
     void finish();
     void cutShort();
-    void say(const QString& text) const;
 
-    platform::Platform platform_;
+    Toolbox tools_;
     shell::Lifetime& lifetime_;
     QString appFolder_;
     shell::ProgressView& progress_;
     shell::BusyPointer& pointer_;
+    platform::ModalDialogs* modals_;
     int filesInFlight_ = 1;
     bool keepsFiles_ = true;
-    RunObserver* observer_ = nullptr;
+    std::vector<RunObserver*> observers_;
     std::function<void(int row)> fileStarted_;
     Finished finished_;
     std::unique_ptr<ActiveRun> run_;
-    QObject context_; // queued steps go with the run
+    quint64 generation_ = 0; // which run a queued step belongs to
+    QObject context_;        // queued steps go with the run
 };
 
 } // namespace convert

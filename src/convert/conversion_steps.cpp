@@ -11,12 +11,16 @@
 
 namespace convert {
 
-QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath) {
+QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
+                            bool sourceIsFlac) {
     // The intermediate file is made at the highest rate so that lame, which re-encodes
     // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
     // The cover picture is copied as it is: ffmpeg would otherwise re-encode it, a JPEG as
     // a PNG several times its size.
-    return {QStringLiteral("-i"),
+    QStringList arguments;
+    if (sourceIsFlac)
+        arguments << QStringLiteral("-f") << QStringLiteral("flac");
+    return arguments + QStringList{QStringLiteral("-i"),
             sourcePath,
             QStringLiteral("-b:a"),
             QStringLiteral("320k"),

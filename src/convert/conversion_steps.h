@@ -10,8 +10,10 @@
 namespace convert {
 
 // ffmpeg's arguments: -i <source> -b:a 320k -compression_level 9 -c:v copy -f mp3
-// <converted>
-QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath);
+// <converted>; with `sourceIsFlac`, "-f flac" goes before "-i" for a source whose stream
+// ffmpeg's probe would not find by its content alone.
+QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
+                            bool sourceIsFlac = false);
 
 // The source's file name without its last extension, then ".mp3"; a name without a
 // dot keeps all of it, and one that is only an extension (".flac") loses its leading

@@ -1,12 +1,8 @@
 #pragma once
 // Re-encoding a converted file at the chosen bit rate with the external lame.
 
-#include "convert/tool_runner.h"
-
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
 namespace convert {
 
@@ -27,40 +23,12 @@ QString reencodeFilePath(const QString& temporaryFolder, const QString& converte
 QStringList lameArguments(qint16 bitrate, const QString& convertedPath,
                           const QString& reencodePath);
 
-// lame's run for one converted file, once its arguments are made and its output name is
-// taken.
-struct LameRun {
-    QStringList arguments;
-    QString reencodePath; // where lame writes, beside the converted file
-};
+// Creates an empty file of our own at `path`, so that nobody can plant a link there before
+// lame writes it. Raises shell::Failure when the name is taken or cannot be made.
+void reserveNewFile(const QString& path);
 
-// The steps before lame: the choice is read once (a failure is reported at line 118 under
-// "Bit.changeKBPS") and lame's output name is created exclusively (line 120), so nobody
-// can plant a link there meanwhile. Nothing when there is no converted file; nothing and
-// the converted file removed when a step failed, since it would not get the chosen rate.
-std::optional<LameRun> prepareReencoding(const QString& convertedPath, const QString& bitrateText,
-                                         platform::MessageBoxes& messages);
-
-// The steps after lame: its output takes the converted file's place when lame succeeded
-// and left MPEG audio (a failed replacement is reported at line 128); otherwise, or when
-// `programEnding`, the converted file is removed too. No re-encode file stays behind.
-void finishReencoding(const QString& convertedPath, const LameRun& lame, const ToolOutcome& outcome,
-                      bool programEnding, platform::MessageBoxes& messages);
-
-// What the whole re-encoding needs from the program around it.
-struct Reencoding {
-    convert::ToolRunner& runner;
-    platform::MessageBoxes& messages;
-    QString appFolder;                    // where lame is
-    std::function<QString()> bitrateText; // the current choice, read once per file
-};
-
-// Replaces the converted file by its re-encoded version through `with.runner`; `done`
-// runs once that is over (also when there was nothing to do). When it fails in any way
-// (lame missing, failing, killed, leaving no file with audio; a step reported) the
-// converted file is removed too, so it gives no result, and no re-encode file stays
-// behind. `lameEnded`, when given, hears how lame's run ended.
-void reencode(const QString& convertedPath, const Reencoding& with, std::function<void()> done,
-              ToolEnded lameEnded = {});
+// Moves the re-encoded file over the converted one in one step, so that the converted
+// file is never missing. Raises shell::Failure when it cannot.
+void replaceFile(const QString& replacement, const QString& target);
 
 } // namespace convert

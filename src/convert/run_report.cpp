@@ -12,8 +12,13 @@ QString FileReport::reason() const {
         return QStringLiteral("no such file");
     case Result::NotRegularFile:
         return QStringLiteral("not a regular file");
-    case Result::NoName:
-        return QStringLiteral("no tool was started");
+    case Result::NoRunFolder:
+        return QStringLiteral("no usable temporary folder");
+    case Result::StepFailed:
+        return failedStep ? failedStep->doing + QStringLiteral(": ") + failedStep->description
+                          : QString();
+    case Result::NotFlac:
+        return QStringLiteral("not a FLAC file");
     case Result::NoAudio:
         return QStringLiteral("no MP3 audio in the result");
     case Result::ToolFailed:

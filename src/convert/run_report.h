@@ -12,6 +12,17 @@
 
 namespace convert {
 
+// A numbered step that failed, as the error report tells it: the designed handler's
+// location and the step's line, the failure's description, and what the step was doing
+// in a few words for a place with no room for the rest (a terminal's line).
+struct StepFailure {
+    QString location; // "Bit.changeKBPS"
+    int line = 0;
+    QString description; // "Overflow"
+    QString doing;       // "reading the bitrate"
+    QString details;     // what the step worked on, behind the report's details button
+};
+
 // A file that gave no result, and why.
 struct FileFailure {
     QString source;
@@ -24,8 +35,10 @@ struct FileReport {
         Removed,        // the row was removed before its turn: passed over
         NoSuchFile,     // nothing at the path when its turn came
         NotRegularFile, // a FIFO, a device, a folder: no tool started for it
-        NoName,         // no free name for the converted file (reported)
+        NoRunFolder,    // the run had no folder for its files: no tool started
+        StepFailed,     // a numbered step failed: failedStep says which
         ToolFailed,     // a tool could not start, exited with a code or was ended by a signal
+        NotFlac,        // ffmpeg failed on a source that holds no FLAC stream
         NoAudio,        // the tools succeeded but left no MPEG audio
     };
 
@@ -33,13 +46,15 @@ struct FileReport {
     Result result = Result::Removed;
     std::optional<shell::ConvertedFile> converted; // with Result::Converted
     QList<ToolOutcome> tools;                      // every tool run for the file, in order
+    std::optional<StepFailure> failedStep;         // with Result::StepFailed
     // A word about a kept result, such as one much shorter than its source declares
     // ("plays 0.42 s of the 5.00 s its source declares"); empty when there is none.
     QString note;
 
     bool gaveNoResult() const { return result != Result::Converted && result != Result::Removed; }
     // Why the file gave no result, in a few words: "no such file", "ffmpeg exited with
-    // code 1: <its last line>", "lame was ended by signal 11 (Segmentation fault)".
+    // code 1: <its last line>", "lame was ended by signal 11 (Segmentation fault)",
+    // "reading the bitrate: Overflow".
     QString reason() const;
 };
 
@@ -47,6 +62,8 @@ struct RunReport {
     QList<FileReport> files;     // one per source, in list order
     shell::ConvertedBatch batch; // the kept files, in source order; no folder when none
     bool cutShort = false;       // the program ended during the run: nothing was kept
+    // Why the run had no folder for its files, when it had none.
+    std::optional<StepFailure> runFolderFailure;
 
     // The files that gave no result, in list order (removed rows are no failures).
     QList<FileFailure> failures() const;

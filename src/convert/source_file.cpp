@@ -1,5 +1,6 @@
 #include "convert/source_file.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <array>
 #include <fcntl.h>
@@ -9,11 +10,47 @@
 
 namespace convert {
 
+namespace {
+
+const QByteArray kFlacMarker = QByteArrayLiteral("fLaC");
+// How far into a file junk before its stream is looked through.
+constexpr qint64 kJunkLookedThrough = 64 * 1024;
+
+QByteArray readAt(int descriptor, qint64 offset, qint64 length) {
+    QByteArray bytes(length, Qt::Uninitialized);
+    const ssize_t got = ::pread(descriptor, bytes.data(), size_t(length), offset);
+    bytes.truncate(got > 0 ? got : 0);
+    return bytes;
+}
+
+// The size of an ID3v2 tag at the file's start, header and footer included; 0 without.
+qint64 leadingTagBytes(const QByteArray& head) {
+    if (head.size() < 10 || !head.startsWith("ID3"))
+        return 0;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (quint8(head.at(i)) & 0x7F);
+    const bool footer = (quint8(head.at(5)) & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+} // namespace
+
+OpenedSource::OpenedSource(int descriptor) : descriptor_(descriptor) {
+    const QByteArray head = readAt(descriptor_, 0, kJunkLookedThrough);
+    const qint64 tagBytes = leadingTagBytes(head);
+    startsWithTag_ = tagBytes > 0;
+    if (startsWithTag_ && readAt(descriptor_, tagBytes, 4) == kFlacMarker)
+        streamOffset_ = tagBytes;
+    else if (const qsizetype found = head.indexOf(kFlacMarker); found >= 0)
+        streamOffset_ = found;
+}
+
 std::optional<OpenedSource> OpenedSource::open(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
-    // No O_CLOEXEC: ffmpeg, started while this is open, reads it through /dev/fd.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return std::nullopt;
     struct stat status {};
@@ -25,7 +62,8 @@ std::optional<OpenedSource> OpenedSource::open(const QString& path) {
 }
 
 OpenedSource::OpenedSource(OpenedSource&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_),
+      startsWithTag_(other.startsWithTag_) {}
 
 OpenedSource::~OpenedSource() {
     if (descriptor_ >= 0)
@@ -38,19 +76,18 @@ QString OpenedSource::pathForTool() const {
 
 std::optional<double> OpenedSource::declaredSeconds() const {
     // "fLaC", then the stream information block: its header, then 34 bytes.
-    std::array<unsigned char, 42> head{};
-    if (::pread(descriptor_, head.data(), head.size(), 0) != ssize_t(head.size()) ||
-        QByteArray(reinterpret_cast<const char*>(head.data()), 4) != "fLaC" ||
-        (head[4] & 0x7F) != 0)
+    if (!streamOffset_)
         return std::nullopt;
-    const unsigned char* info = head.data() + 8;
-    const quint32 sampleRate =
-        (quint32(info[10]) << 12) | (quint32(info[11]) << 4) | (info[12] >> 4);
-    const quint64 samples = (quint64(info[13] & 0x0F) << 32) | (quint64(info[14]) << 24) |
-                            (quint64(info[15]) << 16) | (quint64(info[16]) << 8) | info[17];
+    const QByteArray block = readAt(descriptor_, *streamOffset_, 42);
+    if (block.size() != 42 || (quint8(block.at(4)) & 0x7F) != 0)
+        return std::nullopt;
+    const auto info = [&block](int i) { return quint64(quint8(block.at(8 + i))); };
+    const quint64 sampleRate = (info(10) << 12) | (info(11) << 4) | (info(12) >> 4);
+    const quint64 samples = ((info(13) & 0x0F) << 32) | (info(14) << 24) | (info(15) << 16) |
+                            (info(16) << 8) | info(17);
     if (sampleRate == 0 || samples == 0) // 0 samples: the length was not known when written
         return std::nullopt;
-    return double(samples) / sampleRate;
+    return double(samples) / double(sampleRate);
 }
 
 } // namespace convert

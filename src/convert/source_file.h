@@ -11,7 +11,8 @@ namespace convert {
 class OpenedSource {
   public:
     // Opens `path` for reading without blocking (a FIFO with no writer does not hold the
-    // run up) and keeps it only when the open file is a regular file.
+    // run up) and keeps it only when the open file is a regular file. The file is closed
+    // to every child but the one it is handed to.
     static std::optional<OpenedSource> open(const QString& path);
 
     OpenedSource(OpenedSource&& other) noexcept;
@@ -19,15 +20,23 @@ class OpenedSource {
     OpenedSource(const OpenedSource&) = delete;
     ~OpenedSource();
 
-    // The open file as a path a child process can read: /dev/fd/<n>. The descriptor is
-    // inherited by the tools started while this object lives.
+    int descriptor() const { return descriptor_; }
+    // The open file as a path a child process can read: /dev/fd/<n>.
     QString pathForTool() const;
+    // Whether the file holds a FLAC stream: "fLaC" at its start, after an ID3v2 tag, or
+    // after a few bytes of something else.
+    bool holdsFlacStream() const { return streamOffset_.has_value(); }
+    // A FLAC stream behind bytes that are no tag: ffmpeg's probe, which cannot go by the
+    // name of /dev/fd/<n>, must be told the format.
+    bool flacBehindJunk() const { return streamOffset_ && *streamOffset_ > 0 && !startsWithTag_; }
     // The length the source declares (a FLAC file's stream information), in seconds.
     std::optional<double> declaredSeconds() const;
 
   private:
-    explicit OpenedSource(int descriptor) : descriptor_(descriptor) {}
+    explicit OpenedSource(int descriptor);
     int descriptor_ = -1;
+    std::optional<qint64> streamOffset_; // where "fLaC" is
+    bool startsWithTag_ = false;
 };
 
 } // namespace convert

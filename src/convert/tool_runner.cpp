@@ -43,11 +43,12 @@ QStringList ToolOutcome::lastErrorLines(int count) const {
 }
 
 ToolRunner::ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
-                       shell::ProgressView* progress)
-    : processes_(processes), lifetime_(lifetime), progress_(progress) {
+                       shell::ProgressView* progress, platform::ModalDialogs* modals)
+    : processes_(processes), lifetime_(lifetime), progress_(progress), modals_(modals) {
     passTimer_.setInterval(kPassMs);
     QObject::connect(&passTimer_, &QTimer::timeout, &context_, [this] {
-        showCaption(QStringLiteral("Please wait.. ") + QString::number(++passes_));
+        if (!modals_ || !modals_->open())
+            showCaption(QStringLiteral("Please wait.. ") + QString::number(++passes_));
     });
 }
 
@@ -60,7 +61,8 @@ void ToolRunner::showCaption(const QString& caption) const {
         progress_->setCaption(caption);
 }
 
-void ToolRunner::start(const QString& program, const QStringList& arguments, ToolEnded ended) {
+void ToolRunner::start(const QString& program, const QStringList& arguments, ToolEnded ended,
+                       int handedDescriptor) {
     stop();
     ++generation_;
     ended_ = std::move(ended);
@@ -70,7 +72,7 @@ void ToolRunner::start(const QString& program, const QStringList& arguments, Too
         deliver(outcome_);
         return;
     }
-    platform::StartResult started = processes_.start(program, arguments);
+    platform::StartResult started = processes_.start(program, arguments, handedDescriptor);
     if (!started.process) {
         outcome_.exitCode = started.errorNumber + kObjectErrorBase;
         deliver(outcome_);
@@ -103,25 +105,30 @@ void ToolRunner::toolEnded() {
     outcome_.exitCode = tool_->exitCode();
     outcome_.endingSignal = tool_->endingSignal();
     outcome_.errorTail = tool_->errorTail();
-    showCaption(kRestingCaption);
     deliver(outcome_);
 }
 
 void ToolRunner::deliver(ToolOutcome outcome) {
     // Told from the event loop: the process object that signalled its end may only go
     // once its signal has returned, and a caller never hears of the end inside start().
+    // Under a modal dialog the end waits for it to close.
     deliveryPending_ = true;
-    QTimer::singleShot(0, &context_,
-                       [this, generation = generation_, outcome = std::move(outcome)] {
-                           if (generation != generation_)
-                               return; // stopped meanwhile
-                           deliveryPending_ = false;
-                           tool_.reset();
-                           endWithProgram_.reset();
-                           const ToolEnded ended = std::exchange(ended_, {});
-                           if (ended)
-                               ended(outcome);
-                       });
+    auto tell = [this, generation = generation_, outcome = std::move(outcome)] {
+        if (generation != generation_)
+            return; // stopped meanwhile
+        deliveryPending_ = false;
+        if (tool_)
+            showCaption(kRestingCaption);
+        tool_.reset();
+        endWithProgram_.reset();
+        const ToolEnded ended = std::exchange(ended_, {});
+        if (ended)
+            ended(outcome);
+    };
+    if (modals_)
+        modals_->whenClosed(&context_, std::move(tell));
+    else
+        QTimer::singleShot(0, &context_, std::move(tell));
 }
 
 void ToolRunner::stop() {

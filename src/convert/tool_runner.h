@@ -51,9 +51,12 @@ QString describeSignal(int signalNumber);
 class ToolRunner {
   public:
     // `progress` may be null: nothing is counted then. Ending the program through
-    // `lifetime` ends a running tool, whose end is then told as usual.
+    // `lifetime` ends a running tool, whose end is then told as usual. While one of
+    // `modals` (when given) is open the count stands still and a tool's end waits to be
+    // told until it has closed, as a wait loop stuck under a dialog would.
     explicit ToolRunner(platform::ProcessStarter& processes, shell::Lifetime& lifetime,
-                        shell::ProgressView* progress = nullptr);
+                        shell::ProgressView* progress = nullptr,
+                        platform::ModalDialogs* modals = nullptr);
     ~ToolRunner();
     ToolRunner(const ToolRunner&) = delete;
     ToolRunner& operator=(const ToolRunner&) = delete;
@@ -61,8 +64,10 @@ class ToolRunner {
     // Starts the program; `ended` hears how it ended, always from the event loop, never
     // from inside this call. While it runs the view shows "Please wait.. <pass>", one
     // pass every 100 ms from 1, and the resting caption once it has ended. A program
-    // that cannot be started leaves the view alone.
-    void start(const QString& program, const QStringList& arguments, ToolEnded ended);
+    // that cannot be started leaves the view alone. `handedDescriptor` (when not -1) is
+    // the open file the tool alone inherits.
+    void start(const QString& program, const QStringList& arguments, ToolEnded ended,
+               int handedDescriptor = -1);
     bool running() const { return bool(tool_) || deliveryPending_; }
     // Ends the running tool at once; `ended` is not told.
     void stop();
@@ -77,6 +82,7 @@ class ToolRunner {
     platform::ProcessStarter& processes_;
     shell::Lifetime& lifetime_;
     shell::ProgressView* progress_;
+    platform::ModalDialogs* modals_;
     QObject context_; // queued deliveries and the pass timer go with the runner
     QTimer passTimer_;
     int passes_ = 0;

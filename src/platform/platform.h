@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+
 namespace platform {
 
 enum class MsgIcon { None, Exclamation, Question, Information, Critical };
@@ -109,8 +111,22 @@ class ProcessStarter {
     virtual ~ProcessStarter() = default;
     // Starts program with arguments: stdin from the null device, standard output
     // discarded, the end of the error output kept (ToolProcess::errorTail), no window.
-    // Never runs anything through a shell.
-    virtual StartResult start(const QString& program, const QStringList& arguments) = 0;
+    // Never runs anything through a shell. `handedDescriptor`, when not -1, is an open
+    // file of the program's that this child alone inherits (as /dev/fd/<n>); the
+    // program's other files stay closed to it.
+    virtual StartResult start(const QString& program, const QStringList& arguments,
+                              int handedDescriptor = -1) = 0;
+};
+
+// Whether a modal dialog of the program is open. Work that the design runs inside its
+// event handlers stands still while one is: it asks before each next step.
+class ModalDialogs {
+  public:
+    virtual ~ModalDialogs() = default;
+    virtual bool open() const = 0;
+    // `then` runs from the event loop once no modal dialog is open (soon, when none is);
+    // it is dropped when `context` goes first.
+    virtual void whenClosed(QObject* context, std::function<void()> then) = 0;
 };
 
 // Everything a window needs from the desktop, handed in through its constructor.

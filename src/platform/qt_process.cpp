@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -71,7 +72,8 @@ int startErrorNumber(const QString& program) {
 
 } // namespace
 
-StartResult QtProcessStarter::start(const QString& program, const QStringList& arguments) {
+StartResult QtProcessStarter::start(const QString& program, const QStringList& arguments,
+                                     int handedDescriptor) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
@@ -79,7 +81,11 @@ StartResult QtProcessStarter::start(const QString& program, const QStringList& a
     process->setStandardOutputFile(QProcess::nullDevice());
     // The tool dies with the program, even when the program is killed outright.
     const pid_t parent = ::getpid();
-    process->setChildProcessModifier([parent] {
+    process->setChildProcessModifier([parent, handedDescriptor] {
+        // The program opens its files close-on-exec; only the one meant for this tool
+        // stays open across exec.
+        if (handedDescriptor >= 0)
+            ::fcntl(handedDescriptor, F_SETFD, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // A program that ignores SIGPIPE for itself must not hand that on to the tool.
         ::signal(SIGPIPE, SIG_DFL);

@@ -46,7 +46,8 @@ class SystemClock : public Clock {
 
 class QtProcessStarter : public ProcessStarter {
   public:
-    StartResult start(const QString& program, const QStringList& arguments) override;
+    StartResult start(const QString& program, const QStringList& arguments,
+                      int handedDescriptor = -1) override;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 #include "convert/conversion_run.h"
 #include "convert/run_log.h"
+#include "platform/qt_modal_dialogs.h"
 #include "shell/error_report.h"
 #include "shell/model_rows.h"
 #include "shell/path_helpers.h"
@@ -10,6 +11,7 @@
 #include "ui/design.h"
 #include "ui/focus_order.h"
 #include "ui/results_window.h"
+#include "ui/run_report_boxes.h"
 #include "ui/splash_window.h"
 #include "ui/window_setup.h"
 
@@ -215,13 +217,17 @@ void MainWindow::bitrateTextChanged() {
 
 convert::ConversionRun& MainWindow::conversion() {
     if (!conversion_) {
-        conversion_ = std::make_unique<convert::ConversionRun>(
-            context_.platform, context_.lifetime, context_.appFolder, *progressBar, pointer_);
+        modals_ = std::make_unique<platform::QtModalDialogs>();
+        conversion_ = std::make_unique<convert::ConversionRun>(context_.platform, context_.lifetime,
+                                                               context_.appFolder, *progressBar,
+                                                               pointer_, modals_.get());
         // The row being converted comes into view; the selection stays the user's.
         conversion_->setFileStarted(
             [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });
         runLog_ = std::make_unique<convert::RunLog>();
-        conversion_->setObserver(runLog_.get());
+        conversion_->addObserver(runLog_.get());
+        reportBoxes_ = std::make_unique<ui::RunReportBoxes>(context_.platform.messages);
+        conversion_->addObserver(reportBoxes_.get());
         conversion_->setFinished(
             [this](const convert::RunReport& report) { conversionFinished(report); });
     }
@@ -236,6 +242,12 @@ void MainWindow::startConverting() {
     // The rows as they stand now; rows removed during the run are passed over.
     auto rows = std::make_unique<shell::ModelRows>(*sourceList->model());
     const QStringList sources = rows->paths();
+    if (sources.isEmpty()) {
+        context_.platform.messages.show(QStringLiteral("No files added."),
+                                        QStringLiteral("Ondavell"), platform::MsgIcon::None,
+                                        platform::MsgButtons::Ok);
+        return;
+    }
     if (!conversion().start(
             sources, [this] { return bitrateBox->currentText(); }, std::move(rows)))
         return;

@@ -22,8 +22,14 @@ class ConversionRun;
 class RunLog;
 struct RunReport;
 } // namespace convert
+namespace platform {
+class QtModalDialogs;
+}
 namespace sources {
 class SourceAdder;
+}
+namespace ui {
+class RunReportBoxes;
 }
 
 class MainWindow : public QWidget {
@@ -103,6 +109,10 @@ class MainWindow : public QWidget {
     // Keeps every run in the user's state folder and tells why files gave no result;
     // made with the conversion run, which it outlives.
     std::unique_ptr<convert::RunLog> runLog_;
+    // A step that failed is shown as it is told.
+    std::unique_ptr<ui::RunReportBoxes> reportBoxes_;
+    // The run stands still while any modal dialog of the program is open.
+    std::unique_ptr<platform::QtModalDialogs> modals_;
     // The conversion run, made on the first start.
     std::unique_ptr<convert::ConversionRun> conversion_;
     convert::ConversionRun& conversion();

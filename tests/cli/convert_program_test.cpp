@@ -98,7 +98,7 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
 
     for (const Outcome& result : {serial, parallel}) {
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: ffmpeg exited")).size(), 1)
+        EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: not a FLAC file")).size(), 1)
             << result.errorLines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")),
                   QStringList({QStringLiteral("[1/3] c/Broken.flac"),

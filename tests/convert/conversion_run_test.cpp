@@ -80,6 +80,7 @@ struct Converting : ConversionCase {
     convert::ConversionRun conversion{app.context.platform, app.lifetime, tools, progress, pointer};
     QString bitrate = QStringLiteral("96 kbps");
     std::optional<shell::ConvertedBatch> batch;
+    convert::RunReport report;
 
     void SetUp() override {
         ConversionCase::SetUp();
@@ -96,7 +97,7 @@ struct Converting : ConversionCase {
         return path;
     }
     void start() {
-        batch = convertToEnd(conversion, list, [this] { return bitrate; });
+        batch = convertToEnd(conversion, list, [this] { return bitrate; }, &report);
     }
     QStringList names() const {
         QStringList names;
@@ -114,13 +115,10 @@ struct Converting : ConversionCase {
 
 } // namespace
 
-TEST_F(Converting, AnEmptyListSaysSoAndTouchesNothingElse) {
+TEST_F(Converting, AnEmptyListStartsNoRunAndTouchesNothing) {
     start();
     EXPECT_FALSE(batch);
-    ASSERT_EQ(app.messages.shown.size(), 1u);
-    EXPECT_EQ(app.messages.shown[0].text, QStringLiteral("No files added."));
-    EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
-    EXPECT_EQ(app.messages.shown[0].icon, platform::MsgIcon::None);
+    EXPECT_FALSE(conversion.running());
     EXPECT_TRUE(pointer.changes.isEmpty());
     EXPECT_TRUE(progress.values.isEmpty());
     EXPECT_TRUE(leftIn(temp).isEmpty());
@@ -215,19 +213,28 @@ TEST_F(Converting, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     EXPECT_EQ(progress.values.last(), 0);
 }
 
-TEST_F(Converting, WithoutATemporaryFolderTheRunSaysSoOnceAtLine132) {
+TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAtLine132) {
     qputenv("TEMP", QFile::encodeName(temp + QStringLiteral("/missing")));
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
+    struct : convert::RunObserver {
+        void runFolderFailed(const convert::StepFailure& failure) override { told << failure; }
+        QList<convert::StepFailure> told;
+    } observer;
+    conversion.addObserver(&observer);
 
     start();
 
     ASSERT_TRUE(batch);
     EXPECT_TRUE(batch->files.isEmpty());
-    ASSERT_EQ(app.messages.shown.size(), 1u);
-    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Path not found\r\n")));
-    EXPECT_TRUE(app.messages.shown[0].text.contains(
-        QStringLiteral("Form1.PushButton2_Click at line 132\r")));
+    ASSERT_EQ(observer.told.size(), 1);
+    EXPECT_EQ(observer.told[0].location, QStringLiteral("Form1.PushButton2_Click"));
+    EXPECT_EQ(observer.told[0].line, 132);
+    EXPECT_EQ(observer.told[0].description, QStringLiteral("Path not found"));
+    // Each source failed, and says why: none counts as passed over.
+    ASSERT_EQ(report.failures().size(), 2);
+    EXPECT_EQ(report.failures()[1].reason, QStringLiteral("no usable temporary folder"));
+    EXPECT_TRUE(app.messages.shown.empty());
     EXPECT_EQ(progress.values, QList<int>{0});
     EXPECT_TRUE(progress.captions.isEmpty()) << "no tool started";
 }
@@ -242,10 +249,13 @@ TEST_F(Converting, AFileThatCannotGetANameIsReportedAtLine132AndTheRunGoesOn) {
 
     EXPECT_EQ(names(), QStringList{QStringLiteral("a.mp3")});
     EXPECT_EQ(QFileInfo(results()[0]).fileName(), QStringLiteral("vantro55555555.mp3"));
-    ASSERT_EQ(app.messages.shown.size(), 1u);
-    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("File already exists\r\n")));
-    EXPECT_TRUE(app.messages.shown[0].text.contains(
-        QStringLiteral("Form1.PushButton2_Click at line 132\r")));
+    ASSERT_EQ(report.files.size(), 2);
+    const std::optional<convert::StepFailure>& failed = report.files[1].failedStep;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->location, QStringLiteral("Form1.PushButton2_Click"));
+    EXPECT_EQ(failed->line, 132);
+    EXPECT_EQ(failed->description, QStringLiteral("File already exists"));
+    EXPECT_TRUE(app.messages.shown.empty()) << "the run shows nothing itself";
 }
 
 TEST_F(Converting, FailedToolsLeaveNothingBehindEvenWhenTheyWroteSomething) {
@@ -517,7 +527,7 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     addFlac(QStringLiteral("good.flac"));
     const QString logFolder = testenv::freshFolder(QStringLiteral("log"));
     convert::RunLog log(logFolder);
-    conversion.setObserver(&log);
+    conversion.addObserver(&log);
     convert::RunReport report;
     ASSERT_TRUE(convertToEnd(
         conversion, list, [] { return QStringLiteral("96 kbps"); }, &report));
@@ -548,7 +558,6 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     EXPECT_TRUE(report.batch.files.isEmpty());
     EXPECT_TRUE(report.batch.runFolder.isEmpty());
     EXPECT_TRUE(leftIn(temp).isEmpty());
-    conversion.setObserver(nullptr);
 }
 
 TEST_F(Converting, SeveralFilesInFlightAreHandedOverInSourceOrder) {

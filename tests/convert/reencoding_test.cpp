@@ -1,3 +1,4 @@
+#include "convert/file_conversion.h"
 #include "convert/reencoding.h"
 #include "convert_fixtures.h"
 #include "shell/failure.h"
@@ -54,27 +55,41 @@ TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
 
 namespace {
 
-// A converted file in the temporary folder, re-encoded with the given tools.
+// One source through its job, with the real ffmpeg and the given lame: the job's files go
+// into the temporary folder, where the converted file gets the name the fake draws give.
 struct Reencode : ConversionCase {
     RecordingProgress progress;
-    convert::ToolRunner runner{app.processes, app.lifetime, &progress};
     QString choice = QStringLiteral("96 kbps");
     int choiceReads = 0;
-    QString converted;
+    QString source = sources + QStringLiteral("/song.flac");
+    QString converted = temp + QStringLiteral("/vantro55555555.mp3");
+    convert::FileReport report;
 
     void SetUp() override {
         ConversionCase::SetUp();
-        converted = makeMp3(temp, QStringLiteral("vantro12345678"));
-        ASSERT_FALSE(converted.isEmpty());
+        ASSERT_TRUE(testenv::makeFlac(source, 1.0, QStringLiteral("song")));
     }
     void changeKbps() {
-        const convert::Reencoding with{runner, app.messages, tools, [this] {
-                                           ++choiceReads;
-                                           return choice;
-                                       }};
+        const convert::JobSetting setting{app.processes, app.random, app.clock, app.lifetime,
+                                          tools,         temp,       [this] {
+                                              ++choiceReads;
+                                              return choice;
+                                          },
+                                          &progress};
+        convert::FileConversion job(setting, source);
         bool over = false;
-        convert::reencode(converted, with, [&over] { over = true; });
+        job.start([&over] { over = true; });
         EXPECT_TRUE(testenv::waitUntil([&over] { return over; }, std::chrono::minutes(1)));
+        report = job.report();
+    }
+    void expectFailedStep(int line, const QString& description) const {
+        ASSERT_TRUE(report.failedStep);
+        EXPECT_EQ(report.result, convert::FileReport::Result::StepFailed);
+        EXPECT_EQ(report.failedStep->location, QStringLiteral("Bit.changeKBPS"));
+        EXPECT_EQ(report.failedStep->line, line);
+        EXPECT_EQ(report.failedStep->description, description);
+        // One reason, naming the step, for a terminal's line about the file.
+        EXPECT_EQ(report.reason(), report.failedStep->doing + QStringLiteral(": ") + description);
     }
 };
 
@@ -83,9 +98,9 @@ struct Reencode : ConversionCase {
 TEST_F(Reencode, TheConvertedFileTakesTheChosenBitrateAndNothingElseStays) {
     changeKbps();
     EXPECT_EQ(audioBitrate(converted), 96000);
-    EXPECT_EQ(testenv::fileNames(temp), QStringList{QStringLiteral("vantro12345678.mp3")});
+    EXPECT_EQ(testenv::fileNames(temp), QStringList{QStringLiteral("vantro55555555.mp3")});
     EXPECT_EQ(choiceReads, 1);
-    EXPECT_TRUE(app.messages.shown.empty());
+    EXPECT_EQ(report.result, convert::FileReport::Result::Converted);
     EXPECT_EQ(progress.caption(), QStringLiteral("Progress Bar"));
 }
 
@@ -106,9 +121,9 @@ TEST_F(Reencode, AFailedReencodingLeavesNothingBehind) {
         changeKbps();
         EXPECT_TRUE(testenv::entryNames(temp).isEmpty())
             << script.constData() << ": " << testenv::entryNames(temp).join(u' ').toStdString();
-        converted = makeMp3(temp, QStringLiteral("vantro12345678"));
+        EXPECT_TRUE(report.gaveNoResult());
+        EXPECT_FALSE(report.failedStep);
     }
-    EXPECT_TRUE(app.messages.shown.empty());
 }
 
 TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
@@ -123,7 +138,8 @@ TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
                 tools + QStringLiteral("/lame.real"));
     QTimer whileLameRuns;
     QObject::connect(&whileLameRuns, &QTimer::timeout, [&] {
-        if (progress.caption().startsWith(QStringLiteral("Please wait.. "))) {
+        // lame's output name is taken just before it starts.
+        if (QFile::exists(temp + QStringLiteral("/vantro55555555_96 kbps.mp3"))) {
             choice = QStringLiteral("320 kbps");
             testenv::writeFile(release, "");
             whileLameRuns.stop();
@@ -139,23 +155,19 @@ TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
 TEST_F(Reencode, AFileAlreadyAtTheReencodePathIsNeverWrittenThrough) {
     const QString outside = testenv::freshFolder() + QStringLiteral("/precious");
     testenv::writeFile(outside, "keep me");
-    const QString planted = temp + QStringLiteral("/vantro12345678_96 kbps.mp3");
+    const QString planted = temp + QStringLiteral("/vantro55555555_96 kbps.mp3");
     ASSERT_TRUE(QFile::link(outside, planted));
     changeKbps();
     EXPECT_EQ(fileContent(outside), QByteArray("keep me"));
     EXPECT_FALSE(QFile::exists(converted)) << "a file without the chosen bit rate is no result";
     // The bit rate could not be applied: that is said, not passed over.
-    ASSERT_EQ(app.messages.shown.size(), 1u);
-    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("File already exists\r\n")));
-    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 120")));
+    expectFailedStep(120, QStringLiteral("File already exists"));
 }
 
 TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReportedAtLine118) {
     choice = QStringLiteral("99999 kbps");
     changeKbps();
-    ASSERT_EQ(app.messages.shown.size(), 1u);
-    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Overflow\r\n")));
-    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 118")));
+    expectFailedStep(118, QStringLiteral("Overflow"));
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 }
 
@@ -165,9 +177,7 @@ TEST_F(Reencode, AReplacementThatFailsIsReportedAtLine128AndLeavesNoReencodeFile
                 "'" + QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) +
                     "' \"$@\" && rm -f \"$6\" && mkdir \"$6\"");
     changeKbps();
-    ASSERT_EQ(app.messages.shown.size(), 1u);
-    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Permission denied\r\n")));
-    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 128")));
-    EXPECT_EQ(testenv::entryNames(temp), QStringList{QStringLiteral("vantro12345678.mp3")});
+    expectFailedStep(128, QStringLiteral("Permission denied"));
+    EXPECT_EQ(testenv::entryNames(temp), QStringList{QStringLiteral("vantro55555555.mp3")});
     EXPECT_TRUE(QFileInfo(converted).isDir());
 }

@@ -44,7 +44,7 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
     addRow(broken);
     addRow(good);
     convert::RunLog log;
-    conversion.setObserver(&log);
+    conversion.addObserver(&log);
 
     const auto batch = start();
     ASSERT_TRUE(batch);
@@ -71,14 +71,14 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
     ASSERT_EQ(log.failures().size(), 1);
     EXPECT_EQ(log.failures()[0].source, broken);
     const QString reason = log.failures()[0].reason;
-    EXPECT_TRUE(reason.startsWith(QStringLiteral("ffmpeg exited with code 1: ")))
-        << reason.toStdString();
-    // Several of ffmpeg's last lines, the one the reason quotes last, then the reason.
+    EXPECT_EQ(reason, QStringLiteral("not a FLAC file"));
+    // Several of ffmpeg's last lines, naming the source as the user knows it (never the
+    // descriptor it was handed), then the reason.
     const QString brokenPart = text.section(QStringLiteral("[2/2]"), 0, 0);
     EXPECT_GE(brokenPart.count(QStringLiteral("\n  | ")), 3) << text.toStdString();
-    EXPECT_TRUE(brokenPart.contains(QStringLiteral("  | ") +
-                                    reason.section(QStringLiteral(": "), 1) +
-                                    QStringLiteral("\n  no result: ") + reason + QLatin1Char('\n')))
+    EXPECT_TRUE(brokenPart.contains(QStringLiteral("  | ") + broken +
+                                    QStringLiteral(": Invalid data found when processing input\n"
+                                                   "  no result: not a FLAC file\n")))
         << text.toStdString();
     // The good file's tools succeeded: their commands and codes, not their chatter.
     const QString goodPart = text.section(QStringLiteral("[2/2]"), 1);

@@ -189,7 +189,7 @@ TEST_F(StartButton, SomeFilesFailingAreToldOnceAsTheResultsOpenWithTheCutOffOne)
               QStringList{QStringLiteral("Failed to convert 2 of 4 file(s).")});
     EXPECT_EQ(app.messages.shown[0].title, QStringLiteral("Ondavell"));
     const QString details = app.messages.shown[0].details;
-    EXPECT_TRUE(details.contains(broken + QStringLiteral(": ffmpeg exited with code ")))
+    EXPECT_TRUE(details.contains(broken + QStringLiteral(": not a FLAC file\n")))
         << details.toStdString();
     EXPECT_TRUE(details.contains(gone + QStringLiteral(": no such file")));
     EXPECT_TRUE(details.contains(cut + QStringLiteral(": kept, but it plays ")));

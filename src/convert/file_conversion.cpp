@@ -1,0 +1,177 @@
+#include "convert/file_conversion.h"
+#include "convert/conversion_steps.h"
+#include "convert/length_check.h"
+#include "convert/mpeg_frames.h"
+#include "convert/reencoding.h"
+#include "shell/failure.h"
+#include "shell/path_helpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace convert {
+
+namespace {
+
+// The designed handlers whose numbered steps a file goes through, and those steps, by
+// the line the error report names.
+const QString kRunLocation = QStringLiteral("Form1.PushButton2_Click");
+const QString kReencodeLocation = QStringLiteral("Bit.changeKBPS");
+namespace step {
+constexpr int kDrawName = 132;    // a free name for the converted file
+constexpr int kReadChoice = 118;  // lame's bit rate and output name from the choice
+constexpr int kReserveName = 120; // lame's output name taken before it starts
+constexpr int kReplace = 128;     // lame's output in the converted file's place
+} // namespace step
+
+} // namespace
+
+FileConversion::FileConversion(const JobSetting& setting, QString source)
+    : setting_(setting), runner_(setting.processes, setting.lifetime, setting.progress,
+                                 setting.modals) {
+    report_.source = std::move(source);
+}
+
+FileConversion::~FileConversion() {
+    if (!over_)
+        removeFiles();
+}
+
+void FileConversion::start(Ended ended) {
+    ended_ = std::move(ended);
+    openSource();
+    if (over_)
+        return;
+    if (!step(kRunLocation, step::kDrawName, QStringLiteral("naming the converted file"), [&] {
+            converted_ = drawConvertedFilePath(setting_.random, setting_.clock, setting_.runFolder);
+        })) {
+        end(FileReport::Result::StepFailed);
+        return;
+    }
+    runner_.start(setting_.appFolder + QStringLiteral("/ffmpeg"),
+                  ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk()),
+                  [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); },
+                  opened_->descriptor());
+}
+
+void FileConversion::openSource() {
+    // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
+    // block ffmpeg or give nothing: no tool starts for it. The job opens it itself and
+    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
+    if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
+        opened_.emplace(std::move(*opened));
+    if (!opened_) {
+        end(QFileInfo::exists(report_.source) ? FileReport::Result::NotRegularFile
+                                              : FileReport::Result::NoSuchFile);
+        return;
+    }
+    declaredSeconds_ = opened_->declaredSeconds();
+    sourceIsFlac_ = opened_->holdsFlacStream();
+}
+
+void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
+    if (setting_.lifetime.ending()) {
+        end(FileReport::Result::ToolFailed);
+        return;
+    }
+    ToolOutcome told = outcome;
+    // ffmpeg names the source as it was handed over; what the user knows is its name.
+    told.errorTail.replace(opened_->pathForTool().toUtf8(), QFile::encodeName(report_.source));
+    report_.tools << told;
+    opened_.reset(); // lame has no need of it
+    if (!outcome.succeeded()) {
+        // What a failed ffmpeg leaves (an empty or tag-only file) is no result. One that
+        // said no to a source without a FLAC stream says why.
+        const bool refused = outcome.started && outcome.endingSignal == 0 && !sourceIsFlac_;
+        end(refused ? FileReport::Result::NotFlac : FileReport::Result::ToolFailed);
+        return;
+    }
+    if (!QFileInfo(converted_).isFile()) {
+        end(FileReport::Result::NoAudio);
+        return;
+    }
+    // The choice is read once, so that every step agrees on lame's output name, which
+    // goes beside the converted file; the name is taken before lame starts, so that
+    // nobody can plant a link there meanwhile.
+    QStringList lameArgs;
+    QString output;
+    if (!step(kReencodeLocation, step::kReadChoice, QStringLiteral("reading the bitrate"),
+              [&] {
+                  const QString choice = setting_.bitrateText();
+                  output = reencodeFilePath(setting_.runFolder, converted_, choice);
+                  lameArgs = lameArguments(parseBitrate(choice), converted_, output);
+              }) ||
+        !step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
+              [&] {
+                  reserveNewFile(output);
+                  reencoded_ = output;
+              })) {
+        end(FileReport::Result::StepFailed);
+        return;
+    }
+    runner_.start(setting_.appFolder + QStringLiteral("/lame"), lameArgs,
+                  [this](const ToolOutcome& ended) { lameEnded(ended); });
+}
+
+void FileConversion::lameEnded(const ToolOutcome& outcome) {
+    report_.tools << outcome;
+    if (setting_.lifetime.ending() || !outcome.succeeded()) {
+        end(FileReport::Result::ToolFailed);
+        return;
+    }
+    if (!holdsMpegAudioFrame(reencoded_)) {
+        end(FileReport::Result::NoAudio);
+        return;
+    }
+    if (!step(kReencodeLocation, step::kReplace, QStringLiteral("replacing the converted file"),
+              [&] { replaceFile(reencoded_, converted_); })) {
+        end(FileReport::Result::StepFailed);
+        return;
+    }
+    reencoded_.clear();
+    checkResult();
+}
+
+void FileConversion::checkResult() {
+    if (!isConvertedFile(converted_)) {
+        end(FileReport::Result::NoAudio);
+        return;
+    }
+    report_.converted =
+        shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
+    report_.note = shortResultNote(declaredSeconds_, converted_).value_or(QString());
+    end(FileReport::Result::Converted);
+}
+
+void FileConversion::end(FileReport::Result result) {
+    report_.result = result;
+    // A file that gave no result leaves nothing behind; lame's output never stays.
+    if (result != FileReport::Result::Converted)
+        report_.converted.reset();
+    removeFiles();
+    opened_.reset();
+    over_ = true;
+    if (const Ended ended = std::exchange(ended_, {}))
+        ended();
+}
+
+template <class Step>
+bool FileConversion::step(const QString& location, int line, const QString& doing, Step&& work) {
+    try {
+        std::forward<Step>(work)();
+        return true;
+    } catch (...) {
+        report_.failedStep =
+            StepFailure{location, line, shell::describeCurrentException(), doing, QString()};
+        return false;
+    }
+}
+
+void FileConversion::removeFiles() {
+    if (!reencoded_.isEmpty())
+        shell::deleteFileQuietly(std::exchange(reencoded_, QString()));
+    if (!converted_.isEmpty() && !report_.converted)
+        shell::deleteFileQuietly(converted_);
+}
+
+} // namespace convert
