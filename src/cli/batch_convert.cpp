@@ -130,7 +130,9 @@ void BatchConversion::passOver(const QString& shown, const QString& reason) {
 }
 
 void BatchConversion::runFolderFailed(const convert::StepFailure& failure) {
-    const QString where = failure.details.isEmpty() ? QString() : QStringLiteral(" (") + failure.details + QLatin1Char(')');
+    const QString where = failure.details.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" (") + failure.details + QLatin1Char(')');
     stream_.printLine(kProgramName + QStringLiteral(": no usable temporary folder: ") +
                       failure.description + where);
 }

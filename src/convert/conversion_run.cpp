@@ -46,10 +46,10 @@ QString makeFolderForRun(std::optional<StepFailure>& failure) {
 struct ConversionRun::ActiveRun {
     QStringList sources;
     std::unique_ptr<shell::SourceRows> rows;
-    std::optional<JobSetting> setting;                      // what every job shares
+    std::optional<JobSetting> setting;                       // what every job shares
     std::map<int, std::unique_ptr<FileConversion>> inFlight; // by position
-    QList<std::optional<FileReport>> reports;               // by position, when kept
-    int begun = 0; // positions whose turn has come
+    QList<std::optional<FileReport>> reports;                // by position, when kept
+    int begun = 0;                                           // positions whose turn has come
     bool finishing = false;
     RunReport report;
     std::optional<shell::ScopedCleanup> onProgramEnd;

@@ -26,8 +26,7 @@ namespace convert {
 // What a run needs from the system: tools to start, and the draws and the clock that name
 // its files.
 struct Toolbox {
-    Toolbox(platform::ProcessStarter& starter, platform::RandomSource& draws,
-            platform::Clock& time)
+    Toolbox(platform::ProcessStarter& starter, platform::RandomSource& draws, platform::Clock& time)
         : processes(starter), random(draws), clock(time) {}
     Toolbox(const platform::Platform& platform) // NOLINT: a platform has all of them
         : Toolbox(platform.processes, platform.random, platform.clock) {}

@@ -21,16 +21,16 @@ QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedP
     if (sourceIsFlac)
         arguments << QStringLiteral("-f") << QStringLiteral("flac");
     return arguments + QStringList{QStringLiteral("-i"),
-            sourcePath,
-            QStringLiteral("-b:a"),
-            QStringLiteral("320k"),
-            QStringLiteral("-compression_level"),
-            QStringLiteral("9"),
-            QStringLiteral("-c:v"),
-            QStringLiteral("copy"),
-            QStringLiteral("-f"),
-            QStringLiteral("mp3"),
-            convertedPath};
+                                   sourcePath,
+                                   QStringLiteral("-b:a"),
+                                   QStringLiteral("320k"),
+                                   QStringLiteral("-compression_level"),
+                                   QStringLiteral("9"),
+                                   QStringLiteral("-c:v"),
+                                   QStringLiteral("copy"),
+                                   QStringLiteral("-f"),
+                                   QStringLiteral("mp3"),
+                                   convertedPath};
 }
 
 QString displayName(const QString& sourcePath) {

@@ -27,8 +27,8 @@ constexpr int kReplace = 128;     // lame's output in the converted file's place
 } // namespace
 
 FileConversion::FileConversion(const JobSetting& setting, QString source)
-    : setting_(setting), runner_(setting.processes, setting.lifetime, setting.progress,
-                                 setting.modals) {
+    : setting_(setting),
+      runner_(setting.processes, setting.lifetime, setting.progress, setting.modals) {
     report_.source = std::move(source);
 }
 
@@ -48,10 +48,10 @@ void FileConversion::start(Ended ended) {
         end(FileReport::Result::StepFailed);
         return;
     }
-    runner_.start(setting_.appFolder + QStringLiteral("/ffmpeg"),
-                  ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk()),
-                  [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); },
-                  opened_->descriptor());
+    runner_.start(
+        setting_.appFolder + QStringLiteral("/ffmpeg"),
+        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk()),
+        [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
 }
 
 void FileConversion::openSource() {

@@ -73,7 +73,7 @@ int startErrorNumber(const QString& program) {
 } // namespace
 
 StartResult QtProcessStarter::start(const QString& program, const QStringList& arguments,
-                                     int handedDescriptor) {
+                                    int handedDescriptor) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -98,7 +99,8 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
 
     for (const Outcome& result : {serial, parallel}) {
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: not a FLAC file")).size(), 1)
+        EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: not a FLAC file")).size(),
+                  1)
             << result.errorLines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")),
                   QStringList({QStringLiteral("[1/3] c/Broken.flac"),
@@ -391,3 +393,35 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
 }
 
 } // namespace
+
+TEST_F(ConvertProgram, AFailedStepIsOneLineNamingTheFileAndNoTemporaryFolderFailsEveryFile) {
+    // A copy of the program beside a lame that leaves a folder where its result would go.
+    const QString app = testenv::freshFolder(QStringLiteral("app"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ONDAVELL_CONVERT), app + QStringLiteral("/convert")));
+    QFile::setPermissions(app + QStringLiteral("/convert"), QFile::ExeOwner | QFile::ReadOwner);
+    QFile::link(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                app + QStringLiteral("/ffmpeg"));
+    testenv::writeFile(app + QStringLiteral("/lame"),
+                       "#!/bin/sh\nlame \"$@\" && rm -f \"$6\" && mkdir \"$6\"\n");
+    QFile::setPermissions(app + QStringLiteral("/lame"), QFile::ExeOwner | QFile::ReadOwner);
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 1.0));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/other.flac"), 1.0));
+
+    Outcome result = runProgram(app + QStringLiteral("/convert"), {QStringLiteral("song.flac")});
+    EXPECT_EQ(result.exitCode, 1);
+    const QString said = result.errorLines.join(QLatin1Char('\n'));
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral("song.flac: ")).size(), 1)
+        << said.toStdString();
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("song.flac: replacing the converted file: Permission denied")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("no MP3 audio")));
+
+    result =
+        runScript(QStringLiteral("TEMP=\"$PWD/missing\" exec \"$CONVERT\" song.flac other.flac"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral("no usable temporary folder")).size(), 3)
+        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        result.errorLines.last().startsWith(QStringLiteral("0 converted, 0 skipped, 2 failed")));
+}

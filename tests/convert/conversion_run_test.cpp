@@ -97,7 +97,8 @@ struct Converting : ConversionCase {
         return path;
     }
     void start() {
-        batch = convertToEnd(conversion, list, [this] { return bitrate; }, &report);
+        batch = convertToEnd(
+            conversion, list, [this] { return bitrate; }, &report);
     }
     QStringList names() const {
         QStringList names;
@@ -582,4 +583,105 @@ TEST_F(Converting, SeveralFilesInFlightAreHandedOverInSourceOrder) {
     EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 4) << "no leftovers";
     EXPECT_EQ(progress.values.last(), 0);
     EXPECT_FALSE(pointer.busy());
+}
+
+TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
+    // The first file's ffmpeg holds until the last file has converted: with three slots,
+    // the others must begin and end meanwhile. Each ffmpeg lists the files it holds open.
+    const QString listings = testenv::freshFolder(QStringLiteral("listings"));
+    const QByteArray folder = QFile::encodeName(listings);
+    const QByteArray realFfmpeg =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "name=$(basename \"$(readlink -f \"$2\")\"); ls -l /proc/$$/fd > '" + folder +
+                    "/fds-'$name; [ $name = a.flac ] && until [ -e '" + folder +
+                    "/e-done' ]; do sleep 0.02; done; '" + realFfmpeg +
+                    "' -nostdin \"$@\"; status=$?; [ $name = e.flac ] && touch '" + folder +
+                    "/e-done'; exit $status");
+    for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac", "e.flac"})
+        addFlac(QLatin1String(name));
+    struct : convert::RunObserver {
+        void fileReported(int position, int, const convert::FileReport&) override {
+            told << position;
+        }
+        QList<int> told;
+    } observer;
+    conversion.addObserver(&observer);
+    conversion.setFilesInFlight(3);
+
+    start();
+
+    EXPECT_EQ(names().size(), 5) << "handed over in source order";
+    EXPECT_EQ(names().first(), QStringLiteral("a.mp3"));
+    ASSERT_EQ(observer.told.size(), 5);
+    EXPECT_EQ(observer.told.last(), 1) << "told as each ends";
+    for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac", "e.flac"}) {
+        const QString held = QString::fromUtf8(
+            fileContent(listings + QStringLiteral("/fds-") + QLatin1String(name)));
+        EXPECT_EQ(held.count(sources + QStringLiteral("/")), 1) << name << held.toStdString();
+        EXPECT_TRUE(held.contains(sources + QLatin1Char('/') + QLatin1String(name)));
+    }
+}
+
+TEST_F(Converting, SourcesAreKnownByTheirStreamNotTheirName) {
+    // A FLAC stream behind a few bytes of junk, or behind an ID3v2 tag, converts as it
+    // would by its name; a file without one says it is no FLAC file.
+    const QString clean = sources + QStringLiteral("/clean.flac");
+    ASSERT_TRUE(testenv::makeFlac(clean, 1.0));
+    const QByteArray stream = fileContent(clean);
+    testenv::writeFile(sources + QStringLiteral("/junk.flac"), "JUNKJUNK" + stream);
+    testenv::writeFile(sources + QStringLiteral("/tagged.flac"),
+                       QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0a", 10) + QByteArray(10, '\0') +
+                           stream);
+    testenv::writeFile(sources + QStringLiteral("/text.flac"), "no audio here\n");
+    for (const char* name : {"junk.flac", "tagged.flac", "text.flac"})
+        addRow(sources + QLatin1Char('/') + QLatin1String(name));
+
+    start();
+
+    EXPECT_EQ(names(), QStringList({QStringLiteral("junk.mp3"), QStringLiteral("tagged.mp3")}));
+    ASSERT_EQ(report.failures().size(), 1);
+    EXPECT_EQ(report.failures()[0].reason, QStringLiteral("not a FLAC file"));
+}
+
+TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {
+    ScriptedModals modals;
+    convert::ConversionRun held{
+        app.context.platform, app.lifetime, tools, progress, pointer, &modals};
+    // ffmpeg holds until released; lame tells when it starts.
+    const QString release = sources + QStringLiteral("/release-ffmpeg");
+    const QString lameStarted = sources + QStringLiteral("/lame-started");
+    const auto real = [](const char* tool) {
+        return QFile::encodeName(QStandardPaths::findExecutable(QLatin1String(tool)));
+    };
+    writeScript(tools, QStringLiteral("ffmpeg"),
+                "until [ -e '" + QFile::encodeName(release) + "' ]; do sleep 0.02; done; exec '" +
+                    real("ffmpeg") + "' -nostdin \"$@\"");
+    writeScript(tools, QStringLiteral("lame"),
+                "touch '" + QFile::encodeName(lameStarted) + "'; exec '" + real("lame") +
+                    "' \"$@\"");
+    addFlac(QStringLiteral("a.flac"));
+    std::optional<convert::RunReport> told;
+    held.setFinished([&told](const convert::RunReport& finished) { told = finished; });
+
+    // A dialog open as the run begins: nothing begins until it closes.
+    modals.isOpen = true;
+    ASSERT_TRUE(held.start({list.item(0)->text()}, [] { return QStringLiteral("96 kbps"); }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !modals.waiting.empty(); }));
+    EXPECT_TRUE(progress.values.isEmpty());
+    EXPECT_TRUE(progress.captions.isEmpty()) << "no tool started";
+    modals.close();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !progress.captions.isEmpty(); }));
+
+    // One opened while ffmpeg runs: its end waits, and lame with it, the caption stays.
+    modals.isOpen = true;
+    testenv::writeFile(release, "");
+    ASSERT_TRUE(testenv::waitUntil([&] { return !modals.waiting.empty(); }));
+    EXPECT_FALSE(QFile::exists(lameStarted));
+    EXPECT_TRUE(progress.caption().startsWith(QStringLiteral("Please wait.. ")));
+    modals.close();
+    ASSERT_TRUE(testenv::waitUntil([&] { return told.has_value(); }, std::chrono::minutes(1)));
+    EXPECT_TRUE(QFile::exists(lameStarted));
+    EXPECT_EQ(told->batch.files.size(), 1);
+    convert::removeRunFolder(told->batch.runFolder);
 }

@@ -5,9 +5,24 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <cmath>
 
 namespace convertfixtures {
+
+void ScriptedModals::whenClosed(QObject* context, std::function<void()> then) {
+    if (isOpen)
+        waiting.emplace_back(context, std::move(then));
+    else
+        QTimer::singleShot(0, context, std::move(then));
+}
+
+void ScriptedModals::close() {
+    isOpen = false;
+    for (auto& [context, then] : std::exchange(waiting, {}))
+        if (context)
+            QTimer::singleShot(0, context, std::move(then));
+}
 
 int RecordingProgress::lastCount() const {
     for (auto it = captions.crbegin(); it != captions.crend(); ++it)

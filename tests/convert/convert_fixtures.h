@@ -11,10 +11,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -49,6 +51,15 @@ struct RecordingPointer : shell::BusyPointer {
     void setBusy(bool busy) override { changes << busy; }
     bool busy() const { return !changes.isEmpty() && changes.last(); }
     QList<bool> changes;
+};
+
+// A modal dialog the test opens and closes: what waits for it runs once it is closed.
+struct ScriptedModals : platform::ModalDialogs {
+    bool open() const override { return isOpen; }
+    void whenClosed(QObject* context, std::function<void()> then) override;
+    void close();
+    bool isOpen = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
 // Writes an executable shell script named `name` into `folder`.

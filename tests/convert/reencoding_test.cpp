@@ -70,8 +70,13 @@ struct Reencode : ConversionCase {
         ASSERT_TRUE(testenv::makeFlac(source, 1.0, QStringLiteral("song")));
     }
     void changeKbps() {
-        const convert::JobSetting setting{app.processes, app.random, app.clock, app.lifetime,
-                                          tools,         temp,       [this] {
+        const convert::JobSetting setting{app.processes,
+                                          app.random,
+                                          app.clock,
+                                          app.lifetime,
+                                          tools,
+                                          temp,
+                                          [this] {
                                               ++choiceReads;
                                               return choice;
                                           },

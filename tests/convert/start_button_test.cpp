@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -196,4 +197,35 @@ TEST_F(StartButton, SomeFilesFailingAreToldOnceAsTheResultsOpenWithTheCutOffOne)
     EXPECT_TRUE(details.contains(QStringLiteral(" of the 5.00 s its source declares")));
     EXPECT_TRUE(details.contains(QStringLiteral("Run log: ")));
     EXPECT_FALSE(details.contains(QStringLiteral("/a.flac")));
+}
+
+TEST_F(StartButton, AFailedStepIsTheDesignedReportWhileTheRunWaitsAndEndingUnderItIsSafe) {
+    // lame does its work, then a folder takes the converted file's name: the replacement
+    // fails at its numbered step.
+    writeScript(tools, QStringLiteral("lame"),
+                "'" + QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) +
+                    "' \"$@\" && rm -f \"$6\" && mkdir \"$6\"");
+    addFlac(QStringLiteral("a.flac"));
+    addFlac(QStringLiteral("b.flac"));
+    int progressUnderTheBox = -1;
+    app.messages.whileShown = [&](const fakes::ShownMessage& shown) {
+        if (shown.title == QStringLiteral("Application Error") && progressUnderTheBox < 0)
+            progressUnderTheBox = form.progressBar->value();
+    };
+    click();
+    ASSERT_GE(app.messages.shown.size(), 2u);
+    EXPECT_TRUE(app.messages.shown[0].text.startsWith(QStringLiteral("Permission denied\r\n")));
+    EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("Bit.changeKBPS at line 128")));
+    EXPECT_EQ(progressUnderTheBox, 50) << "the second file waits for the box to close";
+    EXPECT_EQ(app.messages.texts().last(), QStringLiteral("Failed to convert file(s)."));
+
+    // The program ends while the box is open: the tools end, the files go, nothing of the
+    // run is touched again.
+    app.messages.shown.clear();
+    app.messages.whileShown = [&](const fakes::ShownMessage&) { app.lifetime.endProgram(); };
+    click();
+    EXPECT_EQ(app.messages.shown.size(), 1u);
+    EXPECT_TRUE(runFoldersIn(temp).isEmpty());
+    EXPECT_TRUE(form.isVisible());
+    testenv::recoverFromProgramEnd();
 }
