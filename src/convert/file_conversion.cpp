@@ -1,6 +1,5 @@
 #include "convert/file_conversion.h"
 #include "convert/conversion_steps.h"
-#include "convert/length_check.h"
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "shell/failure.h"
@@ -23,6 +22,23 @@ constexpr int kReadChoice = 118;  // lame's bit rate and output name from the ch
 constexpr int kReserveName = 120; // lame's output name taken before it starts
 constexpr int kReplace = 128;     // lame's output in the converted file's place
 } // namespace step
+
+// A cut-off source (a truncated FLAC file) converts into a short file without any tool
+// failing: the result is kept, as the bare tools keep it, but a shortfall of more than a
+// second, and more than 2 %, of the length its source declares is told.
+QString shortResultNote(std::optional<double> declaredSeconds, const QString& convertedPath) {
+    if (!declaredSeconds)
+        return {};
+    constexpr double kLeewaySeconds = 1.0;
+    constexpr double kLeewayShare = 0.02;
+    const double played = mpegAudioSeconds(convertedPath);
+    const double missing = *declaredSeconds - played;
+    if (missing <= kLeewaySeconds || missing <= kLeewayShare * *declaredSeconds)
+        return {};
+    return QStringLiteral("plays %1 s of the %2 s its source declares; the source may be cut off")
+        .arg(played, 0, 'f', 2)
+        .arg(*declaredSeconds, 0, 'f', 2);
+}
 
 } // namespace
 
@@ -139,7 +155,7 @@ void FileConversion::checkResult() {
     }
     report_.converted =
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
-    report_.note = shortResultNote(declaredSeconds_, converted_).value_or(QString());
+    report_.note = shortResultNote(declaredSeconds_, converted_);
     end(FileReport::Result::Converted);
 }
 
