@@ -49,8 +49,6 @@ class SourceAdder {
 
     // Whether folder trees or drops are still being added.
     bool adding() const { return queue_.busy(); }
-    // Ends the adding in progress and drops what waits (the list is being cleared).
-    void stopAdding() { queue_.stop(); }
     // `allAdded` runs each time the last folder tree or drop has been added.
     void setAllAdded(std::function<void()> allAdded) { queue_.setIdle(std::move(allAdded)); }
     // Hears of each name refused because it is not UTF-8 (shown with "\xHH" for its

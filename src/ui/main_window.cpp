@@ -114,7 +114,7 @@ void MainWindow::wireEvents() {
 
 void MainWindow::makeSourceAdder() {
     sourceAdder_ = std::make_unique<sources::SourceAdder>(
-        context_.platform, context_.lifetime, context_.appFolder, *sourceList, pointer_);
+        context_.platform, context_.lifetime, context_.appFolder, *sourceList, addingPointer_);
 }
 
 // Removing rows is plain list work that cannot fail: no feature, no trap.
@@ -129,8 +129,7 @@ void MainWindow::removeSelectedSource() {
 }
 
 void MainWindow::clearList() {
-    // Rows of a folder tree still being added would fill the emptied list again.
-    sourceAdder_->stopAdding();
+    // A folder tree still being added goes on after the emptied list.
     sourceList->clearRows();
 }
 
@@ -216,7 +215,7 @@ void MainWindow::bitrateTextChanged() {
 convert::ConversionRun& MainWindow::conversion() {
     if (!conversion_) {
         conversion_ = std::make_unique<convert::ConversionRun>(
-            context_.platform, context_.lifetime, context_.appFolder, *progressBar, pointer_);
+            context_.platform, context_.lifetime, context_.appFolder, *progressBar, runPointer_);
         // The row being converted comes into view; the selection stays the user's.
         conversion_->setFileStarted(
             [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });
