@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -66,22 +68,33 @@ const QCollator& nameCollator() {
 
 } // namespace
 
-std::optional<QList<FolderEntry>> readFolder(const QString& folder,
-                                             const std::function<void()>& afterEachEntry) {
+std::optional<QList<FolderEntry>> readFolder(const QString& folder, std::optional<EntryKind> wanted,
+                                             int* openError) {
     DIR* listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing)
+    if (!listing) {
+        if (openError)
+            *openError = errno;
         return std::nullopt;
+    }
     const int descriptor = ::dirfd(listing);
+    // A folder that may be read but not searched holds nothing that could be opened.
+    if (::faccessat(descriptor, ".", X_OK, 0) != 0) {
+        if (openError)
+            *openError = errno;
+        ::closedir(listing);
+        return std::nullopt;
+    }
     QList<FolderEntry> entries;
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
-        const bool dotOrDotDot =
-            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (!dotOrDotDot)
-            if (std::optional<QString> text = exactName(name))
-                entries.push_back({std::move(*text), kindOf(descriptor, *entry)});
-        if (afterEachEntry)
-            afterEachEntry();
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const EntryKind kind = kindOf(descriptor, *entry);
+        // Only what is wanted is decoded: a scan for folders passes over thousands of files.
+        if (wanted && kind != *wanted)
+            continue;
+        if (std::optional<QString> text = exactName(name))
+            entries.push_back({std::move(*text), kind});
     }
     ::closedir(listing);
     return entries;

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "shell/views.h"
 #include "sources/folder_scan.h"
+#include "sources/paced_rows.h"
 #include "sources/step_queue.h"
 
 #include <QString>
@@ -66,6 +67,8 @@ class SourceAdder {
     platform::Platform& platform_;
     QString appFolder_;
     shell::RowSink& rows_;
+    // What the folder trees and drops find; the dialog and the samples add at once.
+    PacedRows foundRows_{rows_};
     shell::BusyPointer& busy_;
     StepQueue queue_;
     std::function<void(const QString& shown)> nameRefused_;

@@ -3,6 +3,7 @@
 #include "shell/settings.h"
 #include "shell/shared_busy_pointer.h"
 #include "source_views.h"
+#include "sources/paced_rows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -301,6 +302,34 @@ TEST(AddFolderTree, AScanEndingWhileOtherBusyWorkGoesOnKeepsThePointerBusy) {
     EXPECT_EQ(shown.changes, (QStringList{"busy at 2", "busy at 2"}));
     ASSERT_TRUE(testenv::waitUntil([&] { return !adder.adding(); }));
     EXPECT_EQ(shown.changes.last(), QStringLiteral("idle at 4"));
+}
+
+// What scans find goes to a short list row by row, to a long one in batches of at least a
+// quarter of its length (each costs the list a layout of all its rows), always in order.
+TEST(PacedRows, AShortListTakesEachRowAtOnceALongOneInBatchesInOrder) {
+    sourceviews::FakeRowSink sink;
+    sources::PacedRows paced(sink);
+    paced.append(QStringLiteral("first"));
+    EXPECT_EQ(sink.rows, QStringList{"first"});
+    while (sink.rowCount() < sources::PacedRows::kShortList)
+        sink.appendRow(QStringLiteral("earlier"));
+
+    const int quarter = sink.rowCount() / 4;
+    QStringList found;
+    for (int i = 0; i < quarter; ++i) {
+        found << QStringLiteral("found %1").arg(i);
+        paced.append(found.last());
+        if (i == quarter - 2) {
+            paced.handOnWhenDue();
+            EXPECT_EQ(sink.rowCount(), sources::PacedRows::kShortList) << "not due yet";
+        }
+    }
+    paced.handOnWhenDue();
+    EXPECT_EQ(sink.rows.mid(sources::PacedRows::kShortList), found);
+    paced.append(QStringLiteral("last"));
+    paced.flush();
+    EXPECT_EQ(sink.rows.last(), QStringLiteral("last"));
+    EXPECT_EQ(sink.batches, (QList<int>{quarter, 1}));
 }
 
 TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {
