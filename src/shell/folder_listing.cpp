@@ -66,6 +66,8 @@ const QCollator& nameCollator() {
     return collator;
 }
 
+constexpr qsizetype kFewNames = 16;
+
 } // namespace
 
 std::optional<QList<FolderEntry>> readFolder(const QString& folder, std::optional<EntryKind> wanted,
@@ -103,13 +105,21 @@ std::optional<QList<FolderEntry>> readFolder(const QString& folder, std::optiona
 void sortByName(QStringList& names) {
     if (names.size() < 2)
         return;
+    const QCollator& collator = nameCollator();
+    // A few names (an album) are quicker to collate in place than to make keys for.
+    if (names.size() <= kFewNames) {
+        std::sort(names.begin(), names.end(), [&](const QString& left, const QString& right) {
+            const int order = collator.compare(left, right);
+            return order != 0 ? order < 0 : left < right;
+        });
+        return;
+    }
     // One key per name: comparing keys is much cheaper than collating names anew in
     // every comparison.
     struct Keyed {
         QCollatorSortKey key;
         QString name;
     };
-    const QCollator& collator = nameCollator();
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (QString& name : names)
