@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -64,24 +66,37 @@ const QCollator& nameCollator() {
     return collator;
 }
 
+constexpr qsizetype kFewNames = 16;
+
 } // namespace
 
-std::optional<QList<FolderEntry>> readFolder(const QString& folder,
-                                             const std::function<void()>& afterEachEntry) {
+std::optional<QList<FolderEntry>> readFolder(const QString& folder, std::optional<EntryKind> wanted,
+                                             int* openError) {
     DIR* listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing)
+    if (!listing) {
+        if (openError)
+            *openError = errno;
         return std::nullopt;
+    }
     const int descriptor = ::dirfd(listing);
+    // A folder that may be read but not searched holds nothing that could be opened.
+    if (::faccessat(descriptor, ".", X_OK, 0) != 0) {
+        if (openError)
+            *openError = errno;
+        ::closedir(listing);
+        return std::nullopt;
+    }
     QList<FolderEntry> entries;
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
-        const bool dotOrDotDot =
-            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (!dotOrDotDot)
-            if (std::optional<QString> text = exactName(name))
-                entries.push_back({std::move(*text), kindOf(descriptor, *entry)});
-        if (afterEachEntry)
-            afterEachEntry();
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const EntryKind kind = kindOf(descriptor, *entry);
+        // Only what is wanted is decoded: a scan for folders passes over thousands of files.
+        if (wanted && kind != *wanted)
+            continue;
+        if (std::optional<QString> text = exactName(name))
+            entries.push_back({std::move(*text), kind});
     }
     ::closedir(listing);
     return entries;
@@ -90,13 +105,21 @@ std::optional<QList<FolderEntry>> readFolder(const QString& folder,
 void sortByName(QStringList& names) {
     if (names.size() < 2)
         return;
+    const QCollator& collator = nameCollator();
+    // A few names (an album) are quicker to collate in place than to make keys for.
+    if (names.size() <= kFewNames) {
+        std::sort(names.begin(), names.end(), [&](const QString& left, const QString& right) {
+            const int order = collator.compare(left, right);
+            return order != 0 ? order < 0 : left < right;
+        });
+        return;
+    }
     // One key per name: comparing keys is much cheaper than collating names anew in
     // every comparison.
     struct Keyed {
         QCollatorSortKey key;
         QString name;
     };
-    const QCollator& collator = nameCollator();
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (QString& name : names)

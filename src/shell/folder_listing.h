@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 namespace shell {
@@ -17,13 +16,15 @@ struct FolderEntry {
     EntryKind kind;
 };
 
-// The entries of `folder` except "." and "..", in the file system's order. FIFOs,
-// sockets, devices, dangling links and links to any of them are EntryKind::Other. A
-// name that is not valid UTF-8 is left out: its decoded text names another file or
-// none, so nothing could be opened by it. `afterEachEntry`, when given, runs after every
-// entry read. Answers nullopt when the folder cannot be opened.
+// The entries of `folder` except "." and "..", in the file system's order; only those of
+// the kind `wanted` when it is given. FIFOs, sockets, devices, dangling links and links
+// to any of them are EntryKind::Other. A name that is not valid UTF-8 is left out: its
+// decoded text names another file or none, so nothing could be opened by it. Answers
+// nullopt when the folder cannot be opened or searched, with the system's reason (an
+// errno value) in `openError` when given.
 std::optional<QList<FolderEntry>> readFolder(const QString& folder,
-                                             const std::function<void()>& afterEachEntry = {});
+                                             std::optional<EntryKind> wanted = std::nullopt,
+                                             int* openError = nullptr);
 
 // Sorts names in natural order, letter case ignored: "Track 2" before "Track 10",
 // "b" before "C". Names that compare equal so keep a fixed order among themselves.

@@ -3,6 +3,7 @@
 // terminal or a test can stand behind each of them.
 
 #include <QString>
+#include <QStringList>
 
 namespace shell {
 
@@ -19,6 +20,13 @@ class RowSink {
   public:
     virtual ~RowSink() = default;
     virtual void appendRow(const QString& text) = 0;
+    // Several rows at the end, in order; a list may take them in one change.
+    virtual void appendRows(const QStringList& texts) {
+        for (const QString& text : texts)
+            appendRow(text);
+    }
+    // The rows listed now.
+    virtual int rowCount() const = 0;
 };
 
 // Where a long run shows how far it is: a value from 0 to 100 and a caption.

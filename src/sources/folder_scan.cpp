@@ -41,24 +41,49 @@ bool hidden(const QString& name) {
 }
 
 // The wildcard as its platform reads it: letter case ignored, and a trailing ".*" also
-// takes names without a dot. Made once per pattern: a scan lists thousands of folders
-// with the same one.
-const QList<QRegularExpression>& wildcardMatchers(const QString& pattern) {
-    static QHash<QString, QList<QRegularExpression>> made;
+// takes names without a dot. "*.*" takes every name, and "*" before a plain ending (the
+// scans' "*.flac") is a test of the ending; anything else is matched as a pattern.
+class Wildcard {
+  public:
+    explicit Wildcard(const QString& pattern) {
+        if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")) {
+            any_ = true;
+            return;
+        }
+        const QString rest = pattern.mid(1);
+        if (pattern.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*')) &&
+            !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('['))) {
+            ending_ = rest;
+            return;
+        }
+        matchers_ << QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+        if (pattern.endsWith(QLatin1String(".*")))
+            matchers_ << QRegularExpression::fromWildcard(pattern.chopped(2), Qt::CaseInsensitive);
+    }
+
+    bool matches(const QString& name) const {
+        if (any_)
+            return true;
+        if (!ending_.isNull())
+            return name.endsWith(ending_, Qt::CaseInsensitive);
+        return std::any_of(
+            matchers_.begin(), matchers_.end(),
+            [&](const QRegularExpression& matcher) { return matcher.match(name).hasMatch(); });
+    }
+
+  private:
+    bool any_ = false;
+    QString ending_;
+    QList<QRegularExpression> matchers_;
+};
+
+// Made once per pattern: a scan lists thousands of folders with the same one.
+const Wildcard& wildcard(const QString& pattern) {
+    static QHash<QString, Wildcard> made;
     auto found = made.constFind(pattern);
     if (found != made.constEnd())
         return *found;
-    QList<QRegularExpression> matchers{
-        QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)};
-    if (pattern.endsWith(QLatin1String(".*")))
-        matchers << QRegularExpression::fromWildcard(pattern.chopped(2), Qt::CaseInsensitive);
-    return *made.insert(pattern, matchers);
-}
-
-bool matchesAny(const QList<QRegularExpression>& matchers, const QString& name) {
-    return std::any_of(matchers.begin(), matchers.end(), [&](const QRegularExpression& matcher) {
-        return matcher.match(name).hasMatch();
-    });
+    return *made.insert(pattern, Wildcard(pattern));
 }
 
 } // namespace
@@ -108,13 +133,13 @@ bool SubfolderCollector::step() {
 }
 
 void SubfolderCollector::readSubfolders(const QString& parent) {
-    const auto entries = shell::readFolder(parent);
+    const auto entries = shell::readFolder(parent, shell::EntryKind::Folder);
     if (!entries)
         return;
     // Dot-folders are hidden and are left out; links to folders are followed.
     QStringList names;
     for (const shell::FolderEntry& entry : *entries)
-        if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
+        if (!hidden(entry.name))
             names << entry.name;
     shell::sortByName(names);
     for (const QString& name : std::as_const(names)) {
@@ -129,26 +154,24 @@ QStringList listFolderFiles(const QString& folder, const QString& pattern) {
     QString base = folder;
     if (!base.endsWith(kSeparator))
         base += kSeparator;
-    // Asked about with its trailing separators, a file would pass for a missing folder.
-    QString plain = base;
-    while (plain.size() > 1 && plain.endsWith(kSeparator))
-        plain.chop(1);
-    const QFileInfo info(plain);
-    if (!info.exists())
-        return {};
-    if (!info.isDir())
-        throw shell::Failure(QStringLiteral("Path not found"));
-    if (!info.isReadable() || !info.isExecutable())
-        throw shell::Failure(QStringLiteral("Permission denied"));
-
-    const auto entries = shell::readFolder(base);
-    if (!entries)
-        throw shell::Failure(QStringLiteral("Permission denied"));
     // Regular files only: a FIFO or a device would block or never end a tool reading it.
-    const QList<QRegularExpression>& matchers = wildcardMatchers(pattern);
+    const auto entries = shell::readFolder(base, shell::EntryKind::RegularFile);
+    if (!entries) {
+        // Asked about with its trailing separators, a file would pass for a missing folder.
+        QString plain = base;
+        while (plain.size() > 1 && plain.endsWith(kSeparator))
+            plain.chop(1);
+        const QFileInfo info(plain);
+        if (!info.exists())
+            return {};
+        if (!info.isDir())
+            throw shell::Failure(QStringLiteral("Path not found"));
+        throw shell::Failure(QStringLiteral("Permission denied"));
+    }
+    const Wildcard& matcher = wildcard(pattern);
     QStringList names;
     for (const shell::FolderEntry& entry : *entries)
-        if (entry.kind == shell::EntryKind::RegularFile && matchesAny(matchers, entry.name))
+        if (matcher.matches(entry.name))
             names << entry.name;
     shell::sortByName(names);
     return names;

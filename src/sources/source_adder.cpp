@@ -47,7 +47,10 @@ void printRefusedName(const QString& shown) {
 SourceAdder::SourceAdder(platform::Platform& platform, shell::Lifetime& lifetime, QString appFolder,
                          shell::RowSink& rows, shell::BusyPointer& busy)
     : platform_(platform), appFolder_(std::move(appFolder)), rows_(rows), busy_(busy),
-      queue_(lifetime, platform.messages), nameRefused_(printRefusedName) {}
+      queue_(lifetime, platform.messages), nameRefused_(printRefusedName) {
+    // At the start of a turn, so that handing on a large batch takes the turn's time.
+    queue_.setTurnStarting([this] { foundRows_.handOnWhenDue(); });
+}
 
 // The folder last picked from while it is still there; a vanished one falls back to home.
 // A folder picked for a scan that is still going counts already.
@@ -68,6 +71,8 @@ void SourceAdder::addFiles() {
     const QStringList picked = platform_.dialogs.openFiles(
         QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"),
         QStringLiteral("Flac Files (*.flac)"), startFolder());
+    // After the rows a folder tree or drop has found so far.
+    foundRows_.flush();
     for (const QString& path : picked)
         rows_.appendRow(path);
     if (!picked.isEmpty())
@@ -99,11 +104,12 @@ void SourceAdder::addFolderTree() {
         return readDone;
     };
     auto scan = std::make_shared<TreeScan>(
-        folder, list, [this](const QString& path) { rows_.appendRow(path); }, guard);
+        folder, list, [this](const QString& path) { foundRows_.append(path); }, guard);
     queue_.add([scan] { return scan->step(); }, [this, folder] { folderTreeAdded(folder); });
 }
 
 void SourceAdder::folderTreeAdded(const QString& folder) {
+    foundRows_.flush();
     if (--folderScans_ == 0)
         busy_.setBusy(false);
     // Written once the rows are in: the write can take a while, and a click that waits
@@ -122,7 +128,7 @@ void SourceAdder::addDropped(const QStringList& paths) {
     };
     auto drop = std::make_shared<Drop>();
     drop->paths = paths;
-    queue_.add([this, drop] {
+    const auto step = [this, drop] {
         if (drop->tree && drop->tree->step())
             return true;
         drop->tree.reset();
@@ -138,13 +144,14 @@ void SourceAdder::addDropped(const QStringList& paths) {
             drop->tree = droppedTreeScan(path);
             break;
         case DroppedKind::File:
-            rows_.appendRow(path);
+            foundRows_.append(path);
             break;
         case DroppedKind::Skip:
             break;
         }
         return true;
-    });
+    };
+    queue_.add(step, [this] { foundRows_.flush(); });
 }
 
 void SourceAdder::addFromCommandLine(const QStringList& arguments) {
@@ -164,7 +171,7 @@ std::shared_ptr<TreeScan> SourceAdder::droppedTreeScan(const QString& folder) {
         }
     };
     return std::make_shared<TreeScan>(folder, list,
-                                      [this](const QString& path) { rows_.appendRow(path); });
+                                      [this](const QString& path) { foundRows_.append(path); });
 }
 
 void SourceAdder::addSamples() {
@@ -172,6 +179,7 @@ void SourceAdder::addSamples() {
     const QString sampleFolder = appFolder_ + QStringLiteral("/Samples");
     const QStringList names =
         trap.at(kListSamples, [&] { return listFolderFiles(sampleFolder, QStringLiteral("*.*")); });
+    foundRows_.flush();
     for (const QString& name : names)
         rows_.appendRow(sampleFolder + kSeparator + name);
     const bool open = trap.at(kAskToOpen, [&] {

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "shell/views.h"
 #include "sources/folder_scan.h"
+#include "sources/paced_rows.h"
 #include "sources/step_queue.h"
 
 #include <QString>
@@ -49,8 +50,6 @@ class SourceAdder {
 
     // Whether folder trees or drops are still being added.
     bool adding() const { return queue_.busy(); }
-    // Ends the adding in progress and drops what waits (the list is being cleared).
-    void stopAdding() { queue_.stop(); }
     // `allAdded` runs each time the last folder tree or drop has been added.
     void setAllAdded(std::function<void()> allAdded) { queue_.setIdle(std::move(allAdded)); }
     // Hears of each name refused because it is not UTF-8 (shown with "\xHH" for its
@@ -68,6 +67,8 @@ class SourceAdder {
     platform::Platform& platform_;
     QString appFolder_;
     shell::RowSink& rows_;
+    // What the folder trees and drops find; the dialog and the samples add at once.
+    PacedRows foundRows_{rows_};
     shell::BusyPointer& busy_;
     StepQueue queue_;
     std::function<void(const QString& shown)> nameRefused_;

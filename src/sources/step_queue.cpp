@@ -35,6 +35,8 @@ void StepQueue::turn() {
     inTurn_ = true;
     QElapsedTimer slice;
     slice.start();
+    if (turnStarting_)
+        shell::runGuarded(messages_, [&] { turnStarting_(); });
     while (!jobs_.empty() && slice.elapsed() < kSliceMs) {
         if (lifetime_.ending()) {
             inTurn_ = false;

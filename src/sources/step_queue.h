@@ -35,6 +35,8 @@ class StepQueue {
     void stop();
     // `idle` runs each time the last job has ended.
     void setIdle(Done idle) { idle_ = std::move(idle); }
+    // `turnStarting` runs as each turn begins, within the turn's time.
+    void setTurnStarting(Done turnStarting) { turnStarting_ = std::move(turnStarting); }
 
     static constexpr int kSliceMs = 10;
 
@@ -54,6 +56,7 @@ class StepQueue {
     bool inTurn_ = false;
     QTimer timer_;
     Done idle_;
+    Done turnStarting_;
 };
 
 } // namespace sources

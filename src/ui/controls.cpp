@@ -96,8 +96,31 @@ void ListView::addRow(const QString& text) {
     item->setText(0, text);
     const OwnSelection own(*this);
     addTopLevelItem(item);
-    // Rows always go in at the end. Many added at once scroll the list once, when the
-    // adding lets events through.
+    followAddedRows();
+}
+
+void ListView::appendRows(const QStringList& texts) {
+    if (texts.isEmpty())
+        return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(texts.size());
+    // The rows made one after another lie side by side in memory, which keeps each later
+    // layout of the whole list quick; their texts come after.
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        items.push_back(new QTreeWidgetItem);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        items[i]->setText(0, texts[i]);
+    const OwnSelection own(*this);
+    // One change for all: the view lays its rows out once, not once for each, and at
+    // once, within the adding's time rather than in the event loop's next pass.
+    addTopLevelItems(items);
+    executeDelayedItemsLayout();
+    followAddedRows();
+}
+
+// Rows always go in at the end. Many added at once scroll the list once, when the
+// adding lets events through.
+void ListView::followAddedRows() {
     if (followsAddedRows_ && !addedRowTimer_.isActive())
         addedRowTimer_.start(0);
 }

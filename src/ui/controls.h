@@ -44,12 +44,13 @@ class ListView : public QTreeWidget, public shell::RowSink {
   public:
     explicit ListView(QWidget* parent);
     void appendRow(const QString& text) override { addRow(text); }
+    void appendRows(const QStringList& texts) override;
 
     void addColumn(const QString& caption);
     void setColumnWidthTwips(int column, int widthTwips);
 
     void addRow(const QString& text);
-    int rowCount() const;
+    int rowCount() const override;
     QString rowText(int position) const; // 1-based; "" when out of range
     bool removeRow(int position);        // 1-based; false when out of range
     void clearRows();
@@ -86,6 +87,8 @@ class ListView : public QTreeWidget, public shell::RowSink {
         ~OwnSelection() { --list_.ownSelection_; }
         ListView& list_;
     };
+    void followAddedRows();
+
     int ownSelection_ = 0;
     bool followsAddedRows_ = false;
     QTimer addedRowTimer_;

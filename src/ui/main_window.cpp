@@ -116,7 +116,7 @@ void MainWindow::wireEvents() {
 
 void MainWindow::makeSourceAdder() {
     sourceAdder_ = std::make_unique<sources::SourceAdder>(
-        context_.platform, context_.lifetime, context_.appFolder, *sourceList, pointer_);
+        context_.platform, context_.lifetime, context_.appFolder, *sourceList, addingPointer_);
 }
 
 // Removing rows is plain list work that cannot fail: no feature, no trap.
@@ -131,8 +131,7 @@ void MainWindow::removeSelectedSource() {
 }
 
 void MainWindow::clearList() {
-    // Rows of a folder tree still being added would fill the emptied list again.
-    sourceAdder_->stopAdding();
+    // A folder tree still being added goes on after the emptied list.
     sourceList->clearRows();
 }
 
@@ -220,7 +219,7 @@ convert::ConversionRun& MainWindow::conversion() {
         modals_ = std::make_unique<platform::QtModalDialogs>();
         conversion_ = std::make_unique<convert::ConversionRun>(context_.platform, context_.lifetime,
                                                                context_.appFolder, *progressBar,
-                                                               pointer_, modals_.get());
+                                                               runPointer_, modals_.get());
         // The row being converted comes into view; the selection stays the user's.
         conversion_->setFileStarted(
             [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });

@@ -5,6 +5,7 @@
 #include "convert/bitrate_choice.h"
 #include "shell/app_context.h"
 #include "shell/converted_file.h"
+#include "shell/shared_busy_pointer.h"
 #include "ui/controls.h"
 #include "ui/pointer.h"
 #include "ui/skin.h"
@@ -102,6 +103,10 @@ class MainWindow : public QWidget {
     shell::AppContext& context_;
     bool prepareWhenPainted_ = false;
     WindowPointer pointer_;
+    // Adding folder trees and converting keep the pointer busy each for their own work.
+    shell::SharedBusyPointer busyWork_{pointer_};
+    shell::SharedBusyPointer::User addingPointer_{busyWork_};
+    shell::SharedBusyPointer::User runPointer_{busyWork_};
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
     std::unique_ptr<sources::SourceAdder> sourceAdder_;

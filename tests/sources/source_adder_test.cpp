@@ -1,7 +1,9 @@
 // The file dialog, the folder tree and the sample files, added through the source adder.
 #include "shell/failure.h"
 #include "shell/settings.h"
+#include "shell/shared_busy_pointer.h"
 #include "source_views.h"
+#include "sources/paced_rows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -209,8 +211,7 @@ TEST(AddFolderTree, EndingTheProgramStopsTheScanAndClearsTheBusyPointer) {
 }
 
 // A long scan goes on beside the event loop: a 5 ms timer keeps firing, the rows keep
-// the scan's order, a second folder and a drop made meanwhile wait their turn, and
-// clearing the list ends what is being added.
+// the scan's order, and a second folder and a drop made meanwhile wait their turn.
 TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTurn) {
     Adder main;
     const QString root = testenv::freshFolder() + QStringLiteral("/Big");
@@ -267,24 +268,68 @@ TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTur
     EXPECT_EQ(main.sink.rows, expected);
     EXPECT_EQ(main.busy.changes, (QStringList{"busy at 0", "idle at 601"}));
     EXPECT_EQ(main.app.settings.values[shell::kKeyLastSourceFolder], other);
+}
 
-    // Clearing the list during a scan: nothing more of that tree comes, but a later
-    // drop does.
-    main.sink.rows.clear();
-    main.sink.afterEachRow = [&] {
-        slowRow();
-        if (main.sink.rows.size() == 5)
-            QTimer::singleShot(0, &loop, [&] { main.adder.stopAdding(); });
-    };
-    main.app.dialogs.folderAnswers = {root};
-    main.adder.addFolderTree();
-    EXPECT_EQ(loop.exec(), 0);
-    EXPECT_FALSE(main.adder.adding());
-    EXPECT_EQ(main.busy.changes.last(), QStringLiteral("idle at %1").arg(main.sink.rows.size()));
-    const QStringList beforeDrop = main.sink.rows;
-    EXPECT_LT(beforeDrop.size(), 600);
-    main.addDropped({dropped});
-    EXPECT_EQ(main.sink.rows, beforeDrop + QStringList{dropped});
+// The folder scan and a conversion run share the window's pointer: a scan that ends while
+// the run goes on leaves it busy, and it turns back only once neither is busy.
+TEST(AddFolderTree, AScanEndingWhileOtherBusyWorkGoesOnKeepsThePointerBusy) {
+    fakes::TestApp app;
+    sourceviews::FakeRowSink sink;
+    sourceviews::FakeBusyPointer shown(sink);
+    shell::SharedBusyPointer shared(shown);
+    shell::SharedBusyPointer::User scanPointer(shared);
+    shell::SharedBusyPointer::User runPointer(shared);
+    sources::SourceAdder adder(app.context.platform, app.lifetime, {}, sink, scanPointer);
+    const QString root = testenv::freshFolder();
+    scantree::make(root, {"a.flac", "B/b.flac"});
+
+    runPointer.setBusy(true);
+    app.dialogs.folderAnswers = {root};
+    adder.addFolderTree();
+    ASSERT_TRUE(testenv::waitUntil([&] { return !adder.adding(); }));
+    runPointer.setBusy(true); // the run's next file
+    ASSERT_EQ(sink.rows.size(), 2);
+    EXPECT_EQ(shown.changes, (QStringList{"busy at 0", "busy at 0", "busy at 2"}));
+    runPointer.setBusy(false);
+    EXPECT_EQ(shown.changes.last(), QStringLiteral("idle at 2"));
+
+    // The other way round: the run ends during a scan, which keeps the pointer busy.
+    shown.changes.clear();
+    app.dialogs.folderAnswers = {root};
+    adder.addFolderTree();
+    runPointer.setBusy(true);
+    runPointer.setBusy(false);
+    EXPECT_EQ(shown.changes, (QStringList{"busy at 2", "busy at 2"}));
+    ASSERT_TRUE(testenv::waitUntil([&] { return !adder.adding(); }));
+    EXPECT_EQ(shown.changes.last(), QStringLiteral("idle at 4"));
+}
+
+// What scans find goes to a short list row by row, to a long one in batches of at least a
+// quarter of its length (each costs the list a layout of all its rows), always in order.
+TEST(PacedRows, AShortListTakesEachRowAtOnceALongOneInBatchesInOrder) {
+    sourceviews::FakeRowSink sink;
+    sources::PacedRows paced(sink);
+    paced.append(QStringLiteral("first"));
+    EXPECT_EQ(sink.rows, QStringList{"first"});
+    while (sink.rowCount() < sources::PacedRows::kShortList)
+        sink.appendRow(QStringLiteral("earlier"));
+
+    const int quarter = sink.rowCount() / 4;
+    QStringList found;
+    for (int i = 0; i < quarter; ++i) {
+        found << QStringLiteral("found %1").arg(i);
+        paced.append(found.last());
+        if (i == quarter - 2) {
+            paced.handOnWhenDue();
+            EXPECT_EQ(sink.rowCount(), sources::PacedRows::kShortList) << "not due yet";
+        }
+    }
+    paced.handOnWhenDue();
+    EXPECT_EQ(sink.rows.mid(sources::PacedRows::kShortList), found);
+    paced.append(QStringLiteral("last"));
+    paced.flush();
+    EXPECT_EQ(sink.rows.last(), QStringLiteral("last"));
+    EXPECT_EQ(sink.batches, (QList<int>{quarter, 1}));
 }
 
 TEST(SampleFiles, AddsEveryFileOfTheSampleFolderThenAsksAndOpensItOnYes) {

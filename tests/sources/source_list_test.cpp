@@ -4,7 +4,9 @@
 #include "ui/main_window.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -81,6 +83,37 @@ TEST_F(SourceList, ClearListEmptiesTheListAndIsHarmlessWhenEmpty) {
     window->sourceList->addRow(QStringLiteral("/m/b.flac"));
     QTest::mouseClick(window->clearButton, Qt::LeftButton);
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(app.messages.shown.empty());
+}
+
+// "Clear List" while a folder tree is being added empties the list, and the scan goes on
+// appending the rest of the tree after it.
+TEST_F(SourceList, ClearListDuringAScanLetsTheScanGoOnAfterTheEmptiedList) {
+    const QString root = testenv::freshFolder();
+    QStringList tree;
+    for (int folder = 0; folder < 40; ++folder)
+        for (int track = 0; track < 10; ++track)
+            tree << QStringLiteral("F%1/%2.flac").arg(folder, 2, 10, QLatin1Char('0')).arg(track);
+    scantree::make(root, tree);
+    // A list that takes its time with each row keeps the scan going well past the click.
+    bool cleared = false;
+    QObject::connect(window->sourceList->model(), &QAbstractItemModel::rowsInserted, [&] {
+        QElapsedTimer row;
+        row.start();
+        while (row.nsecsElapsed() < 500'000) {
+        }
+        if (!std::exchange(cleared, true))
+            QTimer::singleShot(0, window->clearButton,
+                               [&] { QTest::mouseClick(window->clearButton, Qt::LeftButton); });
+    });
+    app.dialogs.folderAnswers = {root};
+    QTest::mouseClick(window->addFolderButton, Qt::LeftButton);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !window->adding(); }));
+
+    const QStringList after = scantree::withoutPrefix(rows(), root + QLatin1Char('/'));
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_LT(after.size(), tree.size() - 1);
+    EXPECT_EQ(after, tree.mid(tree.size() - after.size()));
     EXPECT_TRUE(app.messages.shown.empty());
 }
 

@@ -19,7 +19,13 @@ class FakeRowSink : public shell::RowSink {
         if (afterEachRow)
             afterEachRow();
     }
+    void appendRows(const QStringList& texts) override {
+        batches << int(texts.size());
+        RowSink::appendRows(texts);
+    }
+    int rowCount() const override { return int(rows.size()); }
     QStringList rows;
+    QList<int> batches; // the size of each handing on of several rows at once
     // Runs after every row, as something happening while the rows come in.
     std::function<void()> afterEachRow;
 };
