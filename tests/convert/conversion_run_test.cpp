@@ -529,7 +529,6 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     const QString logFolder = testenv::freshFolder(QStringLiteral("log"));
     convert::RunLog log(logFolder);
     conversion.addObserver(&log);
-    convert::RunReport report;
     ASSERT_TRUE(convertToEnd(
         conversion, list, [] { return QStringLiteral("96 kbps"); }, &report));
 
