@@ -246,10 +246,14 @@ TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
              QStringLiteral("song.mp3"), QStringLiteral("other.mp3")});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errorLines.filter(QStringLiteral(": Is the source file; not saved")),
-              QStringList({QStringLiteral("ondavell-convert: ./song.mp3: Is the source file; "
+    // Each is told as it ends, in whichever order the files end.
+    QStringList notSaved =
+        result.errorLines.filter(QStringLiteral(": Is the source file; not saved"));
+    notSaved.sort();
+    EXPECT_EQ(notSaved,
+              QStringList({QStringLiteral("ondavell-convert: ./other.mp3: Is the source file; "
                                           "not saved"),
-                           QStringLiteral("ondavell-convert: ./other.mp3: Is the source file; "
+                           QStringLiteral("ondavell-convert: ./song.mp3: Is the source file; "
                                           "not saved")}))
         << result.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(contentOf(source), before);
