@@ -66,9 +66,10 @@ flac 1 "$work/short.flac"
 for i in $(seq -w 2 20); do cp "$work/short.flac" "$work/mixed/$i short.flac"; done
 a_cmd=("$convert" -q -j 2 -o "$work/m2" "$work/mixed"/*.flac)
 b_cmd=("$convert" -q -j 1 -o "$work/m1" "$work/mixed"/*.flac)
-IFS='|' read -r ratio spread j2_s j1_s <<<"$(pairs_of mixed 'fresh "$work/m2"' 'fresh "$work/m1"')"
+# Short runs: more pairs for the same steadiness.
+IFS='|' read -r ratio spread j2_s j1_s <<<"$(pairs=$((pairs * 2 - 1)) pairs_of mixed 'fresh "$work/m2"' 'fresh "$work/m1"')"
 printf 'RESULT|ondavell-convert -j 2, one 3 s + 19 x 1 s FLAC|ratio %s (%s), %s s|-j 1: %s s; %s pairs; aim <= 0.62\n' \
-  "$ratio" "$spread" "$j2_s" "$j1_s" "$pairs"
+  "$ratio" "$spread" "$j2_s" "$j1_s" "$((pairs * 2 - 1))"
 
 # --- 2. 20 x 5 s against the program's own lines -------------------------------------
 mkdir -p "$work/flac"
@@ -95,6 +96,7 @@ exec $real "\$@"
 STANDIN
   chmod +x "$capture/$tool"
 done
+mkdir -p "$work/capture-out"
 "$capture/ondavell-convert" -q -j 1 -o "$work/capture-out" "$work/flac"/*.flac
 # One script per file: its ffmpeg line, its lame line, the result moved into the output
 # folder; the run folder's paths moved into the script's own folder.
