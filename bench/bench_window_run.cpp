@@ -202,7 +202,9 @@ class Session {
 
   private:
     // Xvfb on the first display from :90 on that is free; it fails at once when another
-    // server took the number meanwhile, and the next one is tried.
+    // server took the number meanwhile, and the next one is tried. No reset when a
+    // client leaves: a readiness check that left while the window manager was still
+    // connecting broke the window manager's connection.
     bool startDisplay() {
         for (int number = 90; number < 190; ++number) {
             if (!displayFree(number))
@@ -212,7 +214,7 @@ class Session {
                         {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
                          QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                          QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
             xvfb_.waitForStarted();
             while (xvfb_.state() == QProcess::Running && !QFileInfo::exists(socket))
@@ -231,7 +233,7 @@ class Session {
     bool startWindowManager() {
         windowManager_.setProcessEnvironment(environment(nullptr));
         windowManager_.setStandardOutputFile(QProcess::nullDevice());
-        windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager_.setStandardErrorFile(QProcess::nullDevice());
         windowManager_.start(QStringLiteral("openbox"), {});
         for (int i = 0; i < 500 && windowManager_.state() != QProcess::NotRunning; ++i) {
             QProcess query;
@@ -527,7 +529,8 @@ int folderScan(const Options& options, Session& session) {
     QProcessEnvironment scanEnv;
     scanEnv.insert(QLatin1String(windowbench::kScanFolderVariable), tree);
     scanEnv.insert(QLatin1String(windowbench::kScanRowsVariable), QString::number(rows));
-    std::vector<double> scanMs, findMs, ratios, firstTenth, lastTenth, bytesPerRow, gaps;
+    std::vector<double> scanMs, findMs, ratios, firstTenth, secondTenth, lastTenth, bytesPerRow,
+        gaps;
     std::vector<std::vector<double>> tenths;
     for (int pair = 0; pair < options.pairs; ++pair) {
         const Report scan = session.runProgram(windowbench::kScanMode, {}, scanEnv);
@@ -546,6 +549,7 @@ int folderScan(const Options& options, Session& session) {
         }
         tenths.push_back(perRow);
         firstTenth.push_back(perRow.front());
+        secondTenth.push_back(perRow[1]);
         lastTenth.push_back(perRow.back());
         bytesPerRow.push_back((scan["rss_after_kb"] - scan["rss_before_kb"]) * 1024.0 / rows);
         gaps.push_back(scan.ms("gap_max_us"));
@@ -566,11 +570,13 @@ int folderScan(const Options& options, Session& session) {
         std::printf(" %.1f", median(values));
     }
     std::printf("\nload %s -> %s\n", qPrintable(load), qPrintable(loadAverage()));
-    std::printf("RESULT|folder scan, %d files, real window|%.0f ms (ratio %.2f), %.1f -> %.1f us "
-                "per row, %.0f bytes per row, longest gap %.0f ms|find -name: %.0f ms; %d pairs; "
-                "aim <= 2x, flat, gaps <= 50 ms\n",
-                rows, median(scanMs), median(ratios), median(firstTenth), median(lastTenth),
-                median(bytesPerRow), largest(gaps), median(findMs), int(ratios.size()));
+    std::printf("RESULT|folder scan, %d files, real window|%.0f ms (ratio %.2f); us per row: "
+                "first tenth %.1f (with the folder walk), second %.1f, last %.1f; %.0f bytes per "
+                "row; longest gap %.0f ms|find -name: %.0f ms; %d pairs; aim <= 2x, flat, gaps "
+                "<= 50 ms\n",
+                rows, median(scanMs), median(ratios), median(firstTenth), median(secondTenth),
+                median(lastTenth), median(bytesPerRow), largest(gaps), median(findMs),
+                int(ratios.size()));
     return 0;
 }
 

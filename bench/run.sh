@@ -28,7 +28,7 @@ run() {
 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 started=$SECONDS
-run "$build/bench/bench_window_run" --startup 7
+run "$build/bench/bench_window_run" --startup 15
 run "$build/bench/bench_window_run" --settle 3
 run "$build/bench/bench_window_run"
 run "$build/bench/bench_conversion"
