@@ -3,10 +3,10 @@
 // the bare two-step lines (ffmpeg at its default rate, then lame) run the same way, and
 // reports the longest time the program went without processing events during the run.
 //
-//   bench_conversion [--files N] [--seconds S] [--bitrate "128 kbps"]
+//   bench_conversion [--files N] [--seconds S] [--bitrate "128 kbps"] [--pairs 5]
 //   bench_conversion --folder DIR [--bitrate "192 kbps"]   converts every FLAC file
 //                                                           of DIR and checks the results
-//   bench_conversion --program PATH [--files N] [--seconds S]   times ondavell-convert
+//   bench_conversion --program PATH [--files N] [--seconds S] [--pairs 5]   ondavell-convert
 //                                                           against the same lines
 
 #include "convert/conversion_run.h"
@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,6 +35,7 @@ struct Options {
     QString bitrate = QStringLiteral("128 kbps");
     QString folder;
     QString program; // ondavell-convert
+    int pairs = 5;
 };
 
 struct RunOutcome {
@@ -78,19 +80,21 @@ RunOutcome convertThroughRun(const QStringList& sources, const QString& bitrate)
         if (views.filesBegun)
             outcome.longestGapInPassesMs = std::max(outcome.longestGapInPassesMs, gap);
     });
+    // A 5 ms timer: its deliveries show the gaps at the cost of a few microseconds each,
+    // where one that fires on every pass would keep a core busy beside the tools.
+    watcher.setTimerType(Qt::PreciseTimer);
     timer.start();
     sinceEvents.start();
-    watcher.start(0);
+    watcher.start(5);
     std::optional<shell::ConvertedBatch> batch;
-    bool over = false;
+    QEventLoop loop;
     conversion.setFinished([&](const convert::RunReport& report) {
         if (!report.cutShort)
             batch = report.batch;
-        over = true;
+        loop.quit();
     });
     if (conversion.start(sources, [&bitrate] { return bitrate; }))
-        while (!over)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.exec();
     outcome.longestGapMs = std::max(outcome.longestGapMs, sinceEvents.elapsed());
     outcome.seconds = timer.nsecsElapsed() / 1e9;
     watcher.stop();
@@ -203,29 +207,56 @@ double convertThroughProgram(const QString& program, const QStringList& sources,
     return complete ? seconds : -1;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.empty()           ? 0
+           : values.size() % 2 != 0 ? values[middle]
+                                    : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The ratios of one side to another over alternated pairs, and each side's times.
+struct Pairs {
+    std::vector<double> ours, theirs, ratios;
+    void add(double our, double their) {
+        ours.push_back(our);
+        theirs.push_back(their);
+        ratios.push_back(our / their);
+    }
+    QString ratioText() const {
+        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        return QStringLiteral("%1 (%2 to %3)")
+            .arg(median(ratios), 0, 'f', 3)
+            .arg(ratios.empty() ? 0 : *low, 0, 'f', 3)
+            .arg(ratios.empty() ? 0 : *high, 0, 'f', 3);
+    }
+};
+
 int benchmarkProgram(const Options& options) {
     const QStringList sources = makeSources(options);
     if (sources.isEmpty())
         return 1;
-    double bestScript = 1e9, bestProgram = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        bestScript =
-            std::min(bestScript, convertThroughScript(sources, options.bitrate, Lines::Ours));
+    Pairs pairs;
+    // One untimed pair first: the caches.
+    for (int pair = 0; pair <= options.pairs; ++pair) {
         const double seconds = convertThroughProgram(options.program, sources, options.bitrate);
+        const double script = convertThroughScript(sources, options.bitrate, Lines::Ours);
         if (seconds < 0) {
             std::fprintf(stderr, "ondavell-convert failed\n");
             return 1;
         }
-        bestProgram = std::min(bestProgram, seconds);
+        if (pair > 0)
+            pairs.add(seconds, script);
     }
-    std::printf("files: %d x %.1f s FLAC at %s\n", options.files, options.seconds,
-                qPrintable(options.bitrate));
-    std::printf("shell script, same lines:   %.2f s\n", bestScript);
-    std::printf("ondavell-convert:           %.2f s\n", bestProgram);
-    std::printf("ratio to the same lines:    %.3f (aim <= 1.03)\n", bestProgram / bestScript);
-    std::printf("RESULT|ondavell-convert, %d x %.0f s FLAC|%.2f s (ratio %.3f)|same ffmpeg + "
-                "lame lines by a shell script: %.2f s\n",
-                options.files, options.seconds, bestProgram, bestProgram / bestScript, bestScript);
+    std::printf("files: %d x %.1f s FLAC at %s, %d alternated pairs, medians\n", options.files,
+                options.seconds, qPrintable(options.bitrate), options.pairs);
+    std::printf("shell script, same lines:   %.2f s\n", median(pairs.theirs));
+    std::printf("ondavell-convert:           %.2f s\n", median(pairs.ours));
+    std::printf("ratio to the same lines:    %s\n", qPrintable(pairs.ratioText()));
+    std::printf("RESULT|ondavell-convert, %d x %.0f s FLAC (every core)|%.2f s (ratio %s)|same "
+                "ffmpeg + lame lines one after another by a shell script: %.2f s; %d pairs\n",
+                options.files, options.seconds, median(pairs.ours), qPrintable(pairs.ratioText()),
+                median(pairs.theirs), options.pairs);
     return 0;
 }
 
@@ -233,37 +264,42 @@ int benchmark(const Options& options) {
     const QStringList sources = makeSources(options);
     if (sources.isEmpty())
         return 1;
-    double bestScript = 1e9, bestBare = 1e9, bestRun = 1e9;
+    Pairs same, bare;
     qint64 longestGap = 0, longestGapInPasses = 0;
-    for (int round = 0; round < 2; ++round) {
-        bestScript =
-            std::min(bestScript, convertThroughScript(sources, options.bitrate, Lines::Ours));
-        bestBare = std::min(bestBare, convertThroughScript(sources, options.bitrate, Lines::Bare));
+    // Each round runs the three in turn; the first round is not counted (the caches).
+    for (int round = 0; round <= options.pairs; ++round) {
+        const double script = convertThroughScript(sources, options.bitrate, Lines::Ours);
+        const double bareLines = convertThroughScript(sources, options.bitrate, Lines::Bare);
         const RunOutcome run = convertThroughRun(sources, options.bitrate);
         if (run.results.size() != sources.size())
             std::fprintf(stderr, "only %d of %d files converted\n", int(run.results.size()),
                          int(sources.size()));
-        bestRun = std::min(bestRun, run.seconds);
+        if (round == 0)
+            continue;
+        same.add(run.seconds, script);
+        bare.add(run.seconds, bareLines);
         longestGap = std::max(longestGap, run.longestGapMs);
         longestGapInPasses = std::max(longestGapInPasses, run.longestGapInPassesMs);
     }
-    std::printf("files: %d x %.1f s FLAC at %s\n", options.files, options.seconds,
-                qPrintable(options.bitrate));
-    std::printf("shell script, same lines:   %.2f s\n", bestScript);
-    std::printf("shell script, bare lines:   %.2f s (ffmpeg at its default rate)\n", bestBare);
-    std::printf("Start Converting:           %.2f s\n", bestRun);
-    std::printf("ratio to the same lines:    %.3f (aim <= 1.05)\n", bestRun / bestScript);
-    std::printf("ratio to the bare lines:    %.3f\n", bestRun / bestBare);
+    std::printf("files: %d x %.1f s FLAC at %s, %d alternated rounds, medians\n", options.files,
+                options.seconds, qPrintable(options.bitrate), options.pairs);
+    std::printf("shell script, same lines:   %.2f s\n", median(same.theirs));
+    std::printf("shell script, bare lines:   %.2f s (ffmpeg at its default rate)\n",
+                median(bare.theirs));
+    std::printf("Start Converting:           %.2f s\n", median(same.ours));
+    std::printf("ratio to the same lines:    %s (aim <= 1.05)\n", qPrintable(same.ratioText()));
+    std::printf("ratio to the bare lines:    %s\n", qPrintable(bare.ratioText()));
     std::printf("longest gap between event passes while files convert: %lld ms (aim <= 120)\n",
                 static_cast<long long>(longestGapInPasses));
     std::printf("longest gap from the start on: %lld ms\n", static_cast<long long>(longestGap));
-    std::printf("RESULT|conversion, %d x %.0f s FLAC through Start Converting|%.2f s (ratio "
-                "%.3f, longest gap %lld ms)|same ffmpeg + lame lines by a shell script: %.2f s\n",
-                options.files, options.seconds, bestRun, bestRun / bestScript,
-                static_cast<long long>(longestGapInPasses), bestScript);
-    std::printf("RESULT|conversion against the bare two-step lines|ratio %.3f|bare ffmpeg + lame "
+    std::printf("RESULT|conversion, %d x %.0f s FLAC through Start Converting (offscreen)|%.2f s "
+                "(ratio %s, longest gap %lld ms)|same ffmpeg + lame lines by a shell script: "
+                "%.2f s; %d pairs\n",
+                options.files, options.seconds, median(same.ours), qPrintable(same.ratioText()),
+                static_cast<long long>(longestGapInPasses), median(same.theirs), options.pairs);
+    std::printf("RESULT|conversion against the bare two-step lines|ratio %s|bare ffmpeg + lame "
                 "lines by a shell script: %.2f s\n",
-                bestRun / bestBare, bestBare);
+                qPrintable(bare.ratioText()), median(bare.theirs));
     return 0;
 }
 
@@ -316,6 +352,8 @@ int main(int argc, char** argv) {
             options.folder = value;
         else if (name == QStringLiteral("--program"))
             options.program = value;
+        else if (name == QStringLiteral("--pairs"))
+            options.pairs = value.toInt();
     }
     if (!options.program.isEmpty())
         return benchmarkProgram(options);

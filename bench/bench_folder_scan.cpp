@@ -1,7 +1,8 @@
 // Adds generated trees of FLAC-named files through "Add All FLAC File(s) In Folder"
 // on an offscreen main window and prints: the time against `find -iname '*.flac'` on
-// the same tree, the longest time the window went without processing its events, and
-// the time per file for trees of 1,000, 5,000 and 20,000 files.
+// the same tree (5 alternated pairs, medians), the longest time the window went without
+// processing its events, and the time per file for trees of 1,000, 5,000 and 20,000
+// files. (bench_window_run --scan measures a large tree in the real program.)
 //
 // Usage: bench_folder_scan [work folder]   (default: a temporary folder, removed after)
 
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -51,32 +54,30 @@ class NoShell : public platform::Shell {
     bool openUrl(const QUrl&) override { return true; }
 };
 
-// Re-posts itself on every delivery, so the gaps between deliveries are the gaps
-// between the scan's event-processing passes as a user would feel them.
+// The gaps between the window's event-processing passes as a user would feel them: a
+// 5 ms timer and the time between its deliveries (its period is the floor). Cheap: an
+// event that re-posted itself would keep the loop from ever waiting.
 class Heartbeat : public QObject {
   public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            noteGap();
+            ++passes;
+        });
+    }
     void start() {
         longestGapMs = 0;
         passes = 0;
         sinceLast.start();
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        timer_.start(5);
     }
     void stop() {
         noteGap();
-        QCoreApplication::removePostedEvents(this, QEvent::User);
+        timer_.stop();
     }
     double longestGapMs = 0;
     int passes = 0;
-
-  protected:
-    bool event(QEvent* event) override {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        noteGap();
-        ++passes;
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return true;
-    }
 
   private:
     void noteGap() {
@@ -84,6 +85,7 @@ class Heartbeat : public QObject {
         sinceLast.start();
     }
     QElapsedTimer sinceLast;
+    QTimer timer_;
 };
 
 // `folders` folders in two levels (top folders of 49 subfolders each), `perFolder`
@@ -108,6 +110,12 @@ void makeTree(const QString& root, int folders, int perFolder) {
     }
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double runFindMs(const QString& root, int* found) {
     QElapsedTimer timer;
     timer.start();
@@ -121,10 +129,17 @@ double runFindMs(const QString& root, int* found) {
     return ms;
 }
 
-// Runs the event loop until the list has every row; the heartbeat keeps it from idling.
+// Runs the event loop until the list has every row (checked every 2 ms: a check on every
+// pass would keep the loop from ever waiting).
 void waitUntilAdded(const MainWindow& form) {
-    while (form.adding())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!form.adding())
+            loop.quit();
+    });
+    check.start(2);
+    loop.exec();
 }
 
 struct ScanFigures {
@@ -196,34 +211,40 @@ int main(int argc, char* argv[]) {
     form.show();
     QCoreApplication::processEvents(); // the window's first paint is not part of a scan
 
-    std::printf("Folder scan through Add All FLAC File(s) In Folder (offscreen, best of 3)\n");
+    std::printf("Folder scan through Add All FLAC File(s) In Folder (offscreen), 5 alternated "
+                "pairs with find, medians\n");
     std::printf("%8s %8s %10s %10s %8s %12s %12s %8s\n", "files", "folders", "scan ms", "find ms",
                 "x find", "us per file", "longest gap", "passes");
     for (const auto& [folders, files] : {std::pair{100, 1000}, {500, 5000}, {2000, 20000}}) {
         const QString root = work + QStringLiteral("/tree%1").arg(files);
         makeTree(root, folders, files / folders);
-        runFindMs(root, nullptr); // warm the file system caches for both
-        // Best of three runs each, as other work on the machine disturbs single runs.
         int found = 0;
-        double findMs = 1e300;
-        ScanFigures scan;
-        scan.ms = 1e300;
-        for (int run = 0; run < 3; ++run) {
-            findMs = std::min(findMs, runFindMs(root, &found));
+        std::vector<double> findMs, scanMs, ratios, gaps;
+        int rows = 0, passes = 0;
+        // One untimed pair first: the file system caches.
+        for (int pair = 0; pair <= 5; ++pair) {
+            const double find = runFindMs(root, &found);
             form.sourceList->clearRows();
             const ScanFigures figures = bench.scan(form, root, {});
-            if (figures.ms < scan.ms)
-                scan = figures;
+            if (pair == 0)
+                continue;
+            findMs.push_back(find);
+            scanMs.push_back(figures.ms);
+            ratios.push_back(figures.ms / find);
+            gaps.push_back(figures.longestGapMs);
+            rows = figures.rows;
+            passes = figures.passes;
         }
-        if (scan.rows != found)
-            std::printf("MISMATCH: %d rows, find saw %d files\n", scan.rows, found);
-        std::printf("%8d %8d %10.1f %10.1f %8.2f %12.2f %9.1f ms %8d\n", files, folders, scan.ms,
-                    findMs, scan.ms / findMs, scan.ms * 1000.0 / files, scan.longestGapMs,
-                    scan.passes);
-        std::printf("RESULT|folder scan, %d files in %d folders|%.0f ms (%.1f us per file, "
-                    "longest gap %.0f ms)|find -iname: %.0f ms (%.1fx)\n",
-                    files, folders, scan.ms, scan.ms * 1000.0 / files, scan.longestGapMs, findMs,
-                    scan.ms / findMs);
+        if (rows != found)
+            std::printf("MISMATCH: %d rows, find saw %d files\n", rows, found);
+        const double scan = median(scanMs);
+        std::printf("%8d %8d %10.1f %10.1f %8.2f %12.2f %9.1f ms %8d\n", files, folders, scan,
+                    median(findMs), median(ratios), scan * 1000.0 / files,
+                    *std::max_element(gaps.begin(), gaps.end()), passes);
+        std::printf("RESULT|folder scan, %d files in %d folders (offscreen)|%.0f ms (%.1f us per "
+                    "file, longest gap %.0f ms)|find -iname: %.0f ms (ratio %.2f); 5 pairs\n",
+                    files, folders, scan, scan * 1000.0 / files,
+                    *std::max_element(gaps.begin(), gaps.end()), median(findMs), median(ratios));
     }
 
     // The list keeps growing: add the 20,000-file tree three times without clearing and

@@ -1,14 +1,21 @@
-// The real program in its real windows under Xvfb (a free display, a throwaway user, a
-// copy of the application folder with its ffmpeg and lame), started afresh for every
-// measure, so that every run meets the first results window of a session.
+// The real program in its real windows under Xvfb with a window manager (a display
+// checked free, a throwaway user, a copy of the application folder with its ffmpeg and
+// lame), started afresh for every measure, so that every run meets the first seconds
+// and the first results window of a session. Every comparison alternates its two sides.
 //
-//   bench_window_run [--files 20] [--seconds 5] [--rounds 3] [--app build/app]
-//       clicks "Start Converting" over generated FLAC files, alternating with a shell script
-//       of the very command lines the program ran; odd rounds with the media cache removed
-//   bench_window_run --memory [--app build/app]
+//   bench_window_run [--rounds 3] [--files 20] [--seconds 5] [--app build/app]
+//       clicks "Start Converting" over generated FLAC files, each run paired with a shell
+//       script of the very command lines the program ran; runs alternate between a cold
+//       and a warm media cache
+//   bench_window_run --memory
 //       the program's own peak memory (VmHWM) over 200 and over 10 one-second files
-//   bench_window_run --startup 5 [--app build/app]
-//       launch to the first paint of the main window, alternating with a bare Qt window
+//   bench_window_run --startup 7
+//       launch to the first paint of the main window, pairs with a bare Qt window
+//   bench_window_run --settle 3
+//       the event loop's longest gap in the first 5 s after the first paint, cold and warm
+//       media cache, each run paired with the bare Qt window's
+//   bench_window_run --scan 200000 [--pairs 5]
+//       a folder tree through "Add All FLAC File(s) In Folder", pairs with find
 
 #include "support/test_env.h"
 #include "window_run.h"
@@ -16,11 +23,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
+#include <QThread>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +40,10 @@ struct Options {
     int files = 20;
     double seconds = 5.0;
     int rounds = 3;
-    int startupRuns = 0;
+    int startupPairs = 0;
+    int settleRounds = 0;
+    int scanFiles = 0;
+    int pairs = 5;
     bool memory = false;
     QString app;
 };
@@ -49,24 +62,41 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// What a child left behind: its figures, and the command lines of the tools it ran.
+double largest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+double smallest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// What a measured process left behind: its figures, and the command lines of the tools
+// it ran.
 struct Report {
     std::map<QByteArray, qint64> figures;
     QList<QList<QByteArray>> tools;
     qint64 launchNs = 0;
     bool complete = false;
 
-    qint64 operator[](const char* key) const {
+    qint64 operator[](const QByteArray& key) const {
         const auto found = figures.find(key);
         return found == figures.end() ? 0 : found->second;
     }
     double msBetween(const char* from, const char* to) const {
         return ((*this)[to] - (*this)[from]) / 1e6;
     }
+    double ms(const QByteArray& key) const { return (*this)[key] / 1000.0; }
 };
 
+// A display nobody uses: neither its socket nor its lock file exists.
+bool displayFree(int number) {
+    return !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+           !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number));
+}
+
 // A throwaway user (home, settings with the splash switched off, caches, temporary
-// folder), a copy of the application folder holding this program, and an X display.
+// folder), a copy of the application folder holding the measured program, and an X
+// display of its own with a window manager.
 class Session {
   public:
     bool open(const QString& builtApp) {
@@ -79,25 +109,29 @@ class Session {
                            "[Ondavell]\nShowAgain=1\n");
         // The program finds its tools beside itself, so it runs from a copy of the folder.
         app_ = root_ + QStringLiteral("/app");
+        const QString benchFolder = QCoreApplication::applicationDirPath();
+        bare_ = benchFolder + QStringLiteral("/bench_bare_window");
         if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), builtApp, app_}) != 0 ||
-            !QFile::copy(QCoreApplication::applicationFilePath(), program()))
+            !QFile::copy(benchFolder + QStringLiteral("/bench_program"), program()) ||
+            !QFileInfo(bare_).isExecutable()) {
+            std::fprintf(stderr, "cannot copy %s with bench_program, or no bench_bare_window\n",
+                         qPrintable(builtApp));
             return false;
-        QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        xvfb_.start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                     QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(20000)) {
         }
-        display_ = QStringLiteral(":") + QString::fromLatin1(xvfb_.readLine()).trimmed();
-        return display_.size() > 1;
+        QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return startDisplay() && startWindowManager();
     }
     ~Session() {
-        xvfb_.kill();
-        xvfb_.waitForFinished();
+        for (QProcess* process : {&windowManager_, &xvfb_}) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished();
+        }
     }
 
     QString program() const { return app_ + QStringLiteral("/ondavell-bench"); }
+    QString bareWindow() const { return bare_; }
     QString temp() const { return root_ + QStringLiteral("/temp"); }
     QString path(const QString& name) const { return root_ + QLatin1Char('/') + name; }
     void dropMediaCache() const {
@@ -106,8 +140,9 @@ class Session {
 
     QProcessEnvironment environment(const char* mode) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "GST_REGISTRY", "GST_REGISTRY_1_0",
-                                 "DBUS_SESSION_BUS_ADDRESS", "ONDAVELL_SHORT_SPLASH"})
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "GST_REGISTRY", "GST_REGISTRY_1_0", "DBUS_SESSION_BUS_ADDRESS",
+              "ONDAVELL_SHORT_SPLASH", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("DISPLAY"), display_);
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
@@ -118,22 +153,28 @@ class Session {
         env.insert(QStringLiteral("TEMP"), temp());
         // The program opens its home page once in a hundred starts.
         env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-        env.insert(QLatin1String(windowbench::kModeVariable), QLatin1String(mode));
-        env.insert(QLatin1String(windowbench::kReportVariable), path(QStringLiteral("report")));
+        if (mode) {
+            env.insert(QLatin1String(windowbench::kModeVariable), QLatin1String(mode));
+            env.insert(QLatin1String(windowbench::kReportVariable), path(QStringLiteral("report")));
+        }
         return env;
     }
 
-    // Runs this program as the child in `mode` and reads its report.
-    Report runChild(const char* mode, const QStringList& arguments) const {
+    // Runs `executable` in `mode` and reads its report.
+    Report run(const QString& executable, const char* mode, const QStringList& arguments,
+               const QProcessEnvironment& extra = {}) const {
         const QString reportPath = path(QStringLiteral("report"));
         QFile::remove(reportPath);
+        QProcessEnvironment env = environment(mode);
+        for (const QString& name : extra.keys())
+            env.insert(name, extra.value(name));
         QProcess child;
-        child.setProcessEnvironment(environment(mode));
+        child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.setStandardInputFile(QProcess::nullDevice());
         Report report;
         report.launchNs = nowNs();
-        child.start(program(), arguments);
+        child.start(executable, arguments);
         if (!child.waitForFinished(600000))
             child.kill();
         child.waitForFinished();
@@ -150,14 +191,71 @@ class Session {
         }
         report.complete = !report.figures.empty();
         if (!report.complete || qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "%s run output:\n%s\n", mode, output.constData());
+            std::fprintf(stderr, "%s %s output:\n%s\n",
+                         qPrintable(QFileInfo(executable).fileName()), mode, output.constData());
         return report;
+    }
+    Report runProgram(const char* mode, const QStringList& arguments = {},
+                      const QProcessEnvironment& extra = {}) const {
+        return run(program(), mode, arguments, extra);
     }
 
   private:
+    // Xvfb on the first display from :90 on that is free; it fails at once when another
+    // server took the number meanwhile, and the next one is tried. No reset when a
+    // client leaves: a readiness check that left while the window manager was still
+    // connecting broke the window manager's connection.
+    bool startDisplay() {
+        for (int number = 90; number < 190; ++number) {
+            if (!displayFree(number))
+                continue;
+            xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            xvfb_.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                         QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            xvfb_.waitForStarted();
+            while (xvfb_.state() == QProcess::Running && !QFileInfo::exists(socket))
+                xvfb_.waitForFinished(20);
+            if (xvfb_.state() == QProcess::Running) {
+                display_ = QStringLiteral(":%1").arg(number);
+                return true;
+            }
+        }
+        std::fprintf(stderr, "no free display for Xvfb\n");
+        return false;
+    }
+
+    // openbox, as on a desktop: windows are mapped, decorated and focused by a window
+    // manager. Ready once it has announced itself on the root window.
+    bool startWindowManager() {
+        windowManager_.setProcessEnvironment(environment(nullptr));
+        windowManager_.setStandardOutputFile(QProcess::nullDevice());
+        windowManager_.setStandardErrorFile(QProcess::nullDevice());
+        windowManager_.start(QStringLiteral("openbox"), {});
+        for (int i = 0; i < 500 && windowManager_.state() != QProcess::NotRunning; ++i) {
+            QProcess query;
+            query.setProcessEnvironment(environment(nullptr));
+            query.setProcessChannelMode(QProcess::MergedChannels);
+            query.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            query.waitForFinished();
+            const QByteArray answer = query.readAll();
+            if (answer.contains("window id"))
+                return true;
+            if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+                std::fprintf(stderr, "xprop: %s\n", answer.constData());
+            QThread::msleep(20);
+        }
+        std::fprintf(stderr, "openbox did not start on %s\n", qPrintable(display_));
+        return false;
+    }
+
     QTemporaryDir dir_;
-    QString root_, app_, display_;
-    QProcess xvfb_;
+    QString root_, app_, bare_, display_;
+    QProcess xvfb_, windowManager_;
 };
 
 QByteArray quoted(QByteArray word) {
@@ -185,14 +283,22 @@ QByteArray scriptOf(const Report& run, const QString& programTemp, const QString
     return "set -e\nmkdir -p " + folders.join(' ') + '\n' + lines.join();
 }
 
+// Seconds a command took, or -1 when it failed.
+double timeCommand(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    const qint64 start = nowNs();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const double seconds = (nowNs() - start) / 1e9;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? seconds : -1;
+}
+
 double runScript(const QString& scriptPath, const QString& scriptFolder) {
     QDir(scriptFolder).removeRecursively();
-    QProcess shell;
-    const qint64 start = nowNs();
-    shell.start(QStringLiteral("sh"), {scriptPath});
-    shell.waitForFinished(-1);
-    const double seconds = (nowNs() - start) / 1e9;
-    if (shell.exitCode() != 0)
+    const double seconds = timeCommand(QStringLiteral("sh"), {scriptPath});
+    if (seconds < 0)
         std::fprintf(stderr, "the script failed\n");
     QDir(scriptFolder).removeRecursively();
     return seconds;
@@ -229,25 +335,27 @@ int windowRuns(const Options& options, Session& session) {
     const QString scriptPath = session.path(QStringLiteral("run.sh"));
     const QString scriptFolder = session.path(QStringLiteral("script"));
     std::printf("window run: %d x %.0f s FLAC, click on Start Converting until the results "
-                "window plays; a script of the same lines after each run\n",
+                "window plays; each run paired with a script of the same lines\n",
                 options.files, options.seconds);
-    std::printf("run  media cache  click->results  script  ratio  tools end->results  "
+    // The script's lines come from an untimed first run, which also warms the caches.
+    const Report first = session.runProgram(windowbench::kRunMode, sources);
+    if (!converted(first, options.files))
+        return 1;
+    const QByteArray lines = scriptOf(first, session.temp(), scriptFolder);
+    testenv::writeFile(scriptPath, lines);
+    if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+        std::fprintf(stderr, "script:\n%s", lines.constData());
+    std::printf("pair  media cache  click->results  script  ratio  tools end->results  "
                 "longest gap  p50 gap  p99 gap  gaps>20ms  click->playing\n");
     std::vector<double> ratios, afterTools, clickMs, scriptMs;
     std::map<bool, std::vector<double>> longest, p99;
-    for (int run = 0; run < 2 * options.rounds; ++run) {
-        const bool cold = run % 2 == 0;
+    for (int pair = 0; pair < 2 * options.rounds; ++pair) {
+        const bool cold = pair % 2 == 0;
         if (cold)
             session.dropMediaCache();
-        const Report report = session.runChild(windowbench::kRunMode, sources);
+        const Report report = session.runProgram(windowbench::kRunMode, sources);
         if (!converted(report, options.files))
             return 1;
-        if (run == 0) {
-            const QByteArray script = scriptOf(report, session.temp(), scriptFolder);
-            testenv::writeFile(scriptPath, script);
-            if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-                std::fprintf(stderr, "script:\n%s", script.constData());
-        }
         const double script = runScript(scriptPath, scriptFolder);
         const double click = report.msBetween("click_ns", "results_paint_ns");
         const double afterLastTool = report.msBetween("last_tool_end_ns", "results_paint_ns");
@@ -257,35 +365,34 @@ int windowRuns(const Options& options, Session& session) {
         afterTools.push_back(afterLastTool);
         clickMs.push_back(click);
         scriptMs.push_back(script * 1000);
-        longest[cold].push_back(report["gap_max_us"] / 1000.0);
-        p99[cold].push_back(report["gap_p99_us"] / 1000.0);
+        longest[cold].push_back(report.ms("gap_max_us"));
+        p99[cold].push_back(report.ms("gap_p99_us"));
         std::printf(
-            "%3d  %-11s  %11.0f ms  %4.2f s  %5.3f  %15.0f ms  %8.1f ms  %4.1f ms  %4.1f ms "
+            "%4d  %-11s  %11.0f ms  %4.2f s  %5.3f  %15.0f ms  %8.1f ms  %4.1f ms  %4.1f ms "
             "%10lld  %11.0f ms\n",
-            run + 1, cold ? "cold" : "warm", click, script, ratios.back(), afterLastTool,
-            longest[cold].back(), report["gap_p50_us"] / 1000.0, p99[cold].back(),
-            static_cast<long long>(report["gaps_over_20ms"]), playing);
+            pair + 1, cold ? "cold" : "warm", click, script, ratios.back(), afterLastTool,
+            longest[cold].back(), report.ms("gap_p50_us"), p99[cold].back(),
+            static_cast<long long>(report["gap_over_20ms"]), playing);
         std::fflush(stdout);
     }
     const QString loads = QStringLiteral("load %1 -> %2").arg(load, loadAverage());
-    std::printf("%s\n", qPrintable(loads));
+    std::printf("%s; gaps from a %d ms timer (its period is the floor)\n", qPrintable(loads),
+                windowbench::LoopProbe::kPeriodMs);
     for (const bool cold : {true, false}) {
         const auto& runs = longest[cold];
         std::printf("RESULT|longest event-loop gap, click to playing results, %s "
                     "cache|%.0f ms (median %.0f, p99 %.0f ms)|aim <= 20 ms; %d runs, %s\n",
-                    cold ? "cold" : "warm", *std::max_element(runs.begin(), runs.end()),
-                    median(runs), median(p99[cold]), int(runs.size()), qPrintable(loads));
+                    cold ? "cold" : "warm", largest(runs), median(runs), median(p99[cold]),
+                    int(runs.size()), qPrintable(loads));
     }
     std::printf("RESULT|results window after the last tool ends|median %.0f ms (%.0f to %.0f "
                 "ms)|aim <= 50 ms\n",
-                median(afterTools), *std::min_element(afterTools.begin(), afterTools.end()),
-                *std::max_element(afterTools.begin(), afterTools.end()));
+                median(afterTools), smallest(afterTools), largest(afterTools));
     std::printf("RESULT|click to visible results, %d x %.0f s FLAC, real window|median ratio %.3f "
-                "(%.3f to %.3f), %.2f s|same lines by a shell script: %.2f s; aim <= 1.05\n",
-                options.files, options.seconds, median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), median(clickMs) / 1000,
-                median(scriptMs) / 1000);
+                "(%.3f to %.3f), %.2f s|same lines by a shell script: %.2f s; %d pairs; aim <= "
+                "1.05\n",
+                options.files, options.seconds, median(ratios), smallest(ratios), largest(ratios),
+                median(clickMs) / 1000, median(scriptMs) / 1000, int(ratios.size()));
     return 0;
 }
 
@@ -296,7 +403,7 @@ int peakMemory(Session& session) {
     for (int i = 0; i < 2; ++i) {
         const QStringList sources =
             makeSources(session.path(QStringLiteral("flac%1").arg(counts[i])), counts[i], 1.0);
-        const Report report = session.runChild(windowbench::kRunMode, sources);
+        const Report report = session.runProgram(windowbench::kRunMode, sources);
         if (sources.isEmpty() || !converted(report, counts[i]))
             return 1;
         peakKb[i] = report["vm_hwm_kb"];
@@ -313,33 +420,169 @@ int peakMemory(Session& session) {
 
 int startupTime(const Options& options, Session& session) {
     const QString load = loadAverage();
-    std::vector<double> ours, bare;
-    // One untimed start of each first, so that both find the libraries in the page cache.
-    for (int run = -1; run < options.startupRuns; ++run) {
-        for (const char* mode : {windowbench::kStartupMode, windowbench::kBareMode}) {
-            const Report report = session.runChild(mode, {});
-            if (!report.complete)
-                return 1;
-            const double ms = (report["first_paint_ns"] - report.launchNs) / 1e6;
-            if (run >= 0)
-                (mode == windowbench::kBareMode ? bare : ours).push_back(ms);
-        }
+    std::vector<double> ours, bare, ratios;
+    std::printf("start-up to first paint, splash off: pairs of the program and a bare Qt window\n"
+                "pair  program  bare window  ratio\n");
+    // One untimed pair first, so that both find their libraries in the page cache.
+    for (int pair = 0; pair <= options.startupPairs; ++pair) {
+        const Report program = session.runProgram(windowbench::kStartupMode);
+        const Report bareWindow = session.run(session.bareWindow(), windowbench::kStartupMode, {});
+        if (!program.complete || !bareWindow.complete)
+            return 1;
+        if (pair == 0)
+            continue;
+        ours.push_back((program["first_paint_ns"] - program.launchNs) / 1e6);
+        bare.push_back((bareWindow["first_paint_ns"] - bareWindow.launchNs) / 1e6);
+        ratios.push_back(ours.back() / bare.back());
+        std::printf("%4d  %4.1f ms  %8.1f ms  %5.2f\n", pair, ours.back(), bare.back(),
+                    ratios.back());
     }
-    std::printf("start-up to first paint: program %.0f ms, bare Qt window %.0f ms, median of "
-                "%d alternating launches, load %s -> %s\n",
-                median(ours), median(bare), options.startupRuns, qPrintable(load),
+    std::printf("median: program %.1f ms, bare Qt window %.1f ms, ratio %.2f; load %s -> %s\n",
+                median(ours), median(bare), median(ratios), qPrintable(load),
                 qPrintable(loadAverage()));
-    std::printf("RESULT|start-up to first paint of the main window (splash off)|%.0f ms|bare Qt "
-                "window %.0f ms\n",
-                median(ours), median(bare));
+    std::printf("RESULT|start-up to first paint of the main window (splash off)|%.0f ms (ratio "
+                "%.2f, %.2f to %.2f)|bare Qt window %.0f ms; %d pairs; aim <= 1.3\n",
+                median(ours), median(ratios), smallest(ratios), largest(ratios), median(bare),
+                int(ratios.size()));
+    return 0;
+}
+
+int settleGaps(const Options& options, Session& session) {
+    const QString load = loadAverage();
+    std::map<bool, std::vector<double>> ours, bare, moments, stalled;
+    std::printf(
+        "longest event-loop gap in the first %lld s after the first paint, each run "
+        "paired with a bare Qt window\n"
+        "pair  media cache  program gap  at (after paint)  gaps>50ms  in them  bare window gap\n",
+        static_cast<long long>(windowbench::kSettleNs / 1000000000));
+    session.runProgram(windowbench::kStartupMode); // page cache, as for the start-up
+    for (int pair = 0; pair < 2 * options.settleRounds; ++pair) {
+        const bool cold = pair % 2 == 0;
+        if (cold)
+            session.dropMediaCache();
+        const Report program = session.runProgram(windowbench::kSettleMode);
+        const Report bareWindow = session.run(session.bareWindow(), windowbench::kSettleMode, {});
+        if (!program.complete || !bareWindow.complete)
+            return 1;
+        ours[cold].push_back(program.ms("settle_max_us"));
+        bare[cold].push_back(bareWindow.ms("settle_max_us"));
+        moments[cold].push_back(program.msBetween("first_paint_ns", "settle_max_at_ns"));
+        stalled[cold].push_back(program.ms("settle_stalled_us"));
+        std::printf("%4d  %-11s  %8.0f ms  %13.0f ms  %9lld  %4.0f ms  %12.0f ms\n", pair + 1,
+                    cold ? "cold" : "warm", ours[cold].back(), moments[cold].back(),
+                    static_cast<long long>(program["settle_over_50ms"]), stalled[cold].back(),
+                    bare[cold].back());
+    }
+    std::printf("load %s -> %s; gaps from a %d ms timer (its period is the floor)\n",
+                qPrintable(load), qPrintable(loadAverage()), windowbench::LoopProbe::kPeriodMs);
+    for (const bool cold : {true, false})
+        std::printf("RESULT|longest event-loop gap, 5 s after first paint, %s cache|%.0f ms "
+                    "(median %.0f; %.0f ms in gaps > 50 ms)|bare Qt window: %.0f ms; %d pairs; "
+                    "aim <= 50 ms\n",
+                    cold ? "cold" : "warm", largest(ours[cold]), median(ours[cold]),
+                    median(stalled[cold]), largest(bare[cold]), int(ours[cold].size()));
+    return 0;
+}
+
+// `files` empty FLAC-named files, ten to a folder, folders in two levels (fifty albums to
+// an artist), plus one cover picture per folder. Returns false when it cannot write.
+bool makeTree(const QString& root, int files) {
+    const int folders = (files + 9) / 10;
+    for (int folder = 0, made = 0; folder < folders; ++folder) {
+        const QByteArray path = QFile::encodeName(root + QStringLiteral("/artist%1/album%2")
+                                                             .arg(folder / 50, 4, 10, QChar('0'))
+                                                             .arg(folder % 50, 2, 10, QChar('0')));
+        if (!QDir().mkpath(QString::fromLocal8Bit(path)))
+            return false;
+        for (int track = 0; track < 10 && made < files; ++track, ++made) {
+            const QByteArray name =
+                path + "/" + QByteArray::number(track).rightJustified(2, '0') + " Track.flac";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+        }
+        const int cover = ::open((path + "/cover.jpg").constData(), O_WRONLY | O_CREAT, 0644);
+        ::close(cover);
+    }
+    return true;
+}
+
+int folderScan(const Options& options, Session& session) {
+    const QString tree = session.path(QStringLiteral("tree"));
+    const qint64 madeFrom = nowNs();
+    if (!makeTree(tree, options.scanFiles)) {
+        std::fprintf(stderr, "cannot make the tree\n");
+        return 1;
+    }
+    const QString load = loadAverage();
+    const QStringList findArguments{tree, QStringLiteral("-name"), QStringLiteral("*.flac")};
+    QProcess count;
+    count.start(QStringLiteral("find"), findArguments); // also warms the caches for both
+    count.waitForFinished(-1);
+    const int rows = int(count.readAllStandardOutput().count('\n'));
+    std::printf("folder scan of %d files (%d folders, made in %.1f s) through Add All FLAC "
+                "File(s) In Folder, pairs with find -name '*.flac'\n"
+                "pair  scan ms  find ms  x find  us per row, first tenth  last tenth  bytes per "
+                "row  longest gap\n",
+                rows, (options.scanFiles + 9) / 10, (nowNs() - madeFrom) / 1e9);
+    QProcessEnvironment scanEnv;
+    scanEnv.insert(QLatin1String(windowbench::kScanFolderVariable), tree);
+    scanEnv.insert(QLatin1String(windowbench::kScanRowsVariable), QString::number(rows));
+    std::vector<double> scanMs, findMs, ratios, firstTenth, secondTenth, lastTenth, bytesPerRow,
+        gaps;
+    std::vector<std::vector<double>> tenths;
+    for (int pair = 0; pair < options.pairs; ++pair) {
+        const Report scan = session.runProgram(windowbench::kScanMode, {}, scanEnv);
+        const double find = timeCommand(QStringLiteral("find"), findArguments) * 1000;
+        if (!scan.complete || scan["rows"] != rows || find < 0)
+            return 1;
+        scanMs.push_back(scan.msBetween("answer_ns", "last_row_ns"));
+        findMs.push_back(find);
+        ratios.push_back(scanMs.back() / find);
+        std::vector<double> perRow;
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const QByteArray from = tenth == 1 ? QByteArray("answer_ns")
+                                               : "tenth" + QByteArray::number(tenth - 1) + "_ns";
+            const QByteArray to = "tenth" + QByteArray::number(tenth) + "_ns";
+            perRow.push_back((scan[to] - scan[from]) / 1e3 / (rows / 10.0));
+        }
+        tenths.push_back(perRow);
+        firstTenth.push_back(perRow.front());
+        secondTenth.push_back(perRow[1]);
+        lastTenth.push_back(perRow.back());
+        bytesPerRow.push_back((scan["rss_after_kb"] - scan["rss_before_kb"]) * 1024.0 / rows);
+        gaps.push_back(scan.ms("gap_max_us"));
+        if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+            std::fprintf(stderr, "launch to the picker's answer %.0f ms, run %.0f ms\n",
+                         (scan["answer_ns"] - scan.launchNs) / 1e6,
+                         (nowNs() - scan.launchNs) / 1e6);
+        std::printf("%4d  %7.0f  %7.0f  %6.2f  %23.1f  %10.1f  %13.0f  %8.0f ms\n", pair + 1,
+                    scanMs.back(), find, ratios.back(), firstTenth.back(), lastTenth.back(),
+                    bytesPerRow.back(), gaps.back());
+        std::fflush(stdout);
+    }
+    std::printf("us per row by tenth of the rows (median of the pairs):");
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        std::vector<double> values;
+        for (const auto& perRow : tenths)
+            values.push_back(perRow[tenth]);
+        std::printf(" %.1f", median(values));
+    }
+    std::printf("\nload %s -> %s\n", qPrintable(load), qPrintable(loadAverage()));
+    std::printf("RESULT|folder scan, %d files, real window|%.0f ms (ratio %.2f); us per row: "
+                "first tenth %.1f (with the folder walk), second %.1f, last %.1f; %.0f bytes per "
+                "row; longest gap %.0f ms|find -name: %.0f ms; %d pairs; aim <= 2x, flat, gaps "
+                "<= 50 ms\n",
+                rows, median(scanMs), median(ratios), median(firstTenth), median(secondTenth),
+                median(lastTenth), median(bytesPerRow), largest(gaps), median(findMs),
+                int(ratios.size()));
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (windowbench::isChild())
-        return windowbench::runChild(argc, argv);
     QCoreApplication application(argc, argv);
     Options options;
     options.app = QCoreApplication::applicationDirPath() + QStringLiteral("/../app");
@@ -351,26 +594,30 @@ int main(int argc, char** argv) {
             options.memory = true;
             continue;
         }
+        const std::map<QString, int*> counts{{QStringLiteral("--files"), &options.files},
+                                             {QStringLiteral("--rounds"), &options.rounds},
+                                             {QStringLiteral("--startup"), &options.startupPairs},
+                                             {QStringLiteral("--settle"), &options.settleRounds},
+                                             {QStringLiteral("--scan"), &options.scanFiles},
+                                             {QStringLiteral("--pairs"), &options.pairs}};
         ++i;
-        if (name == QStringLiteral("--files"))
-            options.files = value.toInt();
+        if (const auto count = counts.find(name); count != counts.end())
+            *count->second = value.toInt();
         else if (name == QStringLiteral("--seconds"))
             options.seconds = value.toDouble();
-        else if (name == QStringLiteral("--rounds"))
-            options.rounds = value.toInt();
-        else if (name == QStringLiteral("--startup"))
-            options.startupRuns = value.toInt();
         else if (name == QStringLiteral("--app"))
             options.app = value;
     }
     Session session;
-    if (!session.open(QDir(options.app).absolutePath())) {
-        std::fprintf(stderr, "cannot set up the application folder or Xvfb\n");
+    if (!session.open(QDir(options.app).absolutePath()))
         return 1;
-    }
     if (options.memory)
         return peakMemory(session);
-    if (options.startupRuns > 0)
+    if (options.startupPairs > 0)
         return startupTime(options, session);
+    if (options.settleRounds > 0)
+        return settleGaps(options, session);
+    if (options.scanFiles > 0)
+        return folderScan(options, session);
     return windowRuns(options, session);
 }

@@ -1,63 +1,128 @@
 #!/usr/bin/env bash
 # ondavell-convert on a whole library. Usage: bench/library_run.sh [build dir] [tree files]
 #
-# 1. 20 x 5 s FLAC files: `-j 2` and `-j 1` against a shell script that runs the very
-#    same ffmpeg and lame command lines one after another, alternating the three in each
-#    of three rounds; the ratios are medians of the per-round ratios.
-# 2. A tree of N 1 s files (default 1000; 10 per album folder) with `-r -j 2`: the run
+# 1. One 3 s FLAC file followed by 19 of 1 s: `-j 2` against `-j 1` (one long file must
+#    not hold a slot while the other runs dry).
+# 2. 20 x 5 s FLAC files: `-j 1` against the program's own ffmpeg and lame lines one after
+#    another, and `-j 2` against the same lines two at a time (xargs -P2). The lines are
+#    the very ones the program ran, recorded by stand-ins for ffmpeg and lame in a copy of
+#    the application folder (the program finds its tools beside itself).
+# 3. A tree of N 1 s files (default 400; 10 per album folder) with `-r -j 2`: the run
 #    folder is sampled every 20 ms for converted files (at most 2 wanted; lame's output
-#    beside a converted file is that file in flight, not counted), the program's
-#    own peak memory (VmHWM) is read every 20 ms, then a second run with `-u` is timed
-#    (it must convert nothing). The same is done for 100 files to see whether memory
-#    grows with the tree.
-# Each part prints a RESULT| line for bench/run.sh's table.
+#    beside a converted file is that file in flight, not counted), the program's own peak
+#    memory (VmHWM) every 20 ms, then a second run with `-u` is timed (it must convert
+#    nothing). The same for 100 files shows whether memory grows with the tree.
+# Every comparison takes PAIRS (default 5) alternated pairs after one untimed pair and
+# reports the median of the per-pair ratios. Each part prints a RESULT| line for
+# bench/run.sh's table.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-tree_files=${2:-1000}
+tree_files=${2:-400}
+pairs=${PAIRS:-5}
 convert="$build/app/ondavell-convert"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TEMP="$work/temp"
 mkdir -p "$TEMP"
 
-now() { date +%s.%N; }
-elapsed() { echo "$(now) - $1" | bc; }
+now() { date +%s%N; }
+seconds_since() { echo "($(now) - $1) / 1000000000" | bc -l; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+range() { sort -g | awk 'NR==1 {lo=$1} {hi=$1} END {printf "%.3f to %.3f", lo, hi}'; }
+flac() { ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=$1" -ac 2 -ar 44100 "$2"; }
+# Seconds a command takes; it must succeed.
+timed() {
+  local t
+  t=$(now)
+  "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
+  seconds_since "$t"
+}
 
-# --- 1. 20 x 5 s against the same lines back to back -------------------------------
-mkdir -p "$work/flac"
-ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=5" -ac 2 -ar 44100 "$work/one.flac"
-for i in $(seq -w 1 20); do cp "$work/one.flac" "$work/flac/Track $i.flac"; done
-script="$work/lines.sh"
-{
-  echo 'set -e'
-  for i in $(seq -w 1 20); do
-    echo "ffmpeg -nostdin -y -v error -i '$work/flac/Track $i.flac' -c:v copy -b:a 320k -compression_level 9 -f mp3 '$work/s/$i.mp3'"
-    echo "lame --quiet -h -m s -b 128 '$work/s/$i.mp3' '$work/s/$i-128.mp3'"
-    echo "mv '$work/s/$i-128.mp3' '$work/s/$i.mp3'"
+# A is the command in the array a_cmd, B in b_cmd, each after its setup (code to eval);
+# prints "median ratio|range|median A s|median B s", each pair on standard error.
+pairs_of() {
+  local label=$1 a_setup=$2 b_setup=$3
+  local -a ratios=() as=() bs=()
+  local pair a b
+  for ((pair = 0; pair <= pairs; pair++)); do
+    eval "$a_setup"; a=$(timed "${a_cmd[@]}")
+    eval "$b_setup"; b=$(timed "${b_cmd[@]}")
+    ((pair == 0)) && continue # untimed: caches
+    ratios+=("$(echo "$a / $b" | bc -l)") as+=("$a") bs+=("$b")
+    printf '%s pair %d: %.2f s against %.2f s, ratio %.3f\n' "$label" "$pair" "$a" "$b" \
+      "${ratios[-1]}" >&2
   done
-} >"$script"
-j1_ratios=() j2_ratios=()
-for round in 1 2 3; do
-  rm -rf "$work/s" && mkdir "$work/s"
-  t=$(now); bash "$script"; script_s=$(elapsed "$t")
-  rm -rf "$work/o1" && mkdir "$work/o1"
-  t=$(now); "$convert" -q -j 1 -o "$work/o1" "$work/flac"/*.flac; j1_s=$(elapsed "$t")
-  rm -rf "$work/o2" && mkdir "$work/o2"
-  t=$(now); "$convert" -q -j 2 -o "$work/o2" "$work/flac"/*.flac; j2_s=$(elapsed "$t")
-  cmp -s "$work/o1/Track 01.mp3" "$work/o2/Track 01.mp3" || echo "-j 1 and -j 2 differ!" >&2
-  echo "round $round: script ${script_s} s, -j 1 ${j1_s} s, -j 2 ${j2_s} s" >&2
-  j1_ratios+=("$(echo "$j1_s / $script_s" | bc -l)")
-  j2_ratios+=("$(echo "$j2_s / $script_s" | bc -l)")
-done
-j1=$(printf '%s\n' "${j1_ratios[@]}" | median)
-j2=$(printf '%s\n' "${j2_ratios[@]}" | median)
-printf 'RESULT|ondavell-convert -j 2, 20 x 5 s FLAC|ratio %.3f (aim <= 0.55)|same lines one after another by a shell script\n' "$j2"
-printf 'RESULT|ondavell-convert -j 1, 20 x 5 s FLAC|ratio %.3f (aim <= 1.02)|same lines one after another by a shell script\n' "$j1"
+  printf '%.3f|%s|%.2f|%.2f\n' "$(printf '%s\n' "${ratios[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | range)" "$(printf '%s\n' "${as[@]}" | median)" \
+    "$(printf '%s\n' "${bs[@]}" | median)"
+}
+fresh() { rm -rf "$1" && mkdir -p "$1"; }
 
-# --- 2. a tree: files in flight, own memory, a second run with -u -----------------------
-ffmpeg -v error -f lavfi -i "sine=frequency=330:duration=1" -ac 2 -ar 44100 "$work/short.flac"
+# --- 1. one long file first: -j 2 against -j 1 --------------------------------------
+mkdir -p "$work/mixed"
+flac 3 "$work/mixed/01 long.flac"
+flac 1 "$work/short.flac"
+for i in $(seq -w 2 20); do cp "$work/short.flac" "$work/mixed/$i short.flac"; done
+a_cmd=("$convert" -q -j 2 -o "$work/m2" "$work/mixed"/*.flac)
+b_cmd=("$convert" -q -j 1 -o "$work/m1" "$work/mixed"/*.flac)
+# Short runs: more pairs for the same steadiness.
+IFS='|' read -r ratio spread j2_s j1_s <<<"$(pairs=$((pairs * 2 - 1)) pairs_of mixed 'fresh "$work/m2"' 'fresh "$work/m1"')"
+printf 'RESULT|ondavell-convert -j 2, one 3 s + 19 x 1 s FLAC|ratio %s (%s), %s s|-j 1: %s s; %s pairs; aim <= 0.62\n' \
+  "$ratio" "$spread" "$j2_s" "$j1_s" "$((pairs * 2 - 1))"
+
+# --- 2. 20 x 5 s against the program's own lines -------------------------------------
+mkdir -p "$work/flac"
+flac 5 "$work/one.flac"
+for i in $(seq -w 1 20); do cp "$work/one.flac" "$work/flac/Track $i.flac"; done
+# Stand-ins that write down each line (a source handed over as /dev/fd/N by its path),
+# then run the real tool; after lame's line, the move of its result into the output.
+capture="$work/capture-app"
+log="$work/lines.log"
+cp -a "$build/app" "$capture"
+for tool in ffmpeg lame; do
+  real=$(command -v $tool)
+  rm -f "$capture/$tool"
+  cat >"$capture/$tool" <<STANDIN
+#!/bin/bash
+words=()
+for word in "\$@"; do
+  [[ \$word == /dev/fd/* ]] && word=\$(readlink "\$word")
+  words+=("\$word")
+done
+{ printf '%q ' $real "\${words[@]}"; printf '</dev/null >/dev/null 2>&1\\n'; } >>"$log"
+[ $tool = lame ] && printf 'mv -f %q OUT\\n' "\${words[-1]}" >>"$log"
+exec $real "\$@"
+STANDIN
+  chmod +x "$capture/$tool"
+done
+mkdir -p "$work/capture-out"
+"$capture/ondavell-convert" -q -j 1 -o "$work/capture-out" "$work/flac"/*.flac
+# One script per file: its ffmpeg line, its lame line, the result moved into the output
+# folder; the run folder's paths moved into the script's own folder.
+mkdir -p "$work/scripts"
+sed "s#$TEMP/ondavell-run-[^/ ]*/#$work/lines/#g" "$log" |
+  awk -v dir="$work/scripts" -v out="$work/lines-out" '{
+    n = int((NR - 1) / 3) + 1; script = sprintf("%s/%03d.sh", dir, n)
+    if ((NR - 1) % 3 == 0) print "set -e" > script
+    sub(/ OUT$/, sprintf(" %s/%03d.mp3", out, n)); print > script }'
+[ "$(ls "$work/scripts" | wc -l)" = 20 ] || { echo "recorded lines are not 20 files" >&2; exit 1; }
+if [ -n "${BENCH_DEBUG:-}" ]; then cat "$work/scripts/001.sh" >&2; fi
+lines_setup='fresh "$work/lines"; fresh "$work/lines-out"'
+run_lines() { printf '%s\0' "$work/scripts"/*.sh | xargs -0 -n1 -P"$1" sh; }
+a_cmd=("$convert" -q -j 1 -o "$work/o1" "$work/flac"/*.flac)
+b_cmd=(run_lines 1)
+IFS='|' read -r j1 j1_spread j1_s lines1_s <<<"$(pairs_of "-j 1" 'fresh "$work/o1"' "$lines_setup")"
+a_cmd=("$convert" -q -j 2 -o "$work/o2" "$work/flac"/*.flac)
+b_cmd=(run_lines 2)
+IFS='|' read -r j2 j2_spread j2_s lines2_s <<<"$(pairs_of "-j 2" 'fresh "$work/o2"' "$lines_setup")"
+cmp -s "$work/o1/Track 01.mp3" "$work/o2/Track 01.mp3" || echo "-j 1 and -j 2 differ!" >&2
+printf 'RESULT|ondavell-convert -j 1, 20 x 5 s FLAC|ratio %s (%s), %s s|its own lines one after another: %s s; %s pairs; aim <= 1.02\n' \
+  "$j1" "$j1_spread" "$j1_s" "$lines1_s" "$pairs"
+printf 'RESULT|ondavell-convert -j 2, 20 x 5 s FLAC|ratio %s (%s), %s s|its own lines two at a time (xargs -P2): %s s; %s pairs; aim <= 1.02\n' \
+  "$j2" "$j2_spread" "$j2_s" "$lines2_s" "$pairs"
+
+# --- 3. a tree: files in flight, own memory, a second run with -u -----------------------
 library_run() { # files -> "most in run folder|peak KiB|seconds|update seconds|update line"
   local files=$1 lib="$work/lib$1" out="$work/out$1"
   mkdir -p "$out"
@@ -81,11 +146,11 @@ library_run() { # files -> "most in run folder|peak KiB|seconds|update seconds|u
   done
   wait "$pid"
   local seconds
-  seconds=$(elapsed "$t")
+  seconds=$(seconds_since "$t")
   t=$(now)
   local line
   line=$("$convert" -r -u -j 2 -o "$out" "$lib" 2>&1 | tail -1)
-  echo "$most|$peak|$seconds|$(elapsed "$t")|$line"
+  echo "$most|$peak|$seconds|$(seconds_since "$t")|$line"
 }
 IFS='|' read -r small_most small_peak _ _ _ <<<"$(library_run 100)"
 IFS='|' read -r most peak seconds update_s update_line <<<"$(library_run "$tree_files")"

@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
 missing=()
 for target in bench/bench_conversion bench/bench_folder_scan bench/bench_source_list \
-  bench/bench_window_run app/ondavell app/ondavell-convert; do
+  bench/bench_window_run bench/bench_program bench/bench_bare_window app/ondavell \
+  app/ondavell-convert; do
   [ -x "$build/$target" ] || missing+=("$(basename "$target")")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -19,23 +20,28 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
+# A benchmark that fails is named in the output and the others still run.
 run() {
   echo "== $*" >&2
-  "$@" 2>&1 | tee -a "$log" >&2
+  "$@" 2>&1 | tee -a "$log" >&2 || echo "RESULT|FAILED: $(basename "$1") ${*:2}||" | tee -a "$log" >&2
 }
 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+started=$SECONDS
+run "$build/bench/bench_window_run" --startup 15
+run "$build/bench/bench_window_run" --settle 3
 run "$build/bench/bench_window_run"
 run "$build/bench/bench_conversion"
 run "$build/bench/bench_conversion" --program "$build/app/ondavell-convert"
 run bash "$here/library_run.sh" "$build"
 run "$build/bench/bench_window_run" --memory
+run "$build/bench/bench_window_run" --scan 200000
 run "$build/bench/bench_folder_scan"
-run "$build/bench/bench_window_run" --startup 5
 run "$build/bench/bench_source_list" 100000
 
 echo
-echo "load average (1, 5, 15 min): $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+echo "load average (1, 5, 15 min): $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end;" \
+  "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
 printf '%-62s | %-44s | %s\n' "measure" "Ondavell" "compared with"
 printf '%s\n' "$(printf '%.0s-' {1..152})"
 grep '^RESULT|' "$log" | while IFS='|' read -r _ what ours other; do

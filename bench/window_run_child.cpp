@@ -1,34 +1,33 @@
-// The measuring side of bench_window_run, inside the program's process. The program's own
-// main() runs unchanged; the instruments are installed when its QApplication is made and
-// find the windows by object name among the top-level widgets:
+// The measuring side of bench_window_run, inside the program's process: bench_program is
+// src/main.cpp (its main() renamed) linked exactly as the program is, plus these
+// instruments, installed when the program makes its QApplication. They find the windows
+// by object name among the top-level widgets and call nothing of src/:
 //
-// - the first paint of a window (an application-wide filter sees every paint event);
-// - the event loop's gaps: a 1 ms precise timer, the time between its deliveries;
-// - the tools: a thread polls the main thread's children in /proc every millisecond and
-//   notes when each ffmpeg and lame exits (turns zombie, before Qt reaps it), and its
-//   command line.
+// - the first paint of a window (an application-wide filter that looks only at paints);
+// - the event loop's gaps (LoopProbe: a 5 ms timer and the time between its deliveries);
+// - the tools: a thread polls the main thread's children in /proc every 5 ms and notes
+//   when each ffmpeg and lame exits (turns zombie, before Qt reaps it), and its command
+//   line.
 //
 // Report: one "key value" line per figure (moments in steady-clock nanoseconds), and one
 // "tool <arguments separated by \x1f>" line per tool run.
 
 #include "window_run.h"
 
-#include <QApplication>
-#include <QFile>
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
-#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 int ondavellMain(int argc, char** argv); // src/main.cpp's main(), renamed in the build
 
@@ -46,6 +45,14 @@ QByteArray readSmallFile(const QByteArray& path) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     return count > 0 ? QByteArray(buffer, count) : QByteArray();
+}
+
+// "VmHWM", "VmRSS": kB from /proc/self/status.
+qint64 statusKb(const QByteArray& field) {
+    for (const QByteArray& line : readSmallFile("/proc/self/status").split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 // The program hands ffmpeg its source as an open file (/dev/fd/N); a script replays the
@@ -76,7 +83,7 @@ class ToolWatcher {
         thread_ = std::thread([this] {
             while (!stopping_) {
                 poll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             poll();
         });
@@ -140,73 +147,84 @@ QWidget* topLevel(const QString& objectName) {
     return nullptr;
 }
 
-qint64 peakResidentKb() {
-    for (const QByteArray& line : readSmallFile("/proc/self/status").split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+QTreeWidget* sourceList() {
+    QWidget* main = topLevel(QStringLiteral("mainWindow"));
+    return main ? main->findChild<QTreeWidget*>(QStringLiteral("sourceList")) : nullptr;
 }
 
-class Instruments : public QObject {
-  public:
-    Instruments(QByteArray mode, QString reportPath, int files)
-        : mode_(std::move(mode)), reportPath_(std::move(reportPath)), files_(files) {
-        qApp->installEventFilter(this);
-        ticker_.setTimerType(Qt::PreciseTimer);
-        connect(&ticker_, &QTimer::timeout, this, &Instruments::tick);
-        if (mode_ == kRunMode) {
-            connect(&readiness_, &QTimer::timeout, this, &Instruments::clickWhenReady);
-            readiness_.start(20);
-        }
-    }
+bool mainWindowExposed() {
+    QWidget* main = topLevel(QStringLiteral("mainWindow"));
+    return main && main->windowHandle() && main->windowHandle()->isExposed();
+}
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !watched->isWidgetType())
-            return false;
-        const QString window = static_cast<QWidget*>(watched)->window()->objectName();
-        if (mode_ != kRunMode && firstPaintNs_ == 0 &&
-            (window == QLatin1String("mainWindow") || window == QLatin1String("bareWindow"))) {
-            firstPaintNs_ = nowNs();
-            QTimer::singleShot(0, this, [this] {
-                write({{"first_paint_ns", firstPaintNs_}});
-                QCoreApplication::exit(0);
-            });
-        } else if (clickNs_ != 0 && resultsPaintNs_ == 0 &&
-                   window == QLatin1String("resultsWindow")) {
-            resultsPaintNs_ = nowNs();
-        }
-        return false;
+// A left click in the middle of the button, as the mouse gives it.
+void click(QWidget& button) {
+    const QPointF centre = QRectF(button.rect()).center();
+    const QPointF global = button.mapToGlobal(centre);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, centre, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&button, &event);
+    }
+}
+
+// Calls `ready` once `condition` has held for `settleMs` without a break, checking every
+// 20 ms.
+class WhenSettled : public QObject {
+  public:
+    WhenSettled(std::function<bool()> condition, qint64 settleMs, std::function<void()> ready)
+        : condition_(std::move(condition)), settleNs_(settleMs * kMs), ready_(std::move(ready)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (!condition_()) {
+                sinceNs_ = 0;
+                return;
+            }
+            if (sinceNs_ == 0)
+                sinceNs_ = nowNs();
+            if (nowNs() - sinceNs_ < settleNs_)
+                return;
+            timer_.stop();
+            ready_();
+        });
+        timer_.start(20);
     }
 
   private:
-    // The main window shows with every file listed (the program adds its arguments once
-    // it runs), then settles for a moment before the click.
-    void clickWhenReady() {
-        QWidget* main = topLevel(QStringLiteral("mainWindow"));
-        auto* list = main ? main->findChild<QTreeWidget*>(QStringLiteral("sourceList")) : nullptr;
-        const bool ready = list && main->windowHandle() && main->windowHandle()->isExposed() &&
-                           list->topLevelItemCount() == files_;
-        if (!ready) {
-            readyNs_ = 0;
-            return;
-        }
-        if (readyNs_ == 0)
-            readyNs_ = nowNs();
-        if (nowNs() - readyNs_ < 300 * kMs)
-            return;
-        readiness_.stop();
-        auto* start = main->findChild<QPushButton*>(QStringLiteral("startButton"));
-        watcher_.start();
-        clickNs_ = lastTickNs_ = nowNs();
-        ticker_.start(1);
-        QTest::mouseClick(start, Qt::LeftButton);
+    std::function<bool()> condition_;
+    qint64 settleNs_;
+    std::function<void()> ready_;
+    QTimer timer_;
+    qint64 sinceNs_ = 0;
+};
+
+// Run mode: the files given on the command line are listed; click "Start Converting" and
+// measure until the results window plays.
+class RunInstruments : public QObject {
+  public:
+    explicit RunInstruments(int files) : files_(files) {
+        new WhenSettled(
+            [this] {
+                QTreeWidget* list = sourceList();
+                return mainWindowExposed() && list && list->topLevelItemCount() == files_;
+            },
+            300, [this] { clickStart(); });
+        probe_.onTick = [this](qint64 now) { tick(now); };
     }
 
-    void tick() {
-        const qint64 now = nowNs();
-        gapsUs_.push_back((now - lastTickNs_) / 1000);
-        lastTickNs_ = now;
+  private:
+    void clickStart() {
+        auto* start = topLevel(QStringLiteral("mainWindow"))
+                          ->findChild<QPushButton*>(QStringLiteral("startButton"));
+        watcher_.start();
+        clickNs_ = nowNs();
+        new FirstPaint(QStringLiteral("resultsWindow"),
+                       [this](qint64 paintNs) { resultsPaintNs_ = paintNs; });
+        probe_.start(clickNs_);
+        click(*start);
+    }
+
+    void tick(qint64 now) {
         if (resultsPaintNs_ == 0)
             return;
         QWidget* results = topLevel(QStringLiteral("resultsWindow"));
@@ -219,31 +237,20 @@ class Instruments : public QObject {
     }
 
     void finish(QWidget& results) {
-        ticker_.stop();
+        probe_.stop();
         const std::vector<ToolWatcher::Tool> tools = watcher_.stop();
         qint64 lastToolEndNs = 0;
         for (const ToolWatcher::Tool& tool : tools)
             lastToolEndNs = std::max(lastToolEndNs, tool.endNs);
-        std::vector<qint64> gaps = gapsUs_;
-        std::sort(gaps.begin(), gaps.end());
-        const auto percentile = [&gaps](double share) {
-            return gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, size_t(share * gaps.size()))];
-        };
         const auto* list = results.findChild<QTreeWidget*>(QStringLiteral("resultsList"));
-        QList<QPair<QByteArray, qint64>> figures = {
-            {"click_ns", clickNs_},
-            {"results_paint_ns", resultsPaintNs_},
-            {"playing_ns", playingNs_},
-            {"last_tool_end_ns", lastToolEndNs},
-            {"tools", qint64(tools.size())},
-            {"result_rows", list ? list->topLevelItemCount() : -1},
-            {"vm_hwm_kb", peakResidentKb()},
-            {"gap_max_us", gaps.empty() ? 0 : gaps.back()},
-            {"gap_p50_us", percentile(0.50)},
-            {"gap_p99_us", percentile(0.99)},
-            {"gaps_over_20ms",
-             qint64(gaps.end() - std::upper_bound(gaps.begin(), gaps.end(), qint64(20000)))},
-            {"ticks", qint64(gaps.size())}};
+        const Figures figures = Figures{{"click_ns", clickNs_},
+                                        {"results_paint_ns", resultsPaintNs_},
+                                        {"playing_ns", playingNs_},
+                                        {"last_tool_end_ns", lastToolEndNs},
+                                        {"tools", qint64(tools.size())},
+                                        {"result_rows", list ? list->topLevelItemCount() : -1},
+                                        {"vm_hwm_kb", statusKb("VmHWM")}} +
+                                probe_.figures("gap");
         QByteArray toolLines;
         for (const ToolWatcher::Tool& tool : tools) {
             QByteArray words = tool.commandLine;
@@ -251,60 +258,111 @@ class Instruments : public QObject {
                 words.chop(1);
             toolLines += "tool " + words.replace('\0', '\x1f') + '\n';
         }
-        write(figures, toolLines);
+        writeReport(figures, toolLines);
         // Closing the results window ends the program as a user's closing would.
         QTimer::singleShot(0, &results, &QWidget::close);
     }
 
-    void write(const QList<QPair<QByteArray, qint64>>& figures, const QByteArray& extra = {}) {
-        QFile report(reportPath_);
-        if (!report.open(QIODevice::WriteOnly))
-            return;
-        for (const auto& [key, value] : figures)
-            report.write(key + ' ' + QByteArray::number(value) + '\n');
-        report.write(extra);
+    int files_;
+    LoopProbe probe_;
+    ToolWatcher watcher_;
+    qint64 clickNs_ = 0, resultsPaintNs_ = 0, playingNs_ = 0;
+};
+
+// Scan mode: once the window has settled, click "Add All FLAC File(s) In Folder", answer
+// the folder picker with the tree and measure until its last row is listed: the time,
+// the moment each tenth of the rows was in, the memory grown and the event loop's gaps.
+class ScanInstruments : public QObject {
+  public:
+    ScanInstruments(QString folder, int rows) : folder_(std::move(folder)), rows_(rows) {
+        // The window's first seconds (the results window prepared after the first paint)
+        // are not part of the scan.
+        new WhenSettled(mainWindowExposed, 1500, [this] { clickAddFolder(); });
+        connect(&picker_, &QTimer::timeout, this, &ScanInstruments::answerPicker);
     }
 
-    QByteArray mode_;
-    QString reportPath_;
-    int files_;
-    QTimer readiness_;
-    QTimer ticker_;
-    ToolWatcher watcher_;
-    std::vector<qint64> gapsUs_;
-    qint64 readyNs_ = 0, clickNs_ = 0, lastTickNs_ = 0;
-    qint64 firstPaintNs_ = 0, resultsPaintNs_ = 0, playingNs_ = 0;
+  private:
+    void clickAddFolder() {
+        QTreeWidget* list = sourceList();
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this, list] {
+            const int count = list->topLevelItemCount();
+            while (tenthsNs_.size() < 10 && count >= rows_ * qint64(tenthsNs_.size() + 1) / 10)
+                tenthsNs_.push_back(nowNs());
+            if (count == rows_ && endNs_ == 0)
+                finish();
+        });
+        picker_.start(10);
+        click(*topLevel(QStringLiteral("mainWindow"))
+                   ->findChild<QPushButton*>(QStringLiteral("addFolderButton")));
+    }
+
+    // The picker is the program's own folder dialog: its folder is the tree's parent and
+    // the tree's name is typed, as a user picks it.
+    void answerPicker() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        picker_.stop();
+        const QFileInfo tree(folder_);
+        dialog->setDirectory(tree.absolutePath());
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(tree.fileName());
+        else
+            dialog->setDirectory(folder_);
+        rssBeforeKb_ = statusKb("VmRSS");
+        answerNs_ = nowNs();
+        probe_.start(answerNs_);
+        static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept, as its button
+    }
+
+    void finish() {
+        endNs_ = nowNs();
+        probe_.stop();
+        Figures figures{{"answer_ns", answerNs_},
+                        {"last_row_ns", endNs_},
+                        {"rows", rows_},
+                        {"rss_before_kb", rssBeforeKb_},
+                        {"rss_after_kb", statusKb("VmRSS")},
+                        {"vm_hwm_kb", statusKb("VmHWM")}};
+        for (size_t i = 0; i < tenthsNs_.size(); ++i)
+            figures.append({"tenth" + QByteArray::number(int(i + 1)) + "_ns", tenthsNs_[i]});
+        writeReport(figures + probe_.figures("gap"));
+        endNow();
+    }
+
+    QString folder_;
+    int rows_;
+    QTimer picker_;
+    LoopProbe probe_;
+    std::vector<qint64> tenthsNs_;
+    qint64 answerNs_ = 0, endNs_ = 0, rssBeforeKb_ = 0;
 };
 
 int filesGiven = 0;
+LoopProbe* startupProbe = nullptr;
 
 void installInstruments() {
-    if (isChild())
-        new Instruments(qgetenv(kModeVariable), qEnvironmentVariable(kReportVariable), filesGiven);
-}
-
-// The yardstick for start-up: a bare window of the main window's size.
-int bareWindow(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setObjectName(QStringLiteral("bareWindow"));
-    window.setWindowTitle(QStringLiteral("Bare Qt window"));
-    window.setFixedSize(536, 331);
-    window.show();
-    return app.exec();
+    const QByteArray mode = qgetenv(kModeVariable);
+    if (mode.isEmpty())
+        return;
+    if (mode == kRunMode) {
+        new RunInstruments(filesGiven);
+    } else if (mode == kScanMode) {
+        new ScanInstruments(qEnvironmentVariable(kScanFolderVariable),
+                            qEnvironmentVariableIntValue(kScanRowsVariable));
+    } else {
+        startupProbe = new LoopProbe;
+        watchStartup(mode, QStringLiteral("mainWindow"), *startupProbe);
+    }
 }
 
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(installInstruments)
 
-bool isChild() {
-    return qEnvironmentVariableIsSet(kModeVariable);
-}
-
-int runChild(int argc, char** argv) {
-    filesGiven = argc - 1;
-    return qgetenv(kModeVariable) == kBareMode ? bareWindow(argc, argv) : ondavellMain(argc, argv);
-}
-
 } // namespace windowbench
+
+int main(int argc, char** argv) {
+    windowbench::filesGiven = argc - 1;
+    return ondavellMain(argc, argv);
+}
