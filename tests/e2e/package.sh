@@ -6,6 +6,8 @@
 # the unpacked program under Xvfb until its main window shows.
 # Usage: bash package.sh <build>/app
 APP_DIR=$(realpath "${1:?application folder}")
+# The compiler cache of whoever runs the test, not an empty one in the scratch home below.
+if command -v ccache >/dev/null; then export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}; fi
 source "$(dirname "$0")/lib/xsession.bash"
 build_dir=$(dirname "$APP_DIR")
 source_dir=$(realpath "$(dirname "$0")/../..")
