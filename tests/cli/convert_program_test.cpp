@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+QString convertProgram() {
+    return testenv::builtAppFolder() + QStringLiteral("/ondavell-convert");
+}
 
 QByteArray contentOf(const QString& path) {
     QFile file(path);
@@ -38,16 +41,14 @@ struct ConvertProgram : testing::Test {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
         environment.insert(QStringLiteral("TEMP"), temp);
-        environment.insert(QStringLiteral("CONVERT"), QStringLiteral(ONDAVELL_CONVERT));
+        environment.insert(QStringLiteral("CONVERT"), convertProgram());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(program, arguments);
     }
 
-    Outcome run(const QStringList& arguments) {
-        return runProgram(QStringLiteral(ONDAVELL_CONVERT), arguments);
-    }
+    Outcome run(const QStringList& arguments) { return runProgram(convertProgram(), arguments); }
 
     // A bash script in the work folder, for names no QString can carry ($'\xff') and
     // for what surrounds the program; $CONVERT is the program.
@@ -136,7 +137,7 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
         ASSERT_TRUE(
             testenv::makeFlac(tree + QStringLiteral("/A/Album/Long %1.flac").arg(album), 20.0));
     QProcess process;
-    prepare(process, QStringLiteral(ONDAVELL_CONVERT),
+    prepare(process, convertProgram(),
             {QStringLiteral("-r"), QStringLiteral("-j1"), QStringLiteral("-o"), three, tree});
     ASSERT_TRUE(testenv::waitUntil(
         [&] { return QFileInfo::exists(three + QStringLiteral("/A/Album/Long 0.mp3")); }, 120s));
@@ -209,7 +210,7 @@ TEST_F(ConvertProgram, UsageErrorsGiveStatusTwoAndWriteNothing) {
 
 TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
     QProcess help;
-    prepare(help, QStringLiteral(ONDAVELL_CONVERT), {QStringLiteral("--help")});
+    prepare(help, convertProgram(), {QStringLiteral("--help")});
     ASSERT_TRUE(help.waitForFinished(30000));
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
@@ -220,8 +221,7 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
             << section;
     EXPECT_EQ(run({QStringLiteral("--version")}).exitCode, 0);
 
-    const QByteArray libraries =
-        testenv::runTool(QStringLiteral("ldd"), {QStringLiteral(ONDAVELL_CONVERT)});
+    const QByteArray libraries = testenv::runTool(QStringLiteral("ldd"), {convertProgram()});
     EXPECT_TRUE(libraries.contains("libQt6Core"));
     EXPECT_FALSE(libraries.contains("libQt6Widgets"));
 }
@@ -290,20 +290,6 @@ TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNot
         QStringLiteral("ondavell-convert: output folder 'out\\xff' is not a valid UTF-8 name"));
 }
 
-TEST_F(ConvertProgram, ASettingsFileThatIsAFifoIsPassedOverWithoutHanging) {
-    const QString config = testenv::freshFolder(QStringLiteral("config"));
-    const QString settings = config + QStringLiteral("/Brastovel.ini");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 1.0));
-    const Outcome result =
-        runScript(QStringLiteral("XDG_CONFIG_HOME='%1' exec \"$CONVERT\" song.flac").arg(config));
-    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/song.mp3")));
-    struct stat status {};
-    ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
-}
-
 TEST_F(ConvertProgram, AFullDiskIsReportedWithTheSystemsReason) {
     // A small file system of its own, mounted in a mount namespace of the program's.
     if (testenv::runTool(QStringLiteral("unshare"),
@@ -368,7 +354,7 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
     // The program beside an ffmpeg that says who it is and then stalls.
     const QString app = testenv::makeAppFolder();
     const QString program = app + QStringLiteral("/ondavell-convert");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ONDAVELL_CONVERT), program));
+    ASSERT_TRUE(QFile::copy(convertProgram(), program));
     const QString pidFile = work + QStringLiteral("/tool.pid");
     QFile::remove(app + QStringLiteral("/ffmpeg"));
     testenv::writeFile(app + QStringLiteral("/ffmpeg"),

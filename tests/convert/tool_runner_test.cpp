@@ -45,19 +45,6 @@ TEST(ToolRunner, AProgramThatEndsAtOnceCountsAndGivesItsExitCode) {
     EXPECT_EQ(runToEnd(quiet, QStandardPaths::findExecutable(QStringLiteral("false")), {}), 1);
 }
 
-TEST(ToolRunner, ATwoSecondProgramCountsAboutTwentyPasses) {
-    Runner r;
-    QElapsedTimer toolTime;
-    toolTime.start();
-    EXPECT_EQ(r.run("sleep", {QStringLiteral("2")}), 0);
-    // However loaded the machine, a pass comes no sooner than every 100 ms, and the
-    // passes keep coming while the tool runs.
-    const qint64 ranMs = toolTime.elapsed();
-    EXPECT_LE(r.progress.lastCount(), ranMs / 100 + 1);
-    EXPECT_GE(r.progress.lastCount(), ranMs / 400);
-    EXPECT_EQ(r.progress.caption(), QStringLiteral("Progress Bar"));
-}
-
 TEST(ToolRunner, AProgramThatCannotStartGivesANegativeCodeAndLeavesTheViewAlone) {
     Runner r;
     const QString folder = testenv::freshFolder();

@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Debian package with the project's own command (scripts/package.sh, a build
-# of the program alone kept in <build>/package), checks its control fields, its
-# dependencies and its contents, the manual pages, the completion and the AppStream
-# metadata, runs lintian on it, unpacks it into a scratch root and starts the unpacked
-# program under Xvfb until its main window shows.
+# of the program alone kept in <build>-package-test beside the build folder), checks its
+# control fields, its dependencies and its contents, the manual pages, the completion and
+# the AppStream metadata, runs lintian on it, unpacks it into a scratch root and starts
+# the unpacked program under Xvfb until its main window shows.
 # Usage: bash package.sh <build>/app
 APP_DIR=$(realpath "${1:?application folder}")
+# The compiler cache of whoever runs the test, not an empty one in the scratch home below.
+if command -v ccache >/dev/null; then export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}; fi
 source "$(dirname "$0")/lib/xsession.bash"
 build_dir=$(dirname "$APP_DIR")
 source_dir=$(realpath "$(dirname "$0")/../..")
 
-bash "$source_dir/scripts/package.sh" "$build_dir/package" >"$E2E_TMP/package.log" 2>&1 ||
+# Beside the build folder, as deep below the sources: the compiler cache keeps source paths
+# relative to the folder each compiler runs in, so this build reuses every object the
+# tested build compiled (one level deeper, it would compile the whole program again).
+package_dir=$build_dir-package-test
+bash "$source_dir/scripts/package.sh" "$package_dir" >"$E2E_TMP/package.log" 2>&1 ||
   { tail -n 30 "$E2E_TMP/package.log" >&2; fail "scripts/package.sh failed"; }
 deb=$(tail -n 1 "$E2E_TMP/package.log")
 [ -f "$deb" ] || fail "scripts/package.sh named no package: $deb"
-grep -q '^BUILD_TESTING:BOOL=OFF$' "$build_dir/package/CMakeCache.txt" ||
+grep -q '^BUILD_TESTING:BOOL=OFF$' "$package_dir/CMakeCache.txt" ||
   fail "the package's build has the tests on"
-[ ! -e "$build_dir/package/tests" ] || fail "the package's build made the tests"
+[ ! -e "$package_dir/tests" ] || fail "the package's build made the tests"
 
 # Control fields: the upstream version with a Debian revision.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")-1

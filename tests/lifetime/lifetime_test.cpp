@@ -105,7 +105,8 @@ struct Lifetime : testing::Test {
     }
     // The program on the core, converting `source` with the tools of `appFolder`.
     QProcess& startConverting(const QString& appFolder) {
-        return start(QStringLiteral(LIFETIME_CHILD), {appFolder, source});
+        return start(testenv::builtTestFolder() + QStringLiteral("/lifetime_child"),
+                     {appFolder, source});
     }
     QProcess& startRealProgram() {
         return start(testenv::builtAppFolder() + QStringLiteral("/ondavell"), {});

@@ -3,7 +3,14 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // The INI store keeps the three keys as strings, written through at once.
 TEST(SettingsStore, RoundTripsAwkwardValuesAndWritesThroughAtOnce) {
@@ -39,4 +46,36 @@ TEST(SettingsStore, PerUserFileLivesInTheConfigFolder) {
     shell::saveSetting(store, shell::kKeyShowAgain, QStringLiteral("0"));
     EXPECT_TRUE(
         QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Brastovel.ini")));
+}
+
+// A settings file that is no regular file is left alone (a FIFO would hold the program up
+// at its start); what is set holds for the run.
+TEST(SettingsStore, AFifoIsNeitherReadNorWritten) {
+    const QString fifo = testenv::freshFolder() + QStringLiteral("/Brastovel.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QString before;
+    QString after;
+    std::atomic<bool> done = false;
+    // On a thread of its own, so that a store stuck opening the FIFO fails this test.
+    std::thread user([&] {
+        platform::QtSettingsBackend store(fifo);
+        before = shell::readSetting(store, shell::kKeyKbps, QStringLiteral("none"));
+        shell::saveSetting(store, shell::kKeyKbps, QStringLiteral("192 kbps"));
+        after = shell::readSetting(store, shell::kKeyKbps, QString());
+        done = true;
+    });
+    EXPECT_TRUE(testenv::waitUntil([&] { return done.load(); }, std::chrono::seconds(30)))
+        << "the store opened the FIFO";
+    // Open and close the FIFO's other end until a stuck store comes loose.
+    while (!done) {
+        ::close(::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK));
+        QThread::msleep(10);
+    }
+    user.join();
+    EXPECT_EQ(before, QStringLiteral("none"));
+    EXPECT_EQ(after, QStringLiteral("192 kbps"));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }

@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using shell::SingleInstance;
 
-const QString kProgram = QStringLiteral(ONDAVELL_APP_DIR "/ondavell");
+const QString kProgram = testenv::builtAppFolder() + QStringLiteral("/ondavell");
 
 // A private runtime folder, as a session makes it.
 QString runtimeFolder() {
@@ -32,12 +32,15 @@ QString runtimeFolder() {
     return folder;
 }
 
-// The built program, started from `workingFolder` with `runtime` as its runtime folder.
+// The built program, started from `workingFolder` with `runtime` as its runtime folder
+// (and `config` as its settings folder, when given).
 std::unique_ptr<QProcess> startProgram(const QString& runtime, const QString& workingFolder,
-                                       const QStringList& arguments) {
+                                       const QStringList& arguments, const QString& config = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (!config.isEmpty())
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ONDAVELL_SHORT_SPLASH"), QStringLiteral("1"));
     process->setProcessEnvironment(environment);
@@ -125,9 +128,17 @@ TEST(SingleInstance, StartsThatRaceLeaveOneRunningCopy) {
         }
     }
 
-    // A start without paths opens a window of its own, as before.
-    auto plain = startProgram(runtime, here, {});
-    EXPECT_FALSE(plain->waitForFinished(1500));
+    // A start without paths opens a window of its own, as before: its main window, once
+    // loaded, stores the bitrate it shows in its settings.
+    const QString config = testenv::freshFolder(QStringLiteral("config"));
+    auto plain = startProgram(runtime, here, {}, config);
+    EXPECT_TRUE(testenv::waitUntil(
+        [&] {
+            QFile settings(config + QStringLiteral("/Brastovel.ini"));
+            return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("kbps=");
+        },
+        60s));
+    EXPECT_EQ(plain->state(), QProcess::Running);
     for (const auto& process : starts)
         process->kill();
     plain->kill();

@@ -12,6 +12,10 @@
 
 namespace testenv {
 
+// In the generated built_folders.cpp.
+extern const char* const kBuiltAppFolder;
+extern const char* const kBuiltTestFolder;
+
 namespace {
 QTemporaryDir& runDir() {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ondavell-test-XXXXXX"));
@@ -56,7 +60,11 @@ QString freshFolder(const QString& hint) {
 }
 
 QString builtAppFolder() {
-    return QStringLiteral(ONDAVELL_APP_DIR);
+    return QFile::decodeName(kBuiltAppFolder);
+}
+
+QString builtTestFolder() {
+    return QFile::decodeName(kBuiltTestFolder);
 }
 
 QString makeAppFolder(const AppFolderOptions& options) {

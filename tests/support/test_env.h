@@ -28,6 +28,8 @@ QString makeAppFolder(const AppFolderOptions& options = {});
 
 // The application folder the build assembled.
 QString builtAppFolder();
+// The folder of the test programs the build made.
+QString builtTestFolder();
 
 // Writes a FLAC file of `seconds` of a sine tone with title/artist/album/track tags.
 // Returns false when ffmpeg is missing or failed.
