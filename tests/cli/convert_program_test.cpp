@@ -387,7 +387,7 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
 TEST_F(ConvertProgram, AFailedStepIsOneLineNamingTheFileAndNoTemporaryFolderFailsEveryFile) {
     // A copy of the program beside a lame that leaves a folder where its result would go.
     const QString app = testenv::freshFolder(QStringLiteral("app"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ONDAVELL_CONVERT), app + QStringLiteral("/convert")));
+    ASSERT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/convert")));
     QFile::setPermissions(app + QStringLiteral("/convert"), QFile::ExeOwner | QFile::ReadOwner);
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
                 app + QStringLiteral("/ffmpeg"));
