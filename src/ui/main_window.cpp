@@ -188,11 +188,14 @@ void MainWindow::setUpSourceListColumn() {
 }
 
 ResultsWindow& MainWindow::resultsWindow() {
-    if (!resultsWindow_) {
-        resultsWindow_ = std::make_unique<ResultsWindow>(context_, *this);
-        resultsWindow_->load();
-    }
+    if (!resultsWindow_)
+        resultsWindow_ = resultsPreparation_.take();
+    resultsWindow_->load();
     return *resultsWindow_;
+}
+
+bool MainWindow::resultsWindowLoaded() const {
+    return resultsWindow_ && resultsWindow_->loaded();
 }
 
 void MainWindow::fillBitrateList() {
@@ -267,12 +270,16 @@ void MainWindow::showResults(const shell::ConvertedBatch& batch) {
     hide();
 }
 
+void MainWindow::prepareResultsWindowWhenPainted(std::function<void()> prepared) {
+    prepareWhenPainted_ = true;
+    resultsWindowPrepared_ = std::move(prepared);
+}
+
 void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (std::exchange(prepareWhenPainted_, false))
         QTimer::singleShot(0, this, [this] {
-            // Its native window too, so that its first show has less to do.
-            resultsWindow().winId();
+            resultsPreparation_.start(std::exchange(resultsWindowPrepared_, {}));
         });
 }
 
