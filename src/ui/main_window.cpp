@@ -245,9 +245,10 @@ void MainWindow::startConverting() {
     if (!conversion().start(
             sources, [this] { return bitrateBox->currentText(); }, std::move(rows)))
         return;
-    // The results window and its player are made while the first file converts, not
+    // The results window and its player are loaded while the first file converts, not
     // in the moment between the last tool's end and the window showing.
-    QTimer::singleShot(0, this, [this] { resultsWindow(); });
+    QTimer::singleShot(0, this,
+                       [this] { resultsPreparation_.whenReady([this] { resultsWindow(); }); });
 }
 
 void MainWindow::conversionFinished(const convert::RunReport& report) {

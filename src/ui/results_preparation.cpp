@@ -31,6 +31,7 @@ ResultsWindowPreparation::~ResultsWindowPreparation() {
 }
 
 void ResultsWindowPreparation::start(std::function<void()> done) {
+    running_ = true;
     ui::warmUpMediaBackend(*this, [this, done = std::move(done)] {
         using Backend = ui::MediaPlayer::Backend;
         runInPasses(*this, {[this] { makeBackend(&Backend::makePlayer); },
@@ -41,9 +42,12 @@ void ResultsWindowPreparation::start(std::function<void()> done) {
                                 if (window_)
                                     window_->winId();
                             },
-                            [done] {
+                            [this, done] {
+                                running_ = false;
                                 if (done)
                                     done();
+                                for (const auto& use : std::exchange(waiting_, {}))
+                                    use();
                             }});
     });
 }
@@ -61,6 +65,13 @@ void ResultsWindowPreparation::makePlayer() {
 void ResultsWindowPreparation::makeWindow() {
     if (!taken_ && !window_)
         window_ = std::make_unique<ResultsWindow>(context_, mainWindow_, std::move(player_));
+}
+
+void ResultsWindowPreparation::whenReady(std::function<void()> use) {
+    if (running_)
+        waiting_.push_back(std::move(use));
+    else
+        use();
 }
 
 std::unique_ptr<ResultsWindow> ResultsWindowPreparation::take() {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ResultsWindow;
 
@@ -24,6 +25,10 @@ class ResultsWindowPreparation : public QObject {
     void start(std::function<void()> done = {});
     // The window, not loaded; whatever the preparation has not made yet is made now.
     std::unique_ptr<ResultsWindow> take();
+    // Runs `use` once the preparation is through: at once when it is, or when it was never
+    // started. A run that wants the window early waits this way instead of holding the
+    // event loop while the backend is still loading (its plugin registry may be rebuilt).
+    void whenReady(std::function<void()> use);
 
   private:
     void makeBackend(void (ui::MediaPlayer::Backend::*part)());
@@ -36,4 +41,6 @@ class ResultsWindowPreparation : public QObject {
     std::unique_ptr<ui::MediaPlayer> player_;
     std::unique_ptr<ResultsWindow> window_;
     bool taken_ = false;
+    bool running_ = false;
+    std::vector<std::function<void()>> waiting_;
 };
