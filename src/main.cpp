@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
     MainWindow mainWindow(context);
-    mainWindow.finishStartUpWhenPainted();
+    mainWindow.prepareResultsWindowWhenPainted();
     // Paths handed over by later starts join the list as a drop would, whichever window
     // is shown and whatever runs; those that come during start-up wait for the window.
     QStringList waiting = named;

@@ -170,10 +170,7 @@ void MainWindow::load(std::function<void()> loaded) {
     bool splashShown = false;
     shell::runGuarded(context_.platform.messages, [&] {
         ui::applySkin(*this, skin, context_.appFolder);
-        ui::setUpWindowFrame(*this);
-        handCursorWaits_ = finishWhenPainted_;
-        if (!handCursorWaits_)
-            ui::loadHandCursor(pointer_, context_.appFolder);
+        ui::setUpWorkingWindow(*this, pointer_, context_.appFolder);
         shell::openHomePageByChance(context_.platform.random, context_.platform.clock,
                                     context_.platform.shell);
         splash_ = std::make_unique<SplashWindow>(context_);
@@ -274,20 +271,17 @@ void MainWindow::showResults(const shell::ConvertedBatch& batch) {
     hide();
 }
 
-void MainWindow::finishStartUpWhenPainted(std::function<void()> prepared) {
-    finishWhenPainted_ = true;
+void MainWindow::prepareResultsWindowWhenPainted(std::function<void()> prepared) {
+    prepareWhenPainted_ = true;
     resultsWindowPrepared_ = std::move(prepared);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!std::exchange(finishWhenPainted_, false))
-        return;
-    // A pointer already over a button turns into the hand as the cursor arrives.
-    if (std::exchange(handCursorWaits_, false))
-        QTimer::singleShot(0, this, [this] { ui::loadHandCursor(pointer_, context_.appFolder); });
-    QTimer::singleShot(
-        0, this, [this] { resultsPreparation_.start(std::exchange(resultsWindowPrepared_, {})); });
+    if (std::exchange(prepareWhenPainted_, false))
+        QTimer::singleShot(0, this, [this] {
+            resultsPreparation_.start(std::exchange(resultsWindowPrepared_, {}));
+        });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

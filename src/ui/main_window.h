@@ -64,11 +64,10 @@ class MainWindow : public QWidget {
     // Conversion run.
     void startConverting();
     bool converting() const;
-    // Leaves what the first paint need not wait for until this window has painted: the
-    // hand cursor (when called before load()), and the results window with its player,
-    // made but not loaded, so that the end of a run does not wait for the media backend
-    // either. `prepared` (for tests) runs when the results window is ready.
-    void finishStartUpWhenPainted(std::function<void()> prepared = {});
+    // Makes the results window and its player, not yet loaded, once this window has first
+    // painted, so that neither the first paint nor the end of a run waits for the media
+    // backend. `prepared` (for tests) runs when that is done.
+    void prepareResultsWindowWhenPainted(std::function<void()> prepared = {});
 
     // Designed controls.
     ui::ListView* sourceList;
@@ -97,8 +96,7 @@ class MainWindow : public QWidget {
     void showResults(const shell::ConvertedBatch& batch);
 
     shell::AppContext& context_;
-    bool finishWhenPainted_ = false;
-    bool handCursorWaits_ = false;
+    bool prepareWhenPainted_ = false;
     std::function<void()> resultsWindowPrepared_;
     WindowPointer pointer_;
     ResultsWindowPreparation resultsPreparation_{context_, *this};

@@ -53,18 +53,10 @@ class CentreWhenFramed : public QObject {
 } // namespace
 
 void setUpWorkingWindow(QWidget& window, WindowPointer& pointer, const QString& appFolder) {
-    setUpWindowFrame(window);
-    loadHandCursor(pointer, appFolder);
-}
-
-void setUpWindowFrame(QWidget& window) {
     centreWindow(window);
     new CentreWhenFramed(window);
     window.setWindowTitle(QStringLiteral("Ondavell"));
     window.setWindowIcon(applicationIcon());
-}
-
-void loadHandCursor(WindowPointer& pointer, const QString& appFolder) {
     const QString cursorFile = appFolder + QStringLiteral("/HAND-M.CUR");
     if (shell::fileExists(cursorFile))
         pointer.loadCustomImage(cursorFile);

@@ -13,8 +13,5 @@ void centreWindow(QWidget& window);
 // once the window is first shown), take the title "Ondavell" and the program's icon, and
 // load the hand cursor beside the program when there is one.
 void setUpWorkingWindow(QWidget& window, WindowPointer& pointer, const QString& appFolder);
-// The same in two halves: the window's place, title and icon; the hand cursor.
-void setUpWindowFrame(QWidget& window);
-void loadHandCursor(WindowPointer& pointer, const QString& appFolder);
 
 } // namespace ui

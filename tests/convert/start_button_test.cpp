@@ -52,7 +52,7 @@ struct StartButton : ConversionCase {
     // once that is done.
     std::shared_ptr<bool> prepareResultsWindow() {
         auto prepared = std::make_shared<bool>(false);
-        form.finishStartUpWhenPainted([prepared] { *prepared = true; });
+        form.prepareResultsWindowWhenPainted([prepared] { *prepared = true; });
         form.update();
         return prepared;
     }

@@ -159,23 +159,6 @@ TEST_F(MainWindowPointer, SyntheticEventsOverAChildDoNotCountForTheParent) {
     EXPECT_EQ(form.pointer().value(), 99);
 }
 
-// A start that leaves the hand cursor until the window has painted: a pointer already
-// resting on a button turns into the hand as soon as the cursor arrives.
-TEST(MainWindowHandAfterPaint, APointerAlreadyOnAButtonTurnsIntoTheHand) {
-    fakes::TestApp app(appWithHand());
-    MainWindow form(app.context);
-    bool resultsWindowReady = false;
-    form.finishStartUpWhenPainted([&] { resultsWindowReady = true; });
-    form.load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    moveOnto(form.startButton);
-    EXPECT_TRUE(
-        testenv::waitUntil([&] { return showsHand(form.startButton); }, std::chrono::seconds(30)));
-    EXPECT_EQ(form.pointer().value(), 99);
-    EXPECT_TRUE(testenv::waitUntil([&] { return resultsWindowReady; }, std::chrono::minutes(2)));
-}
-
 class MainWindowWithoutCursorFile : public MainWindowPointer {
   protected:
     MainWindowWithoutCursorFile() : MainWindowPointer(testenv::makeAppFolder({.tools = false})) {}
