@@ -19,7 +19,8 @@ template <typename Function> Function find(void* library, const char* name) {
 }
 
 // GStreamer is opened here rather than linked: linked, it and what it needs would load
-// before the main window could show.
+// before the main window could show. It stays open: the player's plugin uses the very
+// same library later.
 void loadBackend() {
     void* gst = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!gst)
