@@ -59,6 +59,10 @@ void QtSettingsBackend::write(const QString& app, const QString& section, const 
     }
     QSettings store(fileFor(app), QSettings::IniFormat);
     store.beginGroup(section);
+    // The value already stored needs no rewriting and no wait for the disk (every start
+    // stores the bitrate it has just read).
+    if (store.contains(key) && store.value(key).toString() == value)
+        return;
     store.setValue(key, value);
     store.endGroup();
     store.sync();

@@ -189,11 +189,14 @@ void MainWindow::setUpSourceListColumn() {
 }
 
 ResultsWindow& MainWindow::resultsWindow() {
-    if (!resultsWindow_) {
-        resultsWindow_ = std::make_unique<ResultsWindow>(context_, *this);
-        resultsWindow_->load();
-    }
+    if (!resultsWindow_)
+        resultsWindow_ = resultsPreparation_.take();
+    resultsWindow_->load();
     return *resultsWindow_;
+}
+
+bool MainWindow::resultsWindowLoaded() const {
+    return resultsWindow_ && resultsWindow_->loaded();
 }
 
 void MainWindow::fillBitrateList() {
@@ -250,9 +253,10 @@ void MainWindow::startConverting() {
     if (!conversion().start(
             sources, [this] { return bitrateBox->currentText(); }, std::move(rows)))
         return;
-    // The results window and its player are made while the first file converts, not
+    // The results window and its player are loaded while the first file converts, not
     // in the moment between the last tool's end and the window showing.
-    QTimer::singleShot(0, this, [this] { resultsWindow(); });
+    QTimer::singleShot(0, this,
+                       [this] { resultsPreparation_.whenReady([this] { resultsWindow(); }); });
 }
 
 void MainWindow::conversionFinished(const convert::RunReport& report) {
@@ -278,12 +282,16 @@ void MainWindow::showResults(const shell::ConvertedBatch& batch) {
     hide();
 }
 
+void MainWindow::prepareResultsWindowWhenPainted(std::function<void()> prepared) {
+    prepareWhenPainted_ = true;
+    resultsWindowPrepared_ = std::move(prepared);
+}
+
 void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (std::exchange(prepareWhenPainted_, false))
         QTimer::singleShot(0, this, [this] {
-            // Its native window too, so that its first show has less to do.
-            resultsWindow().winId();
+            resultsPreparation_.start(std::exchange(resultsWindowPrepared_, {}));
         });
 }
 

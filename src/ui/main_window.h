@@ -8,6 +8,7 @@
 #include "shell/shared_busy_pointer.h"
 #include "ui/controls.h"
 #include "ui/pointer.h"
+#include "ui/results_preparation.h"
 #include "ui/skin.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ class MainWindow : public QWidget {
 
     // The results window, loaded (hidden) on first use.
     ResultsWindow& resultsWindow();
-    bool resultsWindowLoaded() const { return resultsWindow_ != nullptr; }
+    bool resultsWindowLoaded() const;
     SplashWindow* splash() const { return splash_.get(); }
 
     WindowPointer& pointer() { return pointer_; }
@@ -70,9 +71,10 @@ class MainWindow : public QWidget {
     // Conversion run.
     void startConverting();
     bool converting() const;
-    // Builds the results window and its player once this window has first painted, so
-    // that neither the first paint nor the end of a run waits for the media backend.
-    void prepareResultsWindowWhenPainted() { prepareWhenPainted_ = true; }
+    // Makes the results window and its player, not yet loaded, once this window has first
+    // painted, so that neither the first paint nor the end of a run waits for the media
+    // backend. `prepared` (for tests) runs when that is done.
+    void prepareResultsWindowWhenPainted(std::function<void()> prepared = {});
 
     // Designed controls.
     ui::ListView* sourceList;
@@ -102,11 +104,13 @@ class MainWindow : public QWidget {
 
     shell::AppContext& context_;
     bool prepareWhenPainted_ = false;
+    std::function<void()> resultsWindowPrepared_;
     WindowPointer pointer_;
     // Adding folder trees and converting keep the pointer busy each for their own work.
     shell::SharedBusyPointer busyWork_{pointer_};
     shell::SharedBusyPointer::User addingPointer_{busyWork_};
     shell::SharedBusyPointer::User runPointer_{busyWork_};
+    ResultsWindowPreparation resultsPreparation_{context_, *this};
     std::unique_ptr<ResultsWindow> resultsWindow_;
     std::unique_ptr<SplashWindow> splash_;
     std::unique_ptr<sources::SourceAdder> sourceAdder_;

@@ -36,12 +36,29 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPi
 }
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent) {
-    player_ = new QMediaPlayer(this);
-    audio_ = new QAudioOutput(this);
-    audio_->setVolume(kStartVolume / 100.0f);
-    player_->setAudioOutput(audio_);
-    player_->setLoops(1);
+void MediaPlayer::Backend::makePlayer() {
+    if (player)
+        return;
+    player = new QMediaPlayer;
+    player->setLoops(1);
+}
+
+void MediaPlayer::Backend::makeAudio() {
+    makePlayer();
+    if (audio)
+        return;
+    audio = new QAudioOutput(player);
+    audio->setVolume(kStartVolume / 100.0f);
+    player->setAudioOutput(audio);
+}
+
+MediaPlayer::MediaPlayer(QWidget* parent) : MediaPlayer(parent, Backend()) {}
+
+MediaPlayer::MediaPlayer(QWidget* parent, Backend backend) : QWidget(parent) {
+    backend.makeAudio();
+    player_ = backend.player;
+    audio_ = backend.audio;
+    player_->setParent(this);
     buildControls();
     player_->setVideoOutput(video_);
     wireControls();

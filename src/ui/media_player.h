@@ -21,7 +21,18 @@ class AudioPanel;
 class MediaPlayer : public QWidget {
     Q_OBJECT
   public:
+    // What plays, made apart from the controls so that the pieces can be made in
+    // separate passes of the event loop: the player, then its sound output.
+    struct Backend {
+        QMediaPlayer* player = nullptr;
+        QAudioOutput* audio = nullptr;
+        void makePlayer();
+        void makeAudio();
+    };
+
     explicit MediaPlayer(QWidget* parent);
+    // Takes over a backend made before, and makes what it lacks.
+    MediaPlayer(QWidget* parent, Backend backend);
 
     // Opens the file and starts playing it; "" stops and releases the current file.
     // A file without a title tag goes by `displayName`, else by its own file name.

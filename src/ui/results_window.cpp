@@ -10,7 +10,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
-ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
+ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow,
+                             std::unique_ptr<ui::MediaPlayer> madePlayer)
     : context_(context), mainWindow_(mainWindow), pointer_(*this),
       convertedFiles_(convert::removeRunFolder),
       outputFolder_(context.platform.settings, context.platform.dialogs),
@@ -18,19 +19,24 @@ ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow)
     setObjectName(QStringLiteral("resultsWindow"));
     setWindowTitle(QStringLiteral("Preview"));
     ui::makeWorkingWindow(*this, 8040, 9465);
-    buildControls();
+    buildControls(std::move(madePlayer));
     wireEvents();
 }
 
 ResultsWindow::~ResultsWindow() = default;
 
-void ResultsWindow::buildControls() {
+void ResultsWindow::buildControls(std::unique_ptr<ui::MediaPlayer> madePlayer) {
     resultsList = new ui::ListView(this);
     resultsList->setObjectName(QStringLiteral("resultsList"));
     resultsList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
     resultsList->setAccessibleName(QStringLiteral("Converted files"));
 
-    player = new ui::MediaPlayer(this);
+    if (madePlayer) {
+        player = madePlayer.release();
+        player->setParent(this);
+    } else {
+        player = new ui::MediaPlayer(this);
+    }
     player->setObjectName(QStringLiteral("player"));
     player->setGeometry(ui::twipsRect(120, 2040, 7800, 5895));
 

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QWidget>
+#include <memory>
 
 namespace ui {
 class MediaPlayer;
@@ -21,11 +22,14 @@ class MediaPlayer;
 class ResultsWindow : public QWidget {
     Q_OBJECT
   public:
-    ResultsWindow(shell::AppContext& context, QWidget& mainWindow);
+    // `player`, when given, is a preview player made beforehand, which the window takes.
+    ResultsWindow(shell::AppContext& context, QWidget& mainWindow,
+                  std::unique_ptr<ui::MediaPlayer> player = nullptr);
     ~ResultsWindow() override;
 
     // The load sequence; runs once, when the conversion run first uses the window.
     void load();
+    bool loaded() const { return loaded_; }
 
     // Takes over a run's files in place of the last run's: lists them, starts playing
     // the first (its row marked as playing) and shows the window.
@@ -50,7 +54,7 @@ class ResultsWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void buildControls();
+    void buildControls(std::unique_ptr<ui::MediaPlayer> madePlayer);
     void wireEvents();
     void playRow(int position);
     // Plays a row's file under the row's name and marks the row as the one playing.

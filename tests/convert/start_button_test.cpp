@@ -2,11 +2,13 @@
 // bitrate reaches lame, and the results window takes over the files.
 #include "convert/bitrate_choice.h"
 #include "convert_fixtures.h"
+#include "shell/settings.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
 #include "ui/media_player.h"
 #include "ui/results_window.h"
 
+#include <QAudioOutput>
 #include <QFile>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -46,6 +48,27 @@ struct StartButton : ConversionCase {
         QTest::mouseClick(form.startButton, Qt::LeftButton);
         EXPECT_TRUE(
             testenv::waitUntil([this] { return !form.converting(); }, std::chrono::minutes(5)));
+    }
+    // Asks for the results window to be made once the main window has painted; true
+    // once that is done.
+    std::shared_ptr<bool> prepareResultsWindow() {
+        auto prepared = std::make_shared<bool>(false);
+        form.prepareResultsWindowWhenPainted([prepared] { *prepared = true; });
+        form.update();
+        return prepared;
+    }
+    // The results window shows the run's first file, and plays it through its own sound
+    // output at half volume.
+    void expectFirstFilePlaying() {
+        ResultsWindow& results = form.resultsWindow();
+        ASSERT_TRUE(results.isVisible());
+        ASSERT_GE(results.convertedFiles().count(), 1);
+        EXPECT_EQ(results.player->source(), results.convertedFiles().path(0));
+        EXPECT_EQ(results.player->player()->audioOutput(), results.player->audioOutput());
+        EXPECT_FLOAT_EQ(results.player->audioOutput()->volume(), 0.5f);
+        EXPECT_TRUE(testenv::waitUntil(
+            [&] { return results.player->player()->playbackState() == QMediaPlayer::PlayingState; },
+            std::chrono::seconds(30)));
     }
     QStringList resultRows() {
         QStringList rows;
@@ -228,4 +251,34 @@ TEST_F(StartButton, AFailedStepIsTheDesignedReportWhileTheRunWaitsAndEndingUnder
     EXPECT_TRUE(runFoldersIn(temp).isEmpty());
     EXPECT_TRUE(form.isVisible());
     testenv::recoverFromProgramEnd();
+
+// The results window is made while the main window waits for the user, but only the
+// first run loads it: the output folder is read then, not at start-up.
+TEST_F(StartButton, TheResultsWindowIsMadeAheadAndLoadedByTheFirstRun) {
+    app.settings.values[shell::kKeyOutputFolder] = QStringLiteral("/srv/at-start");
+    const auto prepared = prepareResultsWindow();
+    ASSERT_TRUE(testenv::waitUntil([&] { return *prepared; }, std::chrono::minutes(2)));
+    EXPECT_FALSE(form.resultsWindowLoaded());
+    EXPECT_TRUE(app.settings.writes.filter(shell::kKeyOutputFolder).isEmpty());
+
+    app.settings.values[shell::kKeyOutputFolder] = QStringLiteral("/srv/at-first-run");
+    addFlac(QStringLiteral("first.flac"));
+    addFlac(QStringLiteral("second.flac"));
+    click();
+
+    expectFirstFilePlaying();
+    EXPECT_EQ(form.resultsWindow().outputFolderEdit->text(), QStringLiteral("/srv/at-first-run"));
+    EXPECT_EQ(resultRows(),
+              (QStringList{QStringLiteral("first.mp3"), QStringLiteral("second.mp3")}));
+}
+
+// A run started before the preparation has got far takes the window at once; what the
+// preparation does afterwards leaves that window playing its first file.
+TEST_F(StartButton, ARunStartedAtOnceStillPlaysItsFirstFile) {
+    addFlac(QStringLiteral("first.flac"));
+    const auto prepared = prepareResultsWindow();
+    click();
+    ASSERT_TRUE(testenv::waitUntil([&] { return *prepared; }, std::chrono::minutes(2)));
+    expectFirstFilePlaying();
+    EXPECT_EQ(resultRows(), QStringList{QStringLiteral("first.mp3")});
 }

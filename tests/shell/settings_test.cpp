@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fcntl.h>
@@ -78,4 +80,29 @@ TEST(SettingsStore, AFifoIsNeitherReadNorWritten) {
     struct stat status {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+// Every start stores the bitrate it has just read: the same value again leaves the file
+// as it is (no rewrite to wait for), while a new value, or a key not yet there, is
+// written through as before. A second name for the file tells whether it was replaced.
+TEST(SettingsStore, TheValueAlreadyStoredIsNotWrittenAgain) {
+    const QString ini = testenv::freshFolder() + QStringLiteral("/Brastovel.ini");
+    platform::QtSettingsBackend store(ini);
+    const auto sameFileAsBefore = [&ini] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(ini).constData(), &info) == 0 && info.st_nlink == 2;
+    };
+    shell::saveSetting(store, shell::kKeyKbps, QStringLiteral("128 kbps"));
+    ASSERT_EQ(::link(QFile::encodeName(ini).constData(),
+                     QFile::encodeName(ini + QStringLiteral(".before")).constData()),
+              0);
+
+    shell::saveSetting(store, shell::kKeyKbps, QStringLiteral("128 kbps"));
+    EXPECT_TRUE(sameFileAsBefore());
+
+    shell::saveSetting(store, shell::kKeyShowAgain, QStringLiteral("0"));
+    EXPECT_FALSE(sameFileAsBefore()) << "the key that was not there is written";
+    shell::saveSetting(store, shell::kKeyKbps, QStringLiteral("192 kbps"));
+    platform::QtSettingsBackend reread(ini);
+    EXPECT_EQ(shell::readSetting(reread, shell::kKeyKbps, QString()), QStringLiteral("192 kbps"));
+    EXPECT_EQ(shell::readSetting(reread, shell::kKeyShowAgain, QString()), QStringLiteral("0"));
 }
