@@ -251,6 +251,7 @@ TEST_F(StartButton, AFailedStepIsTheDesignedReportWhileTheRunWaitsAndEndingUnder
     EXPECT_TRUE(runFoldersIn(temp).isEmpty());
     EXPECT_TRUE(form.isVisible());
     testenv::recoverFromProgramEnd();
+}
 
 // The results window is made while the main window waits for the user, but only the
 // first run loads it: the output folder is read then, not at start-up.

@@ -80,6 +80,7 @@ TEST(SettingsStore, AFifoIsNeitherReadNorWritten) {
     struct stat status {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
 
 // Every start stores the bitrate it has just read: the same value again leaves the file
 // as it is (no rewrite to wait for), while a new value, or a key not yet there, is
