@@ -173,7 +173,8 @@ struct Bench {
         std::size_t nextMark = 0;
         auto connection =
             QObject::connect(form.sourceList->model(), &QAbstractItemModel::rowsInserted, [&] {
-                if (nextMark < marks.size() && form.sourceList->rowCount() == marks[nextMark]) {
+                // Rows come in batches once the list is long: a batch may pass several marks.
+                while (nextMark < marks.size() && form.sourceList->rowCount() >= marks[nextMark]) {
                     figures.msAtRows.push_back(timer.nsecsElapsed() / 1e6);
                     ++nextMark;
                 }
