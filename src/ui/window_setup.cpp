@@ -26,8 +26,9 @@ void centreWindow(QWidget& window) {
 namespace {
 
 // Before a window is first shown the window system has not framed it yet, so centring
-// goes by the client size alone. By the time the window is first exposed its frame is
-// known: it is centred again then, by its outer frame, once.
+// goes by the client size alone. Once shown, the window manager frames it a moment later
+// (a busy one after the first expose): it is centred again by its outer frame as soon as
+// the frame is known, once, and never after the user has taken the window in hand.
 class CentreWhenFramed : public QObject {
   public:
     explicit CentreWhenFramed(QWidget& window) : QObject(&window), window_(window) {
@@ -37,16 +38,37 @@ class CentreWhenFramed : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         QWindow* handle = window_.windowHandle();
-        if (watched == &window_ && event->type() == QEvent::Show && handle) {
-            handle->installEventFilter(this);
-        } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
-            centreWindow(window_);
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == &window_ && handle)
+                handle->installEventFilter(this);
+            break;
+        case QEvent::Expose:
+        case QEvent::Move:
+            if (window_.isVisible() && framed()) {
+                centreWindow(window_);
+                deleteLater();
+            } else if (watched == handle && event->type() == QEvent::Expose) {
+                centreWindow(window_); // no frame yet, or no window manager at all
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
             deleteLater();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
   private:
+    bool framed() const {
+        const QSize frame = window_.frameGeometry().size() - window_.size();
+        return frame.width() >= 0 && frame.height() > 0 && frame.width() <= 64 &&
+               frame.height() <= 128;
+    }
+
     QWidget& window_;
 };
 
