@@ -560,43 +560,19 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     EXPECT_TRUE(leftIn(temp).isEmpty());
 }
 
-TEST_F(Converting, SeveralFilesInFlightAreHandedOverInSourceOrder) {
-    // The first file's ffmpeg holds until the third file's has started, which only
-    // happens when three files are in flight at once.
-    const QByteArray started = QFile::encodeName(sources + QStringLiteral("/started"));
-    const QByteArray realFfmpeg =
-        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
-    writeScript(tools, QStringLiteral("ffmpeg"),
-                "src=$(readlink -f \"$2\"); echo \"$src\" >> '" + started +
-                    "'; case \"$src\" in */a.flac) until grep -q c.flac '" + started +
-                    "'; do sleep 0.02; done;; esac; exec '" + realFfmpeg + "' -nostdin \"$@\"");
-    for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac"})
-        addFlac(QLatin1String(name));
-    conversion.setFilesInFlight(3);
-    start();
-    EXPECT_EQ(names(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),
-                                    QStringLiteral("c.mp3"), QStringLiteral("d.mp3")}));
-    for (const QString& path : results())
-        EXPECT_EQ(audioBitrate(path), 96000);
-    ASSERT_EQ(runFoldersIn(temp).size(), 1);
-    EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 4) << "no leftovers";
-    EXPECT_EQ(progress.values.last(), 0);
-    EXPECT_FALSE(pointer.busy());
-}
-
 TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
     // The first file's ffmpeg holds until the last file has converted: with three slots,
     // the others must begin and end meanwhile. Each ffmpeg lists the files it holds open.
     const QString listings = testenv::freshFolder(QStringLiteral("listings"));
-    const QByteArray folder = QFile::encodeName(listings);
+    Gate lastDone(listings + QStringLiteral("/last-done"));
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "name=$(basename \"$(readlink -f \"$2\")\"); ls -l /proc/$$/fd > '" + folder +
-                    "/fds-'$name; [ $name = a.flac ] && until [ -e '" + folder +
-                    "/e-done' ]; do sleep 0.02; done; '" + realFfmpeg +
-                    "' -nostdin \"$@\"; status=$?; [ $name = e.flac ] && touch '" + folder +
-                    "/e-done'; exit $status");
+                "name=$(basename \"$(readlink -f \"$2\")\"); ls -l /proc/$$/fd > '" +
+                    QFile::encodeName(listings) + "/fds-'$name; [ $name = a.flac ] && " +
+                    lastDone.waitHere() + "'" + realFfmpeg +
+                    "' -nostdin \"$@\"; status=$?; [ $name = e.flac ] && " + lastDone.passWord() +
+                    "exit $status");
     for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac", "e.flac"})
         addFlac(QLatin1String(name));
     struct : convert::RunObserver {
@@ -610,8 +586,16 @@ TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
 
     start();
 
-    EXPECT_EQ(names().size(), 5) << "handed over in source order";
-    EXPECT_EQ(names().first(), QStringLiteral("a.mp3"));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),
+                                    QStringLiteral("c.mp3"), QStringLiteral("d.mp3"),
+                                    QStringLiteral("e.mp3")}))
+        << "handed over in source order";
+    for (const QString& path : results())
+        EXPECT_EQ(audioBitrate(path), 96000);
+    ASSERT_EQ(runFoldersIn(temp).size(), 1);
+    EXPECT_EQ(testenv::entryNames(runFoldersIn(temp)[0]).size(), 5) << "no leftovers";
+    EXPECT_EQ(progress.values.last(), 0);
+    EXPECT_FALSE(pointer.busy());
     ASSERT_EQ(observer.told.size(), 5);
     EXPECT_EQ(observer.told.last(), 1) << "told as each ends";
     for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac", "e.flac"}) {
@@ -648,14 +632,13 @@ TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {
     convert::ConversionRun held{
         app.context.platform, app.lifetime, tools, progress, pointer, &modals};
     // ffmpeg holds until released; lame tells when it starts.
-    const QString release = sources + QStringLiteral("/release-ffmpeg");
+    Gate release(sources + QStringLiteral("/release-ffmpeg"));
     const QString lameStarted = sources + QStringLiteral("/lame-started");
     const auto real = [](const char* tool) {
         return QFile::encodeName(QStandardPaths::findExecutable(QLatin1String(tool)));
     };
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "until [ -e '" + QFile::encodeName(release) + "' ]; do sleep 0.02; done; exec '" +
-                    real("ffmpeg") + "' -nostdin \"$@\"");
+                release.waitHere() + "exec '" + real("ffmpeg") + "' -nostdin \"$@\"");
     writeScript(tools, QStringLiteral("lame"),
                 "touch '" + QFile::encodeName(lameStarted) + "'; exec '" + real("lame") +
                     "' \"$@\"");
@@ -674,7 +657,7 @@ TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {
 
     // One opened while ffmpeg runs: its end waits, and lame with it, the caption stays.
     modals.isOpen = true;
-    testenv::writeFile(release, "");
+    release.pass();
     ASSERT_TRUE(testenv::waitUntil([&] { return !modals.waiting.empty(); }));
     EXPECT_FALSE(QFile::exists(lameStarted));
     EXPECT_TRUE(progress.caption().startsWith(QStringLiteral("Please wait.. ")));

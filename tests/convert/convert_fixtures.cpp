@@ -7,8 +7,36 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace convertfixtures {
+
+Gate::Gate(const QString& path) : path_(QFile::encodeName(path)) {
+    EXPECT_EQ(::mkfifo(path_.constData(), 0600), 0);
+    // Held open for reading and writing, the FIFO never blocks an opener, and what is
+    // written waits in it until a tool reads.
+    descriptor_ = ::open(path_.constData(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(descriptor_, 0);
+}
+
+Gate::~Gate() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+QByteArray Gate::waitHere() const {
+    return "read _ < '" + path_ + "'; ";
+}
+
+QByteArray Gate::passWord() const {
+    return "echo > '" + path_ + "'; ";
+}
+
+void Gate::pass() {
+    EXPECT_EQ(::write(descriptor_, "\n", 1), 1);
+}
 
 void ScriptedModals::whenClosed(QObject* context, std::function<void()> then) {
     if (isOpen)

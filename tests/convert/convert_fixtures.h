@@ -62,6 +62,24 @@ struct ScriptedModals : platform::ModalDialogs {
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
+// A gate a stand-in tool waits at without polling: a FIFO the test holds open, so that a
+// tool's `waitHere()` blocks until the test, or another tool's `passWord()`, lets one
+// waiting tool through.
+class Gate {
+  public:
+    explicit Gate(const QString& path);
+    ~Gate();
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    QByteArray waitHere() const; // shell words that block until the gate is passed
+    QByteArray passWord() const; // shell words that let one waiting tool through
+    void pass();                 // the same, from the test
+
+  private:
+    QByteArray path_;
+    int descriptor_ = -1;
+};
+
 // Writes an executable shell script named `name` into `folder`.
 void writeScript(const QString& folder, const QString& name, const QByteArray& body);
 

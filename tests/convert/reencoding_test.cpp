@@ -135,10 +135,8 @@ TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
     // The choice changes while lame runs; the file lame was told to write is the one
     // that replaces the converted file.
     // lame holds until the test has changed the choice, then does its work.
-    const QString release = tools + QStringLiteral("/release-lame");
-    writeScript(tools, QStringLiteral("lame"),
-                "while [ ! -e '" + QFile::encodeName(release) +
-                    "' ]; do sleep 0.01; done; exec \"$0.real\" \"$@\"");
+    Gate release(tools + QStringLiteral("/release-lame"));
+    writeScript(tools, QStringLiteral("lame"), release.waitHere() + "exec \"$0.real\" \"$@\"");
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("lame")),
                 tools + QStringLiteral("/lame.real"));
     QTimer whileLameRuns;
@@ -146,7 +144,7 @@ TEST_F(Reencode, AChangeOfChoiceDuringLameDoesNotStrandItsOutput) {
         // lame's output name is taken just before it starts.
         if (QFile::exists(temp + QStringLiteral("/vantro55555555_96 kbps.mp3"))) {
             choice = QStringLiteral("320 kbps");
-            testenv::writeFile(release, "");
+            release.pass();
             whileLameRuns.stop();
         }
     });

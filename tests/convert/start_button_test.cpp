@@ -151,11 +151,10 @@ TEST_F(StartButton, ConvertedFilesGoToTheResultsWindowWhichTakesThePlaceOfTheMai
 TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
     // An ffmpeg that gives nothing, and holds on the late row until the test lets it go.
     const QString reached = sources + QStringLiteral("/reached");
-    const QString release = sources + QStringLiteral("/release");
+    Gate release(sources + QStringLiteral("/release"));
     writeScript(tools, QStringLiteral("ffmpeg"),
                 "case \"$(readlink -f \"$2\")\" in */25.flac) : > '" + QFile::encodeName(reached) +
-                    "'; while [ ! -e '" + QFile::encodeName(release) +
-                    "' ]; do sleep 0.02; done;; esac; exit 1");
+                    "'; " + release.waitHere() + ";; esac; exit 1");
     for (int row = 1; row <= 30; ++row) {
         const QString path = sources + QStringLiteral("/%1.flac").arg(row);
         testenv::writeFile(path, "a source\n");
@@ -175,7 +174,7 @@ TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
         lateRow = list.visualItemRect(list.topLevelItem(24));
         scrolledTo = list.verticalScrollBar()->value();
         selectedMeanwhile = list.selectedRow();
-        testenv::writeFile(release, "go\n");
+        release.pass();
     });
     whileRowRuns.start(5);
 
