@@ -22,18 +22,6 @@ namespace cli {
 
 namespace {
 
-// A terminal has no file dialogs and opens nothing; nothing here asks for either.
-class NoDialogs : public platform::FileDialogs {
-  public:
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-};
-
-class NoShell : public platform::Shell {
-  public:
-    bool openUrl(const QUrl&) override { return false; }
-};
-
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
@@ -64,16 +52,10 @@ class BatchConversion : public convert::RunObserver {
     const Options& options_;
     QString appFolder_;
     ErrorStream stream_ = ErrorStream::standardError();
-    TerminalMessages messages_{stream_};
     TerminalProgress progress_;
-    NoDialogs dialogs_;
-    NoShell shell_;
-    platform::QtSettingsBackend settings_;
     platform::StdRandomSource random_;
     platform::SystemClock clock_;
     platform::QtProcessStarter processes_;
-    platform::Platform platform_{messages_, dialogs_, shell_,    settings_,
-                                 random_,   clock_,   processes_};
     shell::Lifetime lifetime_;
     QElapsedTimer clockedRun_;
     QList<Target> toConvert_; // by the run's positions, from 1
@@ -110,7 +92,8 @@ int BatchConversion::run() {
     // From here on a termination signal ends the running tools and removes the files in
     // flight, as it does for the program; what was saved stays.
     lifetime_.endOnTerminationSignals();
-    convert::ConversionRun conversion(platform_, lifetime_, appFolder_, progress_, progress_);
+    convert::ConversionRun conversion({processes_, random_, clock_}, lifetime_, appFolder_,
+                                      progress_, progress_);
     conversion.addObserver(this);
     conversion.setFilesInFlight(options_.jobs);
     // Each file is saved as it is told: the report need not list them all.

@@ -78,31 +78,9 @@ void TerminalProgress::fileFailed(const QString& source, const QString& reason) 
     stream_.printLine(kProgramName + QStringLiteral(": ") + source + QStringLiteral(": ") + reason);
 }
 
-void TerminalMessages::showErrorReport(const QString&, const QString& description,
-                                       const QString& details) {
-    show(description, {}, platform::MsgIcon::Exclamation, platform::MsgButtons::Ok, details);
-}
-
 void TerminalProgress::fileNoted(const QString& source, const QString& note) {
     stream_.printLine(kProgramName + QStringLiteral(": ") + source +
                       QStringLiteral(": kept, but it ") + note);
-}
-
-platform::MsgAnswer TerminalMessages::show(const QString& text, const QString&, platform::MsgIcon,
-                                           platform::MsgButtons buttons, const QString& details) {
-    ++problems_;
-    // A message box breaks lines with CR LF or a lone CR.
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QString prefix = kProgramName + QStringLiteral(": ");
-    for (const QString& line : lines.split(QLatin1Char('\n')))
-        stream_.printLine(std::exchange(prefix, QString()) + line);
-    // What a window offers behind its details button follows, indented.
-    for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        stream_.printLine(QStringLiteral("  ") + line);
-    return buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::No
-                                                  : platform::MsgAnswer::Ok;
 }
 
 } // namespace cli

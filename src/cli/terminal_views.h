@@ -1,8 +1,7 @@
 #pragma once
-// What a conversion shows on a terminal: progress lines, files that gave no result and
-// the messages the engine says, all on standard error.
+// What a conversion shows on a terminal: progress lines and files that gave no result,
+// all on standard error.
 
-#include "platform/platform.h"
 #include "shell/views.h"
 
 #include <QByteArray>
@@ -52,23 +51,6 @@ class TerminalProgress : public shell::ProgressView, public shell::BusyPointer {
     ErrorStream& stream_;
     bool quiet_;
     int failures_ = 0;
-};
-
-// The engine's message boxes as lines: each text, then its details, is printed and
-// counted. No question is ever answered "Yes".
-class TerminalMessages : public platform::MessageBoxes {
-  public:
-    explicit TerminalMessages(ErrorStream& stream) : stream_(stream) {}
-    platform::MsgAnswer show(const QString& text, const QString& title, platform::MsgIcon icon,
-                             platform::MsgButtons buttons, const QString& details = {}) override;
-    // A plain line with the failure alone; the window's report text has no place here.
-    void showErrorReport(const QString& report, const QString& description,
-                         const QString& details) override;
-    int problems() const { return problems_; }
-
-  private:
-    ErrorStream& stream_;
-    int problems_ = 0;
 };
 
 } // namespace cli

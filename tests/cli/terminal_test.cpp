@@ -104,16 +104,11 @@ TEST(TerminalProgress, PlainLinesElsewhereAndQuietShowsOnlyProblems) {
     Captured out;
     cli::ErrorStream stream(out.sink(), false, 16);
     cli::TerminalProgress progress(stream, false);
-    cli::TerminalMessages messages(stream);
     progress.fileStarted(1, 1, QStringLiteral("/music/A rather long name.flac"));
-    messages.show(QStringLiteral("Permission denied\r\nin here\r\rmail us"), {},
-                  platform::MsgIcon::Exclamation, platform::MsgButtons::Ok,
-                  QStringLiteral("File: a.mp3\nOutput folder: /out"));
+    progress.fileFailed(QStringLiteral("/music/a.flac"), QStringLiteral("why"));
     stream.endProgress();
     EXPECT_EQ(out.bytes, QByteArray("[1/1] A rather long name.flac\n"
-                                    "ondavell-convert: Permission denied\nin here\n\nmail us\n"
-                                    "  File: a.mp3\n  Output folder: /out\n"));
-    EXPECT_EQ(messages.problems(), 1);
+                                    "ondavell-convert: /music/a.flac: why\n"));
 
     Captured quietOut;
     cli::ErrorStream quietStream(quietOut.sink(), true, 80);
