@@ -37,12 +37,18 @@ qint64 leadingTagBytes(const QByteArray& head) {
 } // namespace
 
 OpenedSource::OpenedSource(int descriptor) : descriptor_(descriptor) {
-    const QByteArray head = readAt(descriptor_, 0, kJunkLookedThrough);
+    // Most files begin with their stream, or with a tag right before it: only a file
+    // that does neither is looked through further.
+    const QByteArray head = readAt(descriptor_, 0, 10);
     const qint64 tagBytes = leadingTagBytes(head);
     startsWithTag_ = tagBytes > 0;
-    if (startsWithTag_ && readAt(descriptor_, tagBytes, 4) == kFlacMarker)
+    if (head.startsWith(kFlacMarker))
+        streamOffset_ = 0;
+    else if (startsWithTag_ && readAt(descriptor_, tagBytes, 4) == kFlacMarker)
         streamOffset_ = tagBytes;
-    else if (const qsizetype found = head.indexOf(kFlacMarker); found >= 0)
+    else if (const qsizetype found =
+                 readAt(descriptor_, 0, kJunkLookedThrough).indexOf(kFlacMarker);
+             found >= 0)
         streamOffset_ = found;
 }
 
