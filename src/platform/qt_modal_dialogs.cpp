@@ -6,23 +6,21 @@
 
 namespace platform {
 
-QtModalDialogs::QtModalDialogs() {
-    // A closing modal dialog unblocks the windows it held and hides itself.
-    QApplication::instance()->installEventFilter(this);
-}
-
 bool QtModalDialogs::open() const {
     return QApplication::activeModalWidget() != nullptr;
 }
 
 void QtModalDialogs::whenClosed(QObject* context, std::function<void()> then) {
+    // Only while something waits are the program's events watched: a closing modal
+    // dialog unblocks the windows it held and hides itself.
+    if (waiting_.empty())
+        QApplication::instance()->installEventFilter(this);
     waiting_.push_back(Waiting{context, std::move(then)});
     checkSoon();
 }
 
 bool QtModalDialogs::eventFilter(QObject*, QEvent* event) {
-    if (!waiting_.empty() &&
-        (event->type() == QEvent::WindowUnblocked || event->type() == QEvent::Hide))
+    if (event->type() == QEvent::WindowUnblocked || event->type() == QEvent::Hide)
         checkSoon();
     return false;
 }
@@ -46,6 +44,8 @@ void QtModalDialogs::release() {
         if (next.context)
             next.then();
     }
+    if (waiting_.empty())
+        QApplication::instance()->removeEventFilter(this);
 }
 
 } // namespace platform

@@ -13,7 +13,6 @@ namespace platform {
 
 class QtModalDialogs : public QObject, public ModalDialogs {
   public:
-    QtModalDialogs();
     bool open() const override;
     void whenClosed(QObject* context, std::function<void()> then) override;
 
