@@ -42,10 +42,9 @@ void centreWindow(QWidget& window) {
     // A framed window is placed by its frame; one not framed yet by its client area, which
     // goes where the frame it will get leaves it (borders alike on three sides, the title
     // bar above).
-    const bool framed = frameAround(window).isValid();
-    const QSize frame = framed                    ? frameAround(window)
-                        : lastFrameSeen.isValid() ? lastFrameSeen
-                                                  : QSize(0, 0);
+    const QSize own = frameAround(window);
+    const bool framed = own.isValid();
+    const QSize frame = framed ? own : lastFrameSeen.isValid() ? lastFrameSeen : QSize(0, 0);
     const QSize outer = window.size() + frame;
     int left = area.x() + (area.width() - outer.width()) / 2;
     int top = area.y() + (area.height() - outer.height()) / 2;
