@@ -88,7 +88,8 @@ int BatchConversion::run() {
     QStringList sourcePaths;
     for (const Target& target : planTargets(sources, options_.outputFolder, names)) {
         sourcePaths << target.source;
-        if (options_.update && target.upToDate)
+        // Never up to date behind a link of another user's: the save says why.
+        if (options_.update && target.upToDate && outputTree_.reaches(target.savedBelow))
             ++upToDate_;
         else
             toConvert_ << target;

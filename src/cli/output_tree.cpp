@@ -30,12 +30,12 @@ struct stat linkStatus(int parent, const QByteArray& name) {
 
 // Opens the folder `name` in `parent`, made when missing. A link is followed only when
 // the user owns it; `shown` names the way so far for the message.
-int openOneBelow(int parent, const QByteArray& name, const QString& shown) {
+int openOneBelow(int parent, const QByteArray& name, const QString& shown, bool make) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int opened = ::openat(parent, name.constData(), kFolderFlags | O_NOFOLLOW);
         if (opened >= 0)
             return opened;
-        if (errno != ENOENT)
+        if (errno != ENOENT || !make)
             break;
         // Another run may make it meanwhile; then it is opened as found.
         if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST)
@@ -80,6 +80,18 @@ OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
 }
 
 OpenFolder OutputTree::open(const QString& below) const {
+    return walk(below, true);
+}
+
+bool OutputTree::reaches(const QString& below) const {
+    try {
+        return walk(below, false).descriptor() >= 0;
+    } catch (const shell::Failure&) {
+        return false;
+    }
+}
+
+OpenFolder OutputTree::walk(const QString& below, bool make) const {
     // The output folder is the user's own choice, links and all.
     OpenFolder current(::open(QFile::encodeName(outputFolder_).constData(), kFolderFlags));
     if (current.descriptor() < 0)
@@ -91,7 +103,8 @@ OpenFolder OutputTree::open(const QString& below) const {
         shown += (shown.isEmpty() ? QString() : QStringLiteral("/")) + name;
         if (name == QStringLiteral(".."))
             throw shell::Failure(QStringLiteral("'%1' leads out of the output folder").arg(shown));
-        current = OpenFolder(openOneBelow(current.descriptor(), QFile::encodeName(name), shown));
+        current =
+            OpenFolder(openOneBelow(current.descriptor(), QFile::encodeName(name), shown, make));
     }
     return current;
 }

@@ -31,8 +31,13 @@ class OutputTree {
     // made as needed. Raises shell::Failure with the system's reason when a folder
     // cannot be opened or made, and when a name on the way is a link of another user's.
     OpenFolder open(const QString& below) const;
+    // Whether the folder `below` is there and reached without a link of another user's;
+    // nothing is made.
+    bool reaches(const QString& below) const;
 
   private:
+    OpenFolder walk(const QString& below, bool make) const;
+
     QString outputFolder_;
 };
 

@@ -40,22 +40,22 @@ QString portableName(const QString& name) {
 }
 
 NameRule NameRule::posix() {
-    return NameRule(false);
+    return NameRule(false, false);
 }
 
 NameRule NameRule::windows() {
-    return NameRule(true);
+    return NameRule(true, true);
 }
 
 NameRule NameRule::forFolder(const QString& folder, const platform::FileSystems& fileSystems,
                              bool portable) {
-    if (portable || fileSystems.namesAt(folder) == platform::NameFamily::Windows)
+    if (fileSystems.namesAt(folder) == platform::NameFamily::Windows)
         return windows();
-    return posix();
+    return NameRule(portable, false);
 }
 
 qsizetype NameRule::length(const QString& text) const {
-    return portable_ ? text.size() : QFile::encodeName(text).size();
+    return countsUnits_ ? text.size() : QFile::encodeName(text).size();
 }
 
 QString NameRule::fitted(QString base, const QString& tail) const {

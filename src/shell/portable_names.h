@@ -16,7 +16,8 @@ class NameRule {
     static NameRule posix();
     // FAT, exFAT and NTFS: see portableName(); at most 255 UTF-16 units.
     static NameRule windows();
-    // The rule for saving into `folder`; `portable` asks for the Windows one anywhere.
+    // The rule for saving into `folder`. `portable` asks for the Windows one's names
+    // anywhere; on a Linux file system they are still counted in bytes.
     static NameRule forFolder(const QString& folder, const platform::FileSystems& fileSystems,
                               bool portable = false);
 
@@ -38,11 +39,12 @@ class NameRule {
     QString key(const QString& name) const;
 
   private:
-    explicit NameRule(bool portable) : portable_(portable) {}
+    NameRule(bool portable, bool countsUnits) : portable_(portable), countsUnits_(countsUnits) {}
     qsizetype length(const QString& text) const;
     QString fitted(QString base, const QString& tail) const;
 
     bool portable_;
+    bool countsUnits_; // UTF-16 units, not bytes
 };
 
 // `name` with the characters FAT, exFAT and NTFS refuse (" * : < > ? \ | and control

@@ -44,11 +44,14 @@ TEST_F(ConvertProgram, ANeighboursLinkInTheOutputFolderIsRefusedAndTheUsersOwnIs
         QFile::link(work + QStringLiteral("/mine"), work + QStringLiteral("/shared/ArtistB")));
 
     const Outcome tree = runScript(QStringLiteral("\"$CONVERT\" -r -o shared lib"));
+    // The victim's file newer than the source is no target up to date either.
+    const Outcome update = runScript(QStringLiteral(
+        "touch -d '+1 hour' victim/Album1/01.mp3 && \"$CONVERT\" -r -u -o shared lib"));
     // Relative names from a list take the same way under the output folder.
     const Outcome listed = runScript(QStringLiteral(
         "cd lib && printf 'ArtistA/Album1/01.flac\\n' | \"$CONVERT\" --files-from - -o ../shared"));
 
-    for (const Outcome& result : {tree, listed}) {
+    for (const Outcome& result : {tree, update, listed}) {
         EXPECT_EQ(result.exitCode, 1) << shownLines(result).toStdString();
         EXPECT_EQ(
             result.errorLines

@@ -38,6 +38,12 @@ TEST(PortableNames, LengthsAreCountedAsEachFileSystemCountsThemAndTheExtensionSt
     EXPECT_EQ(shell::NameRule::windows().fileName(wide), wide);
     EXPECT_EQ(shell::NameRule::posix().fileName(wide),
               QString(125, QChar(0xE9)) + QStringLiteral(".mp3"));
+    // Names made portable for a Linux file system still fit it in bytes.
+    const shell::NameRule safe =
+        shell::NameRule::forFolder(QStringLiteral("/"), platform::kernelFileSystems(), true);
+    EXPECT_TRUE(safe.portable());
+    EXPECT_EQ(safe.fileName(QStringLiteral("a:") + wide),
+              QStringLiteral("a_") + QString(124, QChar(0xE9)) + QStringLiteral(".mp3"));
     const QString longest = QString(251, QLatin1Char('x')) + QStringLiteral(".mp3");
     EXPECT_EQ(shell::NameRule::windows().numbered(longest, 2),
               QString(247, QLatin1Char('x')) + QStringLiteral(" (2).mp3"));
