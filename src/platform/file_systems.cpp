@@ -53,7 +53,7 @@ QByteArray mountedType(const QByteArray& mountTable, unsigned major, unsigned mi
 }
 
 NameFamily KernelFileSystems::namesAt(const QString& folder) const {
-    QFileInfo existing(folder);
+    QFileInfo existing(folder.isEmpty() ? QStringLiteral(".") : folder);
     while (!existing.exists() && !existing.isRoot() &&
            existing.absolutePath() != existing.absoluteFilePath())
         existing.setFile(existing.absolutePath());
