@@ -1,4 +1,5 @@
 #include "cli/source_gathering.h"
+#include "cli/deep_folders.h"
 #include "cli/name_list.h"
 #include "shell/named_paths.h"
 #include "shell/visible_text.h"
@@ -92,7 +93,10 @@ class Gathering {
                 passedOver_(shell::visibleText(folder),
                             QStringLiteral("cannot be read (%1); skipped").arg(reason));
             },
-            [this](const QString& folder) { failTooLong(folder); });
+            [this](const QString& folder) {
+                for (const QString& file : flacFilesBelowLongPath(folder))
+                    failTooLong(file);
+            });
         for (const QString& file : files)
             addFile(file, options_.flat ? QString() : folderBelow(root, file));
     }

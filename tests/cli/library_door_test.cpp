@@ -87,21 +87,23 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
     const Outcome made = runScript(
         QStringLiteral(
             "mkdir -p '%1' && cp song.flac lib/shallow.flac && cd '%1' && mkdir -p '%2/%2' && "
-            "cp %3song.flac '%2/%2/deep.flac'")
+            "cp %3song.flac '%2/%2/deep.flac' && mkdir '%2/%2/more' && "
+            "cp '%2/%2/deep.flac' '%2/%2/more/Deeper.FLAC' && cp '%2/%2/deep.flac' "
+            "'%2/%2/~skipped.flac'")
             .arg(parent, QString(200, QLatin1Char('z')), QStringLiteral("../").repeated(20)));
     ASSERT_EQ(made.exitCode, 0) << shownLines(made).toStdString();
     QDir(work).mkdir(QStringLiteral("out"));
     const Outcome tree = run(
         {QStringLiteral("-r"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("lib")});
     EXPECT_EQ(tree.exitCode, 1);
-    EXPECT_EQ(tree.errorLines
-                  .filter(QStringLiteral("a path longer than the system's limit (4096 bytes); "
-                                         "not converted"))
-                  .size(),
-              1)
-        << shownLines(tree).toStdString();
+    // Each FLAC file of the folder too deep to open by its path is named.
+    const QStringList tooLong = tree.errorLines.filter(
+        QStringLiteral("a path longer than the system's limit (4096 bytes); not converted"));
+    ASSERT_EQ(tooLong.size(), 2) << shownLines(tree).toStdString();
+    EXPECT_EQ(tooLong.filter(QStringLiteral("/deep.flac: ")).size(), 1);
+    EXPECT_EQ(tooLong.filter(QStringLiteral("/more/Deeper.FLAC: ")).size(), 1);
     EXPECT_TRUE(
-        tree.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 1 failed")))
+        tree.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 2 failed")))
         << tree.errorLines.last().toStdString();
 
     // An endless list is refused at its first entry longer than a path, in either form.
