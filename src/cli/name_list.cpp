@@ -8,7 +8,7 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 // Enough of a refused entry to recognise it by.
-constexpr qsizetype kShownStart = 60;
+constexpr qsizetype kShownStart = 32;
 
 } // namespace
 
