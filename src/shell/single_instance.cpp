@@ -256,6 +256,8 @@ void SingleInstance::readFrom(Connection& connection) {
             connection.answered = true;
             socket.putChar(handover::kTaken);
             socket.flush();
+            if (connection.ended) // the sender has gone
+                return;
             connection.limit->start(kSilentClientLimit);
             break;
         }

@@ -176,6 +176,50 @@ TEST(SingleInstance, StartsThatRaceLeaveOneRunningCopy) {
     EXPECT_EQ(next.start({QStringLiteral("/d.flac")}, {}, 5s), SingleInstance::Role::Running);
 }
 
+TEST(DisplayPlatform, WithoutADisplayAStartHandsItsFilesOverOrSaysSoInOneLine) {
+    const QString runtime = runtimeFolder();
+    const QString here = testenv::freshFolder(QStringLiteral("here"));
+    // No display at all (a terminal over ssh); an X display that no server answers; a
+    // Wayland session's display (without Qt's Wayland plugin or a compositor, and no X).
+    QList<QProcessEnvironment> displayless;
+    for (const auto& [display, wayland] :
+         {std::pair{"", ""}, std::pair{":9997", ""}, std::pair{"", "wayland-97"}}) {
+        QProcessEnvironment environment = programEnvironment(runtime);
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
+        if (*display)
+            environment.insert(QStringLiteral("DISPLAY"), QLatin1String(display));
+        if (*wayland) {
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(wayland));
+            environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        }
+        displayless << environment;
+    }
+    const auto finished = [](QProcess& process) {
+        return testenv::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30s) &&
+               process.exitStatus() == QProcess::NormalExit;
+    };
+    for (const QProcessEnvironment& environment : displayless) {
+        auto alone = startProgramIn(environment, here, {QStringLiteral("a.flac")});
+        ASSERT_TRUE(finished(*alone));
+        EXPECT_EQ(alone->exitCode(), 1);
+        EXPECT_EQ(alone->readAllStandardError(), "no display: set DISPLAY or WAYLAND_DISPLAY\n");
+    }
+
+    // With a running copy, the files go to it and the start ends well.
+    SingleInstance running(runtime);
+    ASSERT_EQ(running.start({}), SingleInstance::Role::Running);
+    QSignalSpy arrived(&running, &SingleInstance::requestArrived);
+    for (const QProcessEnvironment& environment : displayless) {
+        auto start = startProgramIn(environment, here, {QStringLiteral("b.flac")});
+        ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 1; }, 30s));
+        EXPECT_TRUE(finished(*start));
+        EXPECT_EQ(start->exitCode(), 0);
+        EXPECT_EQ(arrived.takeFirst().at(0).value<shell::OpenRequest>().paths,
+                  QStringList{here + QStringLiteral("/b.flac")});
+    }
+}
+
 TEST(DisplayPlatform, WaylandAlwaysFallsBackToX11) {
     using platform::displayPlatformChoice;
     // A session that names Wayland, or runs one, gets Wayland with XWayland behind it.
