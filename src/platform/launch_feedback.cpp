@@ -1,4 +1,5 @@
 #include "platform/launch_feedback.h"
+#include "platform/xcb_atom.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -12,14 +13,6 @@ namespace platform {
 
 namespace {
 
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // Sends the startup notification message "remove: ID=..." to the root window of
 // `window`, as the startup-notification specification has it: 20 bytes a client
 // message, the first of type _NET_STARTUP_INFO_BEGIN, the text ending with a NUL.
@@ -31,8 +24,8 @@ void endStartupNotification(QWindow* window, const QByteArray& startupId) {
     const auto id = xcb_window_t(window->winId());
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
-    const xcb_atom_t begin = atomNamed(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = atomNamed(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = xcbAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = xcbAtom(connection, "_NET_STARTUP_INFO");
     if (!geometry || begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
         return;
     const QByteArray message = "remove: ID=" + startupId + '\0';
