@@ -134,6 +134,21 @@ TEST(RunningCopy, HoldsAgainstHostileStartsAndTakesEachFileOnce) {
         return arrived.at(index).at(0).value<shell::OpenRequest>().paths;
     };
 
+    // More names than one request may carry go in several, all of them, in order.
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("/music/%1/%2.flac").arg(QString(4000, QLatin1Char('a'))).arg(i);
+    QStringList left = many;
+    auto handing =
+        std::async(std::launch::async, [&] { return shell::handOverOnly(runtime, left, {}, 20s); });
+    ASSERT_TRUE(
+        testenv::waitUntil([&] { return handing.wait_for(0s) == std::future_status::ready; }, 30s));
+    EXPECT_TRUE(handing.get());
+    ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 2; }));
+    EXPECT_EQ(arrivedPaths(0) + arrivedPaths(1), many);
+    EXPECT_TRUE(left.isEmpty());
+    arrived.clear();
+
     // Names that are not UTF-8 or not absolute are refused, as at every other door.
     ASSERT_TRUE(handedOver(running, rawRequest({"/music/a\xff.flac", "b.flac", "/music/c.flac"})));
     ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 1; }));
