@@ -219,6 +219,8 @@ void SingleInstance::hold(int descriptor) {
         delete socket;
         return;
     }
+    // Qt's own buffer never takes in more than one request either.
+    socket->setReadBufferSize(handover::mostRequestBytes() + 1);
     auto connection = std::make_shared<Connection>();
     connection->socket = socket;
     held_ << connection;
