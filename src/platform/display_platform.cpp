@@ -66,7 +66,7 @@ bool waylandPluginInstalled() {
 
 bool displayMayWork(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "-platform") == 0)
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "-display") == 0)
             return true;
     // Without WAYLAND_DISPLAY a Wayland client looks for "wayland-0".
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

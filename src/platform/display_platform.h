@@ -32,8 +32,8 @@ struct Displays {
 // display (offscreen, vnc ...) may always work.
 bool displayMayWork(const QByteArray& platforms, const Displays& displays);
 
-// The same for this process: its environment and arguments (Qt's "-platform" option
-// leaves the choice to Qt).
+// The same for this process: its environment and arguments (Qt's "-platform" and
+// "-display" options leave the choice to Qt).
 bool displayMayWork(int argc, char* argv[]);
 
 // The text a start without a display prints before it ends.

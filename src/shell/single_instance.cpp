@@ -198,8 +198,26 @@ void SingleInstance::acceptConnections() {
 bool SingleInstance::dropOldestConnection() {
     if (held_.isEmpty())
         return false;
-    endConnection(*held_.first());
+    settle(*held_.first());
     return true;
+}
+
+void SingleInstance::settle(Connection& connection) {
+    if (!connection.ended && connection.answered) {
+        // From here on the sender's word fails to arrive, and it knows (it tries again
+        // or keeps its names); a word that came before still counts.
+        const int fd = int(connection.socket->socketDescriptor());
+        ::shutdown(fd, SHUT_RD);
+        char word = 0;
+        if ((connection.socket->getChar(&word) || ::recv(fd, &word, 1, MSG_DONTWAIT) == 1) &&
+            word == handover::kKeep) {
+            const QList<QByteArray> names = std::exchange(connection.names, {});
+            endConnection(connection);
+            deliver(names, connection.launch);
+            return;
+        }
+    }
+    endConnection(connection);
 }
 
 void SingleInstance::endConnection(Connection& connection) {
@@ -229,13 +247,7 @@ void SingleInstance::hold(int descriptor) {
     connect(socket, &QLocalSocket::readyRead, this, [this, connection] { readFrom(*connection); });
     connect(socket, &QLocalSocket::disconnected, this,
             [this, connection] { endConnection(*connection); });
-    connect(connection->limit, &QTimer::timeout, this, [this, connection] {
-        // A word that came just now still counts.
-        if (connection->socket->bytesAvailable() == 0)
-            connection->socket->waitForReadyRead(0);
-        readFrom(*connection);
-        endConnection(*connection);
-    });
+    connect(connection->limit, &QTimer::timeout, this, [this, connection] { settle(*connection); });
     connection->limit->start(kSilentClientLimit);
 }
 

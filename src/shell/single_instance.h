@@ -74,6 +74,9 @@ class SingleInstance : public QObject {
     bool listen();
     void acceptConnections();
     bool dropOldestConnection();
+    // Ends a connection the running copy lets go of, keeping the names of a sender
+    // whose word to keep them has come.
+    void settle(Connection& connection);
     void endConnection(Connection& connection);
     void hold(int descriptor);
     void readFrom(Connection& connection);
