@@ -1,0 +1,15 @@
+#pragma once
+// The player's play, pause and stop icons, drawn in the text colour of the ground the
+// button sits on, so they show in light, dark and high-contrast themes alike.
+
+#include <QStyle>
+
+class QToolButton;
+
+namespace ui {
+
+// Gives the button the icon of `kind` (SP_MediaPlay, SP_MediaPause or SP_MediaStop), drawn
+// again whenever its colours or style change.
+void setMediaIcon(QToolButton& button, QStyle::StandardPixmap kind);
+
+} // namespace ui

@@ -1,0 +1,266 @@
+// Every caption and the player's icons, measured on the pixels each theme paints: the
+// Fusion style light and dark, the Adwaita styles (light, dark, high contrast both ways)
+// and the dark palette of the qt6ct configuration tool. A theme whose style or palette is
+// not installed is passed over, and said so.
+
+#include "results/results_fixture.h"
+#include "support/fake_platform.h"
+#include "ui/main_window.h"
+#include "ui/splash_window.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+double luminance(QRgb rgb) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The control drawn with and without its caption (or icon): the strongest contrast of a
+// pixel the caption changed, against what lies under it. A caption that is not drawn at
+// all measures 1.
+double shownContrast(QWidget* widget, const std::function<void(bool)>& showCaption,
+                     QRect area = {}) {
+    showCaption(false);
+    const QImage blank = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    showCaption(true);
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = area.isValid() ? area.intersected(shown.rect()) : shown.rect();
+    double most = 1.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            most = std::max(most, contrast(shown.pixel(x, y), blank.pixel(x, y)));
+    return most;
+}
+
+template <class Button> double buttonTextContrast(Button* button) {
+    const QString text = button->text();
+    return shownContrast(button, [&](bool on) { button->setText(on ? text : QString()); });
+}
+
+double iconContrast(QToolButton* button) {
+    const QIcon icon = button->icon();
+    return shownContrast(button, [&](bool on) { button->setIcon(on ? icon : QIcon()); });
+}
+
+double titleContrast(QGroupBox* frame) {
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.textAlignment = frame->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label =
+        frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel);
+    const QString title = frame->title();
+    return shownContrast(
+        frame, [&](bool on) { frame->setTitle(on ? title : QString()); }, label);
+}
+
+double labelContrast(QLabel* label) {
+    const QString text = label->text();
+    return shownContrast(label, [&](bool on) { label->setText(on ? text : QString()); });
+}
+
+double headerContrast(ui::ListView* list) {
+    const QString caption = list->headerItem()->text(0);
+    return shownContrast(
+        list->header(), [&](bool on) { list->headerItem()->setText(0, on ? caption : QString()); });
+}
+
+double rowContrast(ui::ListView* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row - 1);
+    const QString text = item->text(0);
+    return shownContrast(list->viewport(),
+                         [&](bool on) { item->setText(0, on ? text : QString()); });
+}
+
+double progressContrast(ui::ProgressBar* bar, int value, const QString& caption) {
+    bar->setValue(value);
+    return shownContrast(bar, [&](bool on) { bar->setCaption(on ? caption : QString()); });
+}
+
+double comboContrast(QComboBox* box) {
+    const QString text = box->currentText();
+    const int index = box->currentIndex();
+    return shownContrast(box, [&](bool on) { box->setItemText(index, on ? text : QString()); });
+}
+
+double editContrast(QLineEdit* edit) {
+    const QString text = edit->text();
+    return shownContrast(edit, [&](bool on) { edit->setText(on ? text : QString()); });
+}
+
+struct Theme {
+    QString name;
+    QString style;
+    std::function<std::optional<QPalette>(const QStyle&)> palette;
+};
+
+// Fusion's usual dark palette, as dark desktop settings give it.
+QPalette fusionDark() {
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2b, 0x2b, 0x2b));
+    const QColor light(0xf0, 0xf0, 0xf0);
+    for (auto [role, colour] : {std::pair{QPalette::WindowText, light},
+                                {QPalette::ButtonText, light},
+                                {QPalette::Text, light},
+                                {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                {QPalette::Highlight, QColor(0x2a, 0x82, 0xda)},
+                                {QPalette::HighlightedText, light}})
+        dark.setColor(role, colour);
+    return dark;
+}
+
+// A colour scheme file of qt6ct: one line of colours per group, in the order of the roles.
+std::optional<QPalette> qt6ctScheme(const QString& path) {
+    if (!QFile::exists(path))
+        return std::nullopt;
+    QSettings scheme(path, QSettings::IniFormat);
+    QPalette palette;
+    const std::pair<QPalette::ColorGroup, const char*> groups[] = {
+        {QPalette::Active, "ColorScheme/active_colors"},
+        {QPalette::Inactive, "ColorScheme/inactive_colors"},
+        {QPalette::Disabled, "ColorScheme/disabled_colors"}};
+    for (const auto& [group, key] : groups) {
+        const QStringList colours = scheme.value(QLatin1String(key)).toStringList();
+        for (int role = 0; role < colours.size() && role < QPalette::NColorRoles; ++role)
+            palette.setColor(group, QPalette::ColorRole(role), QColor(colours[role].trimmed()));
+    }
+    return palette;
+}
+
+const QList<Theme>& themes() {
+    const auto ownPalette = [](const QStyle& style) {
+        return std::optional<QPalette>(style.standardPalette());
+    };
+    static const QList<Theme> all = {
+        {QStringLiteral("Fusion light"), QStringLiteral("Fusion"), ownPalette},
+        {QStringLiteral("Fusion dark"), QStringLiteral("Fusion"),
+         [](const QStyle&) { return std::optional<QPalette>(fusionDark()); }},
+        {QStringLiteral("Adwaita"), QStringLiteral("Adwaita"), ownPalette},
+        {QStringLiteral("Adwaita-Dark"), QStringLiteral("Adwaita-Dark"), ownPalette},
+        {QStringLiteral("Adwaita-HighContrast"), QStringLiteral("Adwaita-HighContrast"),
+         ownPalette},
+        {QStringLiteral("Adwaita-HighContrastInverse"),
+         QStringLiteral("Adwaita-HighContrastInverse"), ownPalette},
+        {QStringLiteral("qt6ct darker"), QStringLiteral("Fusion"), [](const QStyle&) {
+             return qt6ctScheme(QStringLiteral("/usr/share/qt6ct/colors/darker.conf"));
+         }}};
+    return all;
+}
+
+struct Figures {
+    double lowestText = 100;
+    double lowestIcon = 100;
+    QStringList failures;
+    void text(const char* what, double value) { note(what, value, 4.5, lowestText); }
+    void icon(const char* what, double value) { note(what, value, 3.0, lowestIcon); }
+
+  private:
+    void note(const char* what, double value, double least, double& lowest) {
+        lowest = std::min(lowest, value);
+        if (value < least)
+            failures << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(value, 0, 'f', 2);
+    }
+};
+
+struct Themes : resultstest::ResultsWindowTest {
+    Figures measure() {
+        Figures seen;
+        form_.reset();
+        MainWindow main(app.context);
+        main.load();
+        main.sourceList->addRow(QStringLiteral("/music/one.flac"));
+        // Read as the user reads it: in the window in front.
+        main.show();
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        for (QPushButton* button : {main.addFilesButton, main.addFolderButton, main.clearButton,
+                                    main.samplesButton, main.startButton})
+            seen.text("main button", buttonTextContrast(button));
+        seen.text("KBPS", titleContrast(main.bitrateFrame));
+        seen.text("bitrate", comboContrast(main.bitrateBox));
+        seen.text("list header", headerContrast(main.sourceList));
+        seen.text("list row", rowContrast(main.sourceList, 1));
+        seen.text("progress at rest",
+                  progressContrast(main.progressBar, 0, QStringLiteral("Progress Bar")));
+        seen.text("progress full",
+                  progressContrast(main.progressBar, 100, QStringLiteral("Please wait.. 3")));
+
+        main.hide();
+        fill({QStringLiteral("one.mp3"), QStringLiteral("two.mp3")});
+        form().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form()));
+        for (QPushButton* button : {form().saveButton, form().backButton, form().browseButton})
+            seen.text("results button", buttonTextContrast(button));
+        seen.text("output frame", titleContrast(form().outputFrame));
+        seen.text("output folder", editContrast(form().outputFolderEdit));
+        seen.text("results header", headerContrast(form().resultsList));
+        seen.text("playing row", rowContrast(form().resultsList, 1));
+        seen.text("other row", rowContrast(form().resultsList, 2));
+        seen.text("times",
+                  labelContrast(form().player->findChild<QLabel*>(QStringLiteral("times"))));
+        for (const char* name : {"playPause", "stop"})
+            seen.icon(name,
+                      iconContrast(form().player->findChild<QToolButton*>(QLatin1String(name))));
+        form().hide();
+
+        SplashWindow splash(app.context);
+        splash.show();
+        splash.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&splash));
+        seen.text("splash check box", buttonTextContrast(splash.hideNextTime));
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(Themes, EveryCaptionReadsAndThePlayerIconsShowUnderEachTheme) {
+    const QString startStyle = QApplication::style()->name();
+    const QPalette startPalette = QApplication::palette();
+    int measured = 0;
+    for (const Theme& theme : themes()) {
+        QStyle* style = QStyleFactory::create(theme.style);
+        const std::optional<QPalette> palette = style ? theme.palette(*style) : std::nullopt;
+        if (!palette) {
+            delete style;
+            std::cout << "[ SKIPPED  ] " << qPrintable(theme.name) << ": not installed"
+                      << std::endl;
+            continue;
+        }
+        QApplication::setStyle(style);
+        QApplication::setPalette(*palette);
+        const Figures seen = measure();
+        ++measured;
+        std::cout << qPrintable(theme.name) << ": lowest text " << seen.lowestText
+                  << ", lowest icon " << seen.lowestIcon << std::endl;
+        EXPECT_TRUE(seen.failures.isEmpty())
+            << qPrintable(theme.name) << ": " << qPrintable(seen.failures.join(", "));
+    }
+    QApplication::setStyle(QStyleFactory::create(startStyle));
+    QApplication::setPalette(startPalette);
+    EXPECT_GE(measured, 2) << "Fusion is always there";
+}
