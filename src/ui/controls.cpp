@@ -66,6 +66,15 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
     painter.drawText(label, Qt::AlignCenter, text());
 }
 
+void ProgressBar::setCaption(const QString& caption) {
+    caption_ = caption;
+    QString format = caption;
+    format.replace(QLatin1Char('%'), QLatin1String("%%"));
+    setFormat(format);
+    // A screen reader reads the caption as the bar's description.
+    setAccessibleDescription(caption);
+}
+
 namespace {
 
 // A list header that draws its captions itself where the style fades them below readable,
@@ -105,15 +114,6 @@ class ListHeader : public QHeaderView {
 };
 
 } // namespace
-
-void ProgressBar::setCaption(const QString& caption) {
-    caption_ = caption;
-    QString format = caption;
-    format.replace(QLatin1Char('%'), QLatin1String("%%"));
-    setFormat(format);
-    // A screen reader reads the caption as the bar's description.
-    setAccessibleDescription(caption);
-}
 
 ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     auto* ownHeader = new ListHeader(this);

@@ -68,11 +68,13 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-double captionContrast(QWidget& widget, const std::function<void(bool)>& showCaption) {
+double captionContrast(QWidget& widget, const std::function<void(bool)>& showCaption,
+                       const QRect& area) {
+    const QRect inside = area.isValid() ? area : widget.rect();
     showCaption(false);
-    const QImage blank = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage blank = widget.grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
     showCaption(true);
-    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = widget.grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
     double most = 1.0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)

@@ -4,6 +4,7 @@
 // kept only where the caption then reads on what is really painted.
 
 #include <QPalette>
+#include <QRect>
 #include <functional>
 #include <initializer_list>
 
@@ -15,9 +16,10 @@ namespace ui {
 double contrastRatio(const QColor& a, const QColor& b);
 
 // The strongest contrast between the widget drawn with its caption and drawn without it
-// (`showCaption` puts it on and takes it off): the caption against its ground. A caption
-// that is not drawn measures 1.
-double captionContrast(QWidget& widget, const std::function<void(bool)>& showCaption);
+// (`showCaption` puts it on and takes it off), within `area` when one is given: the
+// caption against its ground. A caption that is not drawn measures 1.
+double captionContrast(QWidget& widget, const std::function<void(bool)>& showCaption,
+                       const QRect& area = {});
 
 // Whether the style draws a caption of the widget's kind (a push button, check box, frame,
 // progress bar or list header) at 4.5:1 or more on its ground, in these colours and the

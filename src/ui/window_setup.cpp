@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -97,11 +98,19 @@ void fitToScreen(QWidget& window) {
     auto* area =
         window.findChild<QScrollArea*>(QLatin1String(kFitAreaName), Qt::FindDirectChildrenOnly);
     const QSize designed = area ? area->widget()->size() : window.size();
-    const QSize fits = designed.boundedTo(roomOnScreen(window));
-    if (fits == designed && !area)
+    const QSize room = roomOnScreen(window);
+    if (!area && designed.width() <= room.width() && designed.height() <= room.height())
         return;
     if (!area)
         area = putControlsInScrollArea(window, designed);
+    // A scroll bar along one side takes room from the other.
+    const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    QSize wanted = designed;
+    if (designed.height() > room.height())
+        wanted.rwidth() += bar;
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    const QSize fits = wanted.boundedTo(room);
     window.setFixedSize(fits);
     area->setGeometry(QRect(QPoint(), fits));
 }

@@ -6,6 +6,7 @@
 #include "results/results_fixture.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
+#include "ui/readable_colours.h"
 #include "ui/splash_window.h"
 
 #include <QApplication>
@@ -18,52 +19,22 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolButton>
-#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 
 namespace {
 
-double luminance(QRgb rgb) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-           0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The control drawn with and without its caption (or icon): the strongest contrast of a
-// pixel the caption changed, against what lies under it. A caption that is not drawn at
-// all measures 1.
-double shownContrast(QWidget* widget, const std::function<void(bool)>& showCaption,
-                     QRect area = {}) {
-    showCaption(false);
-    const QImage blank = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    showCaption(true);
-    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect inside = area.isValid() ? area.intersected(shown.rect()) : shown.rect();
-    double most = 1.0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            most = std::max(most, contrast(shown.pixel(x, y), blank.pixel(x, y)));
-    return most;
-}
+using ui::captionContrast;
 
 template <class Button> double buttonTextContrast(Button* button) {
     const QString text = button->text();
-    return shownContrast(button, [&](bool on) { button->setText(on ? text : QString()); });
+    return captionContrast(*button, [&](bool on) { button->setText(on ? text : QString()); });
 }
 
 double iconContrast(QToolButton* button) {
     const QIcon icon = button->icon();
-    return shownContrast(button, [&](bool on) { button->setIcon(on ? icon : QIcon()); });
+    return captionContrast(*button, [&](bool on) { button->setIcon(on ? icon : QIcon()); });
 }
 
 double titleContrast(QGroupBox* frame) {
@@ -75,42 +46,43 @@ double titleContrast(QGroupBox* frame) {
     const QRect label =
         frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel);
     const QString title = frame->title();
-    return shownContrast(
-        frame, [&](bool on) { frame->setTitle(on ? title : QString()); }, label);
+    return captionContrast(
+        *frame, [&](bool on) { frame->setTitle(on ? title : QString()); }, label);
 }
 
 double labelContrast(QLabel* label) {
     const QString text = label->text();
-    return shownContrast(label, [&](bool on) { label->setText(on ? text : QString()); });
+    return captionContrast(*label, [&](bool on) { label->setText(on ? text : QString()); });
 }
 
 double headerContrast(ui::ListView* list) {
     const QString caption = list->headerItem()->text(0);
-    return shownContrast(
-        list->header(), [&](bool on) { list->headerItem()->setText(0, on ? caption : QString()); });
+    return captionContrast(*list->header(), [&](bool on) {
+        list->headerItem()->setText(0, on ? caption : QString());
+    });
 }
 
 double rowContrast(ui::ListView* list, int row) {
     QTreeWidgetItem* item = list->topLevelItem(row - 1);
     const QString text = item->text(0);
-    return shownContrast(list->viewport(),
-                         [&](bool on) { item->setText(0, on ? text : QString()); });
+    return captionContrast(*list->viewport(),
+                           [&](bool on) { item->setText(0, on ? text : QString()); });
 }
 
 double progressContrast(ui::ProgressBar* bar, int value, const QString& caption) {
     bar->setValue(value);
-    return shownContrast(bar, [&](bool on) { bar->setCaption(on ? caption : QString()); });
+    return captionContrast(*bar, [&](bool on) { bar->setCaption(on ? caption : QString()); });
 }
 
 double comboContrast(QComboBox* box) {
     const QString text = box->currentText();
     const int index = box->currentIndex();
-    return shownContrast(box, [&](bool on) { box->setItemText(index, on ? text : QString()); });
+    return captionContrast(*box, [&](bool on) { box->setItemText(index, on ? text : QString()); });
 }
 
 double editContrast(QLineEdit* edit) {
     const QString text = edit->text();
-    return shownContrast(edit, [&](bool on) { edit->setText(on ? text : QString()); });
+    return captionContrast(*edit, [&](bool on) { edit->setText(on ? text : QString()); });
 }
 
 struct Theme {
