@@ -87,7 +87,15 @@ class ListHeader : public QHeaderView {
         setStretchLastSection(true);
         setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    void decideCaptions() { drawsOwnCaptions_ = !showsCaptionReadably(*this, palette()); }
+    // Where the caption does not read in the window's colours, the style paints a face of
+    // its own, not the window's white: the theme's colours for that face are taken, and
+    // where the style fades even those, the header draws its captions itself.
+    void keepCaptionsReadable() {
+        if (showsCaptionReadably(*this, palette()))
+            return;
+        useThemeColours(*this, {QPalette::Window, QPalette::WindowText});
+        drawsOwnCaptions_ = !showsCaptionReadably(*this, palette());
+    }
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
@@ -126,10 +134,7 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     setFont(windowFont());
-    // The header paints a face of its own, never the window's white: its caption keeps the
-    // theme's colours for that face.
-    useThemeColours(*header(), {QPalette::Window, QPalette::WindowText});
-    ownHeader->decideCaptions();
+    ownHeader->keepCaptionsReadable();
     // Rows keep their full text colour while another control has the focus (some styles
     // dim an unfocused list's rows to the inactive colours), and a selected row reads on
     // the theme's selection colour.

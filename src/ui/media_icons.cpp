@@ -1,6 +1,8 @@
 #include "ui/media_icons.h"
+#include "ui/readable_colours.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -44,10 +46,29 @@ QIcon drawnIcon(QStyle::StandardPixmap kind, const QColor& colour) {
     return icon;
 }
 
+// Whether the icon stands out from the ground at 3:1 or more somewhere.
+bool showsOn(const QIcon& icon, const QColor& ground) {
+    QImage shown(32, 32, QImage::Format_RGB32);
+    shown.fill(ground);
+    QPainter painter(&shown);
+    icon.paint(&painter, shown.rect());
+    painter.end();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (contrastRatio(shown.pixelColor(x, y), ground) >= 3.0)
+                return true;
+    return false;
+}
+
+// The style's own icon where it shows on the ground the button sits on (an auto-raised
+// button shows the window's), else the glyph drawn in the text colour for that ground.
 void redraw(QToolButton& button) {
     const auto kind = QStyle::StandardPixmap(button.property(kKindProperty).toInt());
-    // An auto-raised button shows the ground it sits on: the window's, with its text colour.
-    button.setIcon(drawnIcon(kind, button.palette().color(QPalette::WindowText)));
+    const QIcon own = button.style()->standardIcon(kind, nullptr, &button);
+    const QPalette& colours = button.palette();
+    button.setIcon(showsOn(own, colours.color(QPalette::Window))
+                       ? own
+                       : drawnIcon(kind, colours.color(QPalette::WindowText)));
 }
 
 class RedrawOnColourChange : public QObject {

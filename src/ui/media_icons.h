@@ -1,6 +1,7 @@
 #pragma once
-// The player's play, pause and stop icons, drawn in the text colour of the ground the
-// button sits on, so they show in light, dark and high-contrast themes alike.
+// The player's play, pause and stop icons: the style's own where they show on the ground
+// the button sits on, else drawn in the text colour for that ground, so they show in
+// light, dark and high-contrast themes alike.
 
 #include <QStyle>
 
