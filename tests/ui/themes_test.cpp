@@ -1,7 +1,7 @@
 // Every caption and the player's icons, measured on the pixels each theme paints: the
-// Fusion style light and dark, the Adwaita styles (light, dark, high contrast both ways)
-// and the dark palette of the qt6ct configuration tool. A theme whose style or palette is
-// not installed is passed over, and said so.
+// Fusion style light and dark and the Adwaita styles (light, dark, high contrast both
+// ways). A style that is not installed is passed over, and said so. (The program itself
+// is measured under these and the qt6ct and GTK platform themes by tests/e2e/themes.sh.)
 
 #include "results/results_fixture.h"
 #include "support/fake_platform.h"
@@ -10,10 +10,8 @@
 #include "ui/splash_window.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -88,7 +86,7 @@ double editContrast(QLineEdit* edit) {
 struct Theme {
     QString name;
     QString style;
-    std::function<std::optional<QPalette>(const QStyle&)> palette;
+    std::function<QPalette(const QStyle&)> palette;
 };
 
 // Fusion's usual dark palette, as dark desktop settings give it.
@@ -105,41 +103,18 @@ QPalette fusionDark() {
     return dark;
 }
 
-// A colour scheme file of qt6ct: one line of colours per group, in the order of the roles.
-std::optional<QPalette> qt6ctScheme(const QString& path) {
-    if (!QFile::exists(path))
-        return std::nullopt;
-    QSettings scheme(path, QSettings::IniFormat);
-    QPalette palette;
-    const std::pair<QPalette::ColorGroup, const char*> groups[] = {
-        {QPalette::Active, "ColorScheme/active_colors"},
-        {QPalette::Inactive, "ColorScheme/inactive_colors"},
-        {QPalette::Disabled, "ColorScheme/disabled_colors"}};
-    for (const auto& [group, key] : groups) {
-        const QStringList colours = scheme.value(QLatin1String(key)).toStringList();
-        for (int role = 0; role < colours.size() && role < QPalette::NColorRoles; ++role)
-            palette.setColor(group, QPalette::ColorRole(role), QColor(colours[role].trimmed()));
-    }
-    return palette;
-}
-
 const QList<Theme>& themes() {
-    const auto ownPalette = [](const QStyle& style) {
-        return std::optional<QPalette>(style.standardPalette());
-    };
+    const auto ownPalette = [](const QStyle& style) { return style.standardPalette(); };
     static const QList<Theme> all = {
         {QStringLiteral("Fusion light"), QStringLiteral("Fusion"), ownPalette},
         {QStringLiteral("Fusion dark"), QStringLiteral("Fusion"),
-         [](const QStyle&) { return std::optional<QPalette>(fusionDark()); }},
+         [](const QStyle&) { return fusionDark(); }},
         {QStringLiteral("Adwaita"), QStringLiteral("Adwaita"), ownPalette},
         {QStringLiteral("Adwaita-Dark"), QStringLiteral("Adwaita-Dark"), ownPalette},
         {QStringLiteral("Adwaita-HighContrast"), QStringLiteral("Adwaita-HighContrast"),
          ownPalette},
         {QStringLiteral("Adwaita-HighContrastInverse"),
-         QStringLiteral("Adwaita-HighContrastInverse"), ownPalette},
-        {QStringLiteral("qt6ct darker"), QStringLiteral("Fusion"), [](const QStyle&) {
-             return qt6ctScheme(QStringLiteral("/usr/share/qt6ct/colors/darker.conf"));
-         }}};
+         QStringLiteral("Adwaita-HighContrastInverse"), ownPalette}};
     return all;
 }
 
@@ -216,15 +191,13 @@ TEST_F(Themes, EveryCaptionReadsAndThePlayerIconsShowUnderEachTheme) {
     int measured = 0;
     for (const Theme& theme : themes()) {
         QStyle* style = QStyleFactory::create(theme.style);
-        const std::optional<QPalette> palette = style ? theme.palette(*style) : std::nullopt;
-        if (!palette) {
-            delete style;
-            std::cout << "[ SKIPPED  ] " << qPrintable(theme.name) << ": not installed"
-                      << std::endl;
+        if (!style) {
+            std::cout << "[ SKIPPED  ] " << qPrintable(theme.name)
+                      << ": the style is not installed (adwaita-qt6)" << std::endl;
             continue;
         }
         QApplication::setStyle(style);
-        QApplication::setPalette(*palette);
+        QApplication::setPalette(theme.palette(*style));
         const Figures seen = measure();
         ++measured;
         std::cout << qPrintable(theme.name) << ": lowest text " << seen.lowestText
