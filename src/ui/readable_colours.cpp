@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QProgressBar>
@@ -84,9 +85,20 @@ double captionContrast(QWidget& widget, const std::function<void(bool)>& showCap
 }
 
 bool showsCaptionReadably(const QWidget& widget, QPalette colours) {
+    // A window's controls of one kind mostly share their colours and font: each look is
+    // drawn and measured once.
+    static QHash<QString, bool> measured;
+    QString look = widget.style()->name() + QLatin1String(widget.metaObject()->className()) +
+                   widget.font().key() + QString::number(widget.backgroundRole()) +
+                   QString::number(widget.autoFillBackground());
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            look += QString::number(colours.color(group, QPalette::ColorRole(role)).rgba(), 16);
+    if (const auto known = measured.constFind(look); known != measured.cend())
+        return *known;
     Twin twin = twinOf(widget);
     if (!twin.owner)
-        return true;
+        return measured[look] = true;
     colours.setResolveMask(~QPalette::ResolveMask(0));
     twin.owner->setPalette(colours);
     twin.owner->setFont(widget.font());
@@ -94,7 +106,7 @@ bool showsCaptionReadably(const QWidget& widget, QPalette colours) {
     twin.shown->setAutoFillBackground(widget.autoFillBackground());
     for (QWidget* sized : {twin.owner.get(), twin.shown})
         sized->resize(sized->sizeHint().expandedTo(QSize(160, 28)));
-    return captionContrast(*twin.shown, twin.showCaption) >= kReadable;
+    return measured[look] = captionContrast(*twin.shown, twin.showCaption) >= kReadable;
 }
 
 void paintDarkOnWhiteWhereShown(QWidget& widget, QPalette::ColorRole ground,
