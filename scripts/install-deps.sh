@@ -9,6 +9,7 @@ packages=(
   ffmpeg lame flac parallel
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav
   fonts-liberation fontconfig xdg-utils
+  adwaita-qt6 qt6ct qt6-gtk-platformtheme x11-xserver-utils
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime
   lintian appstream man-db
   exfatprogs exfat-fuse

@@ -1,25 +1,21 @@
 #include "ui/controls.h"
 #include "shell/named_paths.h"
 #include "ui/design.h"
+#include "ui/readable_colours.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
 #include <QUrl>
 
 namespace ui {
 
-void paintDarkOnWhite(QWidget& widget, QPalette::ColorRole ground, QPalette::ColorRole text) {
-    QPalette colours = widget.palette();
-    colours.setColor(ground, Qt::white);
-    colours.setColor(text, Qt::black);
-    widget.setPalette(colours);
-}
-
 PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setFont(buttonFont());
-    paintDarkOnWhite(*this, QPalette::Button, QPalette::ButtonText);
+    paintDarkOnWhiteWhereShown(*this, QPalette::Button, QPalette::ButtonText);
     setAutoDefault(false);
 }
 
@@ -40,8 +36,34 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setValue(0);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
-    paintDarkOnWhite(*this, QPalette::Base, QPalette::Text);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    setPalette(colours);
+    // The caption over the filled part is drawn in the highlighted-text colour.
+    keepTextReadableOn(*this, QPalette::Highlight, QPalette::HighlightedText);
+    drawsOwnCaption_ = !showsCaptionReadably(*this, palette());
     setCaption(QStringLiteral("Progress Bar"));
+}
+
+// The style draws the bar and makes room for the caption; the caption goes there at full
+// strength, in the text colour of the window's ground it lies on.
+void ProgressBar::paintEvent(QPaintEvent* event) {
+    if (!drawsOwnCaption_) {
+        QProgressBar::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const QRect label = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+    // The style keeps its room for the caption but draws it unseen.
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
+        option.palette.setColor(role, Qt::transparent);
+    painter.drawControl(QStyle::CE_ProgressBar, option);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(label, Qt::AlignCenter, text());
 }
 
 void ProgressBar::setCaption(const QString& caption) {
@@ -53,7 +75,57 @@ void ProgressBar::setCaption(const QString& caption) {
     setAccessibleDescription(caption);
 }
 
+namespace {
+
+// A list header that draws its captions itself where the style fades them below readable,
+// in the theme's text colour for the face the style paints.
+class ListHeader : public QHeaderView {
+  public:
+    // As a tree view's own header starts.
+    explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setSectionsMovable(true);
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // Where the caption does not read in the window's colours, the style paints a face of
+    // its own, not the window's white: the theme's colours for that face are taken, and
+    // where the style fades even those, the header draws its captions itself.
+    void keepCaptionsReadable() {
+        if (showsCaptionReadably(*this, palette()))
+            return;
+        useThemeColours(*this, {QPalette::Window, QPalette::WindowText});
+        drawsOwnCaptions_ = !showsCaptionReadably(*this, palette());
+    }
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!drawsOwnCaptions_) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        const QString caption =
+            option.fontMetrics.elidedText(option.text, textElideMode(), label.width());
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->save();
+        painter->setPen(palette().color(QPalette::WindowText));
+        painter->drawText(label, int(option.textAlignment), caption);
+        painter->restore();
+    }
+
+  private:
+    bool drawsOwnCaptions_ = false;
+};
+
+} // namespace
+
 ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
+    auto* ownHeader = new ListHeader(this);
+    setHeader(ownHeader);
     setColumnCount(0);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -62,6 +134,15 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     setFont(windowFont());
+    ownHeader->keepCaptionsReadable();
+    // Rows keep their full text colour while another control has the focus (some styles
+    // dim an unfocused list's rows to the inactive colours), and a selected row reads on
+    // the theme's selection colour.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Text,
+                     colours.color(QPalette::Active, QPalette::Text));
+    setPalette(colours);
+    keepTextReadableOn(*this, QPalette::Highlight, QPalette::HighlightedText);
     // A row chosen from outside the list's own input (a screen reader selecting it) is
     // chosen as a click would choose it.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -12,10 +12,6 @@
 
 namespace ui {
 
-// A white ground in `ground` with black text in `text`, so a dark theme's light text
-// never lands on the white the design forces.
-void paintDarkOnWhite(QWidget& widget, QPalette::ColorRole ground, QPalette::ColorRole text);
-
 class PushButton : public QPushButton {
     Q_OBJECT
   public:
@@ -34,8 +30,13 @@ class ProgressBar : public QProgressBar, public shell::ProgressView {
     void setCaption(const QString& caption) override;
     const QString& caption() const { return caption_; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     QString caption_;
+    // Set where the style fades the caption below readable: the bar draws it itself.
+    bool drawsOwnCaption_ = false;
 };
 
 // A list of text rows addressed 1..count, shown as a report with column headers.

@@ -1,4 +1,5 @@
 #include "ui/design.h"
+#include "ui/readable_colours.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -38,11 +39,8 @@ QFont hiddenButtonFont() {
 }
 
 void paintWhite(QWidget& widget) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, Qt::white);
     // A dark theme's light text must not land on the forced white.
-    palette.setColor(QPalette::WindowText, Qt::black);
-    widget.setPalette(palette);
+    paintDarkOnWhiteWhereShown(widget, QPalette::Window, QPalette::WindowText);
     widget.setAutoFillBackground(true);
 }
 

@@ -18,7 +18,8 @@ QFont windowFont();       // Arial 9 pt bold
 QFont buttonFont();       // Arial 11.25 pt bold
 QFont hiddenButtonFont(); // MS Sans Serif 8.25 pt
 
-// White background, with black text on it, for a design window or control.
+// White background, with black text on it, for a design window or control (the theme's
+// colours instead where the style would not show a caption readably on it).
 void paintWhite(QWidget& widget);
 
 // A working window as designed: the window font on white, a fixed client size, a

@@ -1,6 +1,7 @@
 #include "ui/media_player.h"
 
 #include "ui/audio_panel.h"
+#include "ui/media_icons.h"
 
 #include <QAudioOutput>
 #include <QBoxLayout>
@@ -28,7 +29,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPi
                         const QString& tip, const QString& accessibleName) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
+    setMediaIcon(*button, icon);
     button->setToolTip(tip);
     button->setAccessibleName(accessibleName);
     button->setAutoRaise(true);
@@ -122,8 +123,7 @@ void MediaPlayer::wireControls() {
     // The button says what a press does: pause while playing, play otherwise.
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](auto state) {
         const bool playing = state == QMediaPlayer::PlayingState;
-        playPause_->setIcon(
-            style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        setMediaIcon(*playPause_, playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay);
         playPause_->setAccessibleName(playing ? tr("Pause") : tr("Play"));
     });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayer::showMediaStatus);

@@ -86,7 +86,7 @@ void SplashWindow::showForPause(std::function<void()> done) {
         return;
     }
     setWindowTitle(QStringLiteral("Ondavell"));
-    layOut(QPixmap::fromImage(image));
+    layOut(QPixmap::fromImage(fittingPicture(image)));
     // Centred before showing too, so the window system places it there from the start
     // and a late report of its first position cannot undo the centring.
     ui::centreWindow(*this);
@@ -99,6 +99,15 @@ void SplashWindow::showForPause(std::function<void()> done) {
         hide();
         done();
     });
+}
+
+// A picture too large for the screen with the band below it (large scaling on a small
+// screen) is shown smaller, keeping its shape; any other keeps its size.
+QImage SplashWindow::fittingPicture(const QImage& image) const {
+    const QSize room = ui::roomOnScreen(*this) - QSize(0, ui::twips(300));
+    if (room.isEmpty() || (image.width() <= room.width() && image.height() <= room.height()))
+        return image;
+    return image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void SplashWindow::layOut(const QPixmap& picture) {

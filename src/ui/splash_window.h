@@ -33,6 +33,7 @@ class SplashWindow : public QWidget {
   private:
     bool switchedOff();
     QString firstPicturePath() const;
+    QImage fittingPicture(const QImage& image) const;
     void layOut(const QPixmap& picture);
     void pausePassed();
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -32,7 +34,86 @@ QSize frameAround(const QWidget& window) {
     return frame;
 }
 
+// What a window not framed yet is taken to get when no window has been framed before: a
+// title bar and thin borders.
+constexpr QSize kFrameGuess(8, 40);
+
+QSize frameExpected(const QWidget& window) {
+    if (window.windowFlags() & Qt::FramelessWindowHint)
+        return QSize(0, 0);
+    const QSize own = frameAround(window);
+    if (own.isValid())
+        return own;
+    return lastFrameSeen.isValid() ? lastFrameSeen : kFrameGuess;
+}
+
+const char* const kFitAreaName = "fitToScreenArea";
+
+// Moves the window's controls into a scroll area over the whole window, on a ground of the
+// designed size, keeping their places, their order under the Tab key and the window's
+// colours. The control with the focus is kept in view.
+QScrollArea* putControlsInScrollArea(QWidget& window, QSize designed) {
+    QList<QWidget*> tabOrder;
+    for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain())
+        tabOrder << w;
+    auto* ground = new QWidget;
+    ground->setObjectName(QStringLiteral("designedGround"));
+    ground->setFixedSize(designed);
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        child->setParent(ground);
+        child->setHidden(hidden);
+    }
+    auto* area = new QScrollArea(&window);
+    area->setObjectName(QLatin1String(kFitAreaName));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    // The window's own ground shows through, as it did behind the controls.
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(ground);
+    ground->setAutoFillBackground(false);
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    QObject::connect(qApp, &QApplication::focusChanged, area,
+                     [area, ground](QWidget*, QWidget* now) {
+                         if (now && ground->isAncestorOf(now))
+                             area->ensureWidgetVisible(now);
+                     });
+    return area;
+}
+
 } // namespace
+
+QSize roomOnScreen(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return screen->availableGeometry().size() - frameExpected(window);
+}
+
+void fitToScreen(QWidget& window) {
+    auto* area =
+        window.findChild<QScrollArea*>(QLatin1String(kFitAreaName), Qt::FindDirectChildrenOnly);
+    const QSize designed = area ? area->widget()->size() : window.size();
+    const QSize room = roomOnScreen(window);
+    if (!area && designed.width() <= room.width() && designed.height() <= room.height())
+        return;
+    if (!area)
+        area = putControlsInScrollArea(window, designed);
+    // A scroll bar along one side takes room from the other.
+    const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    QSize wanted = designed;
+    if (designed.height() > room.height())
+        wanted.rwidth() += bar;
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    const QSize fits = wanted.boundedTo(room);
+    window.setFixedSize(fits);
+    area->setGeometry(QRect(QPoint(), fits));
+}
 
 void centreWindow(QWidget& window) {
     const QScreen* screen = window.screen();
@@ -48,6 +129,10 @@ void centreWindow(QWidget& window) {
     const QSize outer = window.size() + frame;
     int left = area.x() + (area.width() - outer.width()) / 2;
     int top = area.y() + (area.height() - outer.height()) / 2;
+    // A window larger than the free area keeps its title bar on it.
+    const QRect free = screen->availableGeometry();
+    left = std::max(left, free.left());
+    top = std::max(top, free.top());
     if (!framed) {
         left += frame.width() / 2;
         top += frame.height() - frame.width() / 2;
@@ -72,9 +157,11 @@ class CentreWhenFramed : public QObject {
         connect(&look_, &QTimer::timeout, this, [this] {
             if (++looks_ * kLookMs > kLongestMs)
                 finish();
-            else if (frameAround(window_).isValid() && !frameCentred())
+            else if (frameAround(window_).isValid() && !frameCentred()) {
+                // The frame is known now: the window may have to be made smaller for it.
+                fitToScreen(window_);
                 centreWindow(window_);
-            else if (frameAround(window_).isValid())
+            } else if (frameAround(window_).isValid())
                 finish();
         });
     }
@@ -119,6 +206,7 @@ class CentreWhenFramed : public QObject {
 } // namespace
 
 void setUpWorkingWindow(QWidget& window, WindowPointer& pointer, const QString& appFolder) {
+    fitToScreen(window);
     centreWindow(window);
     new CentreWhenFramed(window);
     window.setWindowTitle(QStringLiteral("Ondavell"));

@@ -1,0 +1,211 @@
+// Every caption and the player's icons, measured on the pixels each theme paints: the
+// Fusion style light and dark and the Adwaita styles (light, dark, high contrast both
+// ways). A style that is not installed is passed over, and said so. (The program itself
+// is measured under these and the qt6ct and GTK platform themes by tests/e2e/themes.sh.)
+
+#include "results/results_fixture.h"
+#include "support/fake_platform.h"
+#include "ui/main_window.h"
+#include "ui/readable_colours.h"
+#include "ui/splash_window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using ui::captionContrast;
+
+template <class Button> double buttonTextContrast(Button* button) {
+    const QString text = button->text();
+    return captionContrast(*button, [&](bool on) { button->setText(on ? text : QString()); });
+}
+
+double iconContrast(QToolButton* button) {
+    const QIcon icon = button->icon();
+    return captionContrast(*button, [&](bool on) { button->setIcon(on ? icon : QIcon()); });
+}
+
+double titleContrast(QGroupBox* frame) {
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.textAlignment = frame->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label =
+        frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel);
+    const QString title = frame->title();
+    return captionContrast(
+        *frame, [&](bool on) { frame->setTitle(on ? title : QString()); }, label);
+}
+
+double labelContrast(QLabel* label) {
+    const QString text = label->text();
+    return captionContrast(*label, [&](bool on) { label->setText(on ? text : QString()); });
+}
+
+double headerContrast(ui::ListView* list) {
+    const QString caption = list->headerItem()->text(0);
+    return captionContrast(*list->header(), [&](bool on) {
+        list->headerItem()->setText(0, on ? caption : QString());
+    });
+}
+
+double rowContrast(ui::ListView* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row - 1);
+    const QString text = item->text(0);
+    return captionContrast(*list->viewport(),
+                           [&](bool on) { item->setText(0, on ? text : QString()); });
+}
+
+double progressContrast(ui::ProgressBar* bar, int value, const QString& caption) {
+    bar->setValue(value);
+    return captionContrast(*bar, [&](bool on) { bar->setCaption(on ? caption : QString()); });
+}
+
+double comboContrast(QComboBox* box) {
+    const QString text = box->currentText();
+    const int index = box->currentIndex();
+    return captionContrast(*box, [&](bool on) { box->setItemText(index, on ? text : QString()); });
+}
+
+double editContrast(QLineEdit* edit) {
+    const QString text = edit->text();
+    return captionContrast(*edit, [&](bool on) { edit->setText(on ? text : QString()); });
+}
+
+struct Theme {
+    QString name;
+    QString style;
+    std::function<QPalette(const QStyle&)> palette;
+};
+
+// Fusion's usual dark palette, as dark desktop settings give it.
+QPalette fusionDark() {
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2b, 0x2b, 0x2b));
+    const QColor light(0xf0, 0xf0, 0xf0);
+    for (auto [role, colour] : {std::pair{QPalette::WindowText, light},
+                                {QPalette::ButtonText, light},
+                                {QPalette::Text, light},
+                                {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                {QPalette::Highlight, QColor(0x2a, 0x82, 0xda)},
+                                {QPalette::HighlightedText, light}})
+        dark.setColor(role, colour);
+    return dark;
+}
+
+const QList<Theme>& themes() {
+    const auto ownPalette = [](const QStyle& style) { return style.standardPalette(); };
+    static const QList<Theme> all = {
+        {QStringLiteral("Fusion light"), QStringLiteral("Fusion"), ownPalette},
+        {QStringLiteral("Fusion dark"), QStringLiteral("Fusion"),
+         [](const QStyle&) { return fusionDark(); }},
+        {QStringLiteral("Adwaita"), QStringLiteral("Adwaita"), ownPalette},
+        {QStringLiteral("Adwaita-Dark"), QStringLiteral("Adwaita-Dark"), ownPalette},
+        {QStringLiteral("Adwaita-HighContrast"), QStringLiteral("Adwaita-HighContrast"),
+         ownPalette},
+        {QStringLiteral("Adwaita-HighContrastInverse"),
+         QStringLiteral("Adwaita-HighContrastInverse"), ownPalette}};
+    return all;
+}
+
+struct Figures {
+    double lowestText = 100;
+    double lowestIcon = 100;
+    QStringList failures;
+    void text(const char* what, double value) { note(what, value, 4.5, lowestText); }
+    void icon(const char* what, double value) { note(what, value, 3.0, lowestIcon); }
+
+  private:
+    void note(const char* what, double value, double least, double& lowest) {
+        lowest = std::min(lowest, value);
+        if (value < least)
+            failures << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(value, 0, 'f', 2);
+    }
+};
+
+struct Themes : resultstest::ResultsWindowTest {
+    Figures measure() {
+        Figures seen;
+        form_.reset();
+        MainWindow main(app.context);
+        main.load();
+        main.sourceList->addRow(QStringLiteral("/music/one.flac"));
+        // Read as the user reads it: in the window in front.
+        main.show();
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        for (QPushButton* button : {main.addFilesButton, main.addFolderButton, main.clearButton,
+                                    main.samplesButton, main.startButton})
+            seen.text("main button", buttonTextContrast(button));
+        seen.text("KBPS", titleContrast(main.bitrateFrame));
+        seen.text("bitrate", comboContrast(main.bitrateBox));
+        seen.text("list header", headerContrast(main.sourceList));
+        seen.text("list row", rowContrast(main.sourceList, 1));
+        seen.text("progress at rest",
+                  progressContrast(main.progressBar, 0, QStringLiteral("Progress Bar")));
+        seen.text("progress full",
+                  progressContrast(main.progressBar, 100, QStringLiteral("Please wait.. 3")));
+
+        main.hide();
+        fill({QStringLiteral("one.mp3"), QStringLiteral("two.mp3")});
+        form().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form()));
+        for (QPushButton* button : {form().saveButton, form().backButton, form().browseButton})
+            seen.text("results button", buttonTextContrast(button));
+        seen.text("output frame", titleContrast(form().outputFrame));
+        seen.text("output folder", editContrast(form().outputFolderEdit));
+        seen.text("results header", headerContrast(form().resultsList));
+        seen.text("playing row", rowContrast(form().resultsList, 1));
+        seen.text("other row", rowContrast(form().resultsList, 2));
+        seen.text("times",
+                  labelContrast(form().player->findChild<QLabel*>(QStringLiteral("times"))));
+        for (const char* name : {"playPause", "stop"})
+            seen.icon(name,
+                      iconContrast(form().player->findChild<QToolButton*>(QLatin1String(name))));
+        form().hide();
+
+        SplashWindow splash(app.context);
+        splash.show();
+        splash.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&splash));
+        seen.text("splash check box", buttonTextContrast(splash.hideNextTime));
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(Themes, EveryCaptionReadsAndThePlayerIconsShowUnderEachTheme) {
+    const QString startStyle = QApplication::style()->name();
+    const QPalette startPalette = QApplication::palette();
+    int measured = 0;
+    for (const Theme& theme : themes()) {
+        QStyle* style = QStyleFactory::create(theme.style);
+        if (!style) {
+            std::cout << "[ SKIPPED  ] " << qPrintable(theme.name)
+                      << ": the style is not installed (adwaita-qt6)" << std::endl;
+            continue;
+        }
+        QApplication::setStyle(style);
+        QApplication::setPalette(theme.palette(*style));
+        const Figures seen = measure();
+        ++measured;
+        std::cout << qPrintable(theme.name) << ": lowest text " << seen.lowestText
+                  << ", lowest icon " << seen.lowestIcon << std::endl;
+        EXPECT_TRUE(seen.failures.isEmpty())
+            << qPrintable(theme.name) << ": " << qPrintable(seen.failures.join(", "));
+    }
+    QApplication::setStyle(QStyleFactory::create(startStyle));
+    QApplication::setPalette(startPalette);
+    EXPECT_GE(measured, 2) << "Fusion is always there";
+}
