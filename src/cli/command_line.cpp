@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/mp3_options.h"
 #include "convert/bitrate_choice.h"
 #include "shell/named_paths.h"
 
@@ -94,6 +95,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption version(QStringLiteral("version"), {});
     parser.addOptions(
         {bitrate, output, recurse, flat, update, jobs, filesFrom, nul, quiet, help, version});
+    parser.addOptions(mp3Options());
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return usageError(
@@ -137,6 +139,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty() && !parser.isSet(filesFrom))
         return usageError(QStringLiteral("no input files"));
+    if (const QString problem = readMp3Options(parser, options); !problem.isEmpty())
+        return usageError(problem);
     line.action = CommandLine::Action::Convert;
     return line;
 }
