@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fontconfig xdg-utils
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime
   lintian appstream man-db
+  id3v2 eyed3 python3-mutagen
 )
 
 # A machine that has them all (one that ran this before) needs no fresh package lists.
