@@ -11,6 +11,9 @@ namespace convert {
 
 namespace {
 
+// A larger file is no album art; it is never read into memory.
+constexpr qint64 kLargestArt = 64 * 1024 * 1024;
+
 const QStringList kArtNames = {QStringLiteral("cover"), QStringLiteral("folder"),
                                QStringLiteral("front"), QStringLiteral("albumart")};
 
@@ -21,10 +24,10 @@ QStringList folderArtFiles(const QString& folder) {
         QStringLiteral("^(cover|folder|front|albumart)\\.(jpe?g|png)$"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList found;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (entry.isFile() && !entry.isSymLink() && artName.match(entry.fileName()).hasMatch())
+        if (entry.isFile() && entry.size() <= kLargestArt &&
+            artName.match(entry.fileName()).hasMatch())
             found << entry.fileName();
     }
     const auto rank = [](const QString& name) {

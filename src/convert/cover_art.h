@@ -9,7 +9,8 @@
 namespace convert {
 
 // The art files of a folder: cover, folder, front or albumart, in any case, ending in
-// .jpg, .jpeg or .png; by that order of names, then by name. Only regular files count.
+// .jpg, .jpeg or .png; by that order of names, then by name. Only regular files of at
+// most 64 MB count.
 QStringList folderArtFiles(const QString& folder);
 
 struct Picture {

@@ -240,7 +240,9 @@ QByteArray withCommentFrame(const QByteArray& tag, const QString& comment) {
 
 void finishTags(const QString& path, const Mp3Choices& choices, const FlacMetadata& metadata) {
     const QString text = comment(metadata);
-    if (text.isEmpty() && !choices.id3v1)
+    // A source without comments (one that is no FLAC file) would get an empty ID3v1 tag.
+    const bool id3v1 = choices.id3v1 && !metadata.comments.isEmpty();
+    if (text.isEmpty() && !id3v1)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -266,10 +268,15 @@ void finishTags(const QString& path, const Mp3Choices& choices, const FlacMetada
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
             fail();
     }
-    if ((choices.id3v1 && out.write(id3v1Tag(metadata)) != 128) || !out.flush())
+    if ((id3v1 && out.write(id3v1Tag(metadata)) != 128) || !out.flush())
         fail();
     out.close();
-    replaceFile(tagged, path);
+    try {
+        replaceFile(tagged, path);
+    } catch (...) {
+        out.remove();
+        throw;
+    }
 }
 
 } // namespace convert

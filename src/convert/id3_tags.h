@@ -18,8 +18,8 @@ namespace convert {
 QStringList ffmpegTagOptions(const Mp3Choices& choices, const FlacMetadata& metadata);
 
 // Adds the comment frame and the ID3v1 tag the choices ask for to the MP3 file at `path`
-// (our own file), through a new file beside it that then takes its place. Raises
-// shell::Failure when it cannot.
+// (our own file), through a new file beside it that then takes its place; a source
+// without comments gets no ID3v1 tag. Raises shell::Failure when it cannot.
 void finishTags(const QString& path, const Mp3Choices& choices, const FlacMetadata& metadata);
 
 // The 128-byte ID3v1.1 tag of these comments, its text in Latin-1.
