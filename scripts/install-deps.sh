@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime
   lintian appstream man-db
   id3v2 eyed3 python3-mutagen
+  exfatprogs exfat-fuse
 )
 
 # A machine that has them all (one that ran this before) needs no fresh package lists.

@@ -1,10 +1,12 @@
 #include "cli/batch_convert.h"
 #include "cli/folder_art.h"
+#include "cli/output_tree.h"
 #include "cli/source_gathering.h"
 #include "cli/target_plan.h"
 #include "cli/terminal_views.h"
 #include "convert/conversion_run.h"
 #include "convert/run_folder.h"
+#include "platform/file_systems.h"
 #include "platform/qt_system.h"
 #include "results/file_copy.h"
 #include "shell/app_context.h"
@@ -33,7 +35,8 @@ void print(FILE* stream, const QString& text) {
 class BatchConversion : public convert::RunObserver {
   public:
     BatchConversion(const Options& options, QString appFolder)
-        : options_(options), appFolder_(std::move(appFolder)), progress_(stream_, options.quiet) {}
+        : options_(options), appFolder_(std::move(appFolder)), progress_(stream_, options.quiet),
+          outputTree_(options.outputFolder) {}
 
     int run();
 
@@ -44,6 +47,7 @@ class BatchConversion : public convert::RunObserver {
 
   private:
     void passOver(const QString& shown, const QString& reason);
+    void failBeforeConverting(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
     void complain(const QString& path, const QString& reason);
     int finish();
@@ -64,6 +68,7 @@ class BatchConversion : public convert::RunObserver {
     QList<Target> toConvert_; // by the run's positions, from 1
     // Every source of the run, which no save may write over; known once they are planned.
     std::optional<results::SourceFiles> sources_;
+    OutputTree outputTree_;
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
@@ -79,11 +84,18 @@ int BatchConversion::run() {
     // Until the run starts there is nothing of ours to clean up: a termination signal
     // during the scan ends the program as it would any other.
     const QList<Source> sources = gatherSources(
-        options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); });
+        options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); },
+        [this](const QString& shown, const QString& reason) {
+            failBeforeConverting(shown, reason);
+        });
+    // Names are decided before anything converts, for the file system they go to.
+    const shell::NameRule names = shell::NameRule::forFolder(
+        options_.outputFolder, platform::kernelFileSystems(), options_.safeNames);
     QStringList sourcePaths;
-    for (const Target& target : planTargets(sources, options_.outputFolder)) {
+    for (const Target& target : planTargets(sources, options_.outputFolder, names)) {
         sourcePaths << target.source;
-        if (options_.update && target.upToDate)
+        // Never up to date behind a link of another user's: the save says why.
+        if (options_.update && target.upToDate && outputTree_.reaches(target.savedBelow))
             ++upToDate_;
         else
             toConvert_ << target;
@@ -119,6 +131,11 @@ void BatchConversion::passOver(const QString& shown, const QString& reason) {
     stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
 }
 
+void BatchConversion::failBeforeConverting(const QString& shown, const QString& reason) {
+    ++failed_;
+    stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
+}
+
 void BatchConversion::runFolderFailed(const convert::StepFailure& failure) {
     const QString where = failure.details.isEmpty()
                               ? QString()
@@ -148,15 +165,16 @@ void BatchConversion::fileReported(int position, int, const convert::FileReport&
 
 void BatchConversion::save(const Target& target, const QString& convertedPath) {
     try {
-        if (!QDir().mkpath(target.folder))
-            throw shell::Failure(QStringLiteral("cannot make the folder"));
+        // Made and opened one folder at a time, so no neighbour's link steers the save.
+        const OpenFolder folder = outputTree_.open(target.savedBelow);
         // A source saved into its own folder under its own name (a "song.mp3") stays.
-        if (sources_->includes(target.path()))
+        if (sources_->includesAt(folder.descriptor(), target.name))
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
-        results::copyFileReplacing(convertedPath, target.path());
+        results::copyFileReplacingAt(convertedPath, folder.descriptor(), target.name);
         ++converted_;
         if (copiesArt())
-            folderArt_.copyBeside(QFileInfo(target.source).absolutePath(), target.folder);
+            folderArt_.copyBeside(QFileInfo(target.source).absolutePath(), folder.descriptor(),
+                                  target.folder);
     } catch (...) {
         complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
     }

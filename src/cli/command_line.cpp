@@ -1,8 +1,10 @@
 #include "cli/command_line.h"
 #include "cli/mp3_options.h"
+#include "cli/name_list.h"
 #include "convert/bitrate_choice.h"
 #include "shell/named_paths.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -30,11 +32,12 @@ int usableProcessors() {
 }
 
 QStringList splitNameList(const QByteArray& list, bool nulSeparated) {
+    QByteArray bytes = list;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     QStringList names;
-    for (const QByteArray& name : list.split(nulSeparated ? '\0' : '\n')) {
-        if (!name.isEmpty())
-            names << shell::nameFromBytes(name);
-    }
+    readNameList(buffer, nulSeparated,
+                 [&names](const QByteArray& name) { names << shell::nameFromBytes(name); });
     return names;
 }
 
@@ -95,6 +98,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption version(QStringLiteral("version"), {});
     parser.addOptions(
         {bitrate, output, recurse, flat, update, jobs, filesFrom, nul, quiet, help, version});
+    const QCommandLineOption safeNames(QStringLiteral("safe-names"), {});
+    parser.addOption(safeNames);
     parser.addOptions(mp3Options());
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -136,6 +141,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.quiet = parser.isSet(quiet);
     options.filesFrom = parser.value(filesFrom);
     options.nulSeparated = parser.isSet(nul);
+    options.safeNames = parser.isSet(safeNames);
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty() && !parser.isSet(filesFrom))
         return usageError(QStringLiteral("no input files"));

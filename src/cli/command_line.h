@@ -23,6 +23,8 @@ struct Options {
     int jobs = 1;      // files converted at once
     QString filesFrom; // a list of names to read ("-" for standard input), or ""
     bool nulSeparated = false;
+    // Names that FAT, exFAT and NTFS take, whatever holds the output folder.
+    bool safeNames = false;
     QStringList paths;
 
     // How the MP3 files are made beyond the bitrate, and the album art beside them.

@@ -18,13 +18,13 @@ class FolderArt {
     // than its picture stays.
     FolderArt(int artSize, bool update, Failed failed);
 
-    // Copies the art of `sourceFolder` into `targetFolder` the first time the target
-    // folder comes. The art of one source folder only goes into a target folder: a later
-    // source folder saved there (with --flat, say) brings none.
-    void copyBeside(const QString& sourceFolder, const QString& targetFolder);
+    // Copies the art of `sourceFolder` into the open folder `folder` (whose path is
+    // `targetFolder`) the first time the target folder comes. The art of one source
+    // folder only goes into a target folder: a later source folder saved there brings none.
+    void copyBeside(const QString& sourceFolder, int folder, const QString& targetFolder);
 
   private:
-    void copyOne(const QString& picture, const QString& target);
+    void copyOne(const QString& picture, int folder, const QString& name);
 
     int artSize_;
     bool update_;

@@ -73,6 +73,9 @@ OPTIONS
         The names in the --files-from list end with a NUL character, not a line
         break, as "find -print0" writes them.
 
+    --safe-names
+        Names that FAT, exFAT and NTFS take (as on an output folder on one of them).
+
     -q, --quiet
         No progress lines and no summary. Files that give no result and errors are
         still reported.

@@ -1,4 +1,6 @@
 #include "cli/source_gathering.h"
+#include "cli/deep_folders.h"
+#include "cli/name_list.h"
 #include "shell/named_paths.h"
 #include "shell/visible_text.h"
 #include "sources/folder_scan.h"
@@ -14,8 +16,8 @@ namespace {
 
 class Gathering {
   public:
-    Gathering(const Options& options, const PassedOver& passedOver)
-        : options_(options), passedOver_(passedOver) {}
+    Gathering(const Options& options, const PassedOver& passedOver, const PassedOver& failed)
+        : options_(options), passedOver_(passedOver), failed_(failed) {}
 
     void addNamed(const QString& path, const QString& keptFolder) {
         if (shell::isRefusedName(path)) {
@@ -25,7 +27,7 @@ class Gathering {
         }
         const QFileInfo info(path);
         if (!info.isDir()) {
-            sources_ << Source{info.absoluteFilePath(), options_.flat ? QString() : keptFolder};
+            addFile(info.absoluteFilePath(), options_.flat ? QString() : keptFolder);
         } else if (!options_.recurse) {
             passedOver_(shell::visibleText(path),
                         QStringLiteral("a folder (use -r to convert the FLAC files in it); "
@@ -46,32 +48,70 @@ class Gathering {
                         QStringLiteral("cannot be read (%1); skipped").arg(list.errorString()));
             return;
         }
-        for (const QString& name : splitNameList(list.readAll(), options_.nulSeparated))
-            addNamed(name, shell::isRefusedName(name) ? QString() : folderOfListedName(name));
+        QByteArray tooLong;
+        const ListEnd end = readNameList(
+            list, options_.nulSeparated,
+            [this](const QByteArray& bytes) {
+                const QString name = shell::nameFromBytes(bytes);
+                addNamed(name, shell::isRefusedName(name) ? QString() : folderOfListedName(name));
+            },
+            &tooLong);
+        if (end == ListEnd::NameTooLong)
+            failed_(shell::visibleText(options_.filesFrom),
+                    QStringLiteral("an entry longer than the system's path limit (%1 bytes)%2; "
+                                   "the rest of the list is not read")
+                        .arg(longestPath() + 1)
+                        .arg(tooLong.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" ('%1...')").arg(QString::fromUtf8(tooLong))));
+        else if (end == ListEnd::ReadFailed)
+            passedOver_(shell::visibleText(options_.filesFrom),
+                        QStringLiteral("cannot be read to its end (%1)").arg(list.errorString()));
     }
 
     QList<Source> take() { return std::move(sources_); }
 
   private:
+    // A path the system cannot open is named now, rather than fail in a tool.
+    void addFile(const QString& path, const QString& keptFolder) {
+        if (QFile::encodeName(path).size() > longestPath())
+            failTooLong(path);
+        else
+            sources_ << Source{path, keptFolder};
+    }
+
+    void failTooLong(const QString& path) {
+        failed_(shell::visibleText(path),
+                QStringLiteral("a path longer than the system's limit (%1 bytes); not converted")
+                    .arg(longestPath() + 1));
+    }
+
     void addTree(const QString& root) {
-        const QStringList files =
-            sources::flacFilesInTree(root, [this](const QString& folder, const QString& reason) {
+        const QStringList files = sources::flacFilesInTree(
+            root,
+            [this](const QString& folder, const QString& reason) {
                 passedOver_(shell::visibleText(folder),
                             QStringLiteral("cannot be read (%1); skipped").arg(reason));
+            },
+            [this](const QString& folder) {
+                for (const QString& file : flacFilesBelowLongPath(folder))
+                    failTooLong(file);
             });
         for (const QString& file : files)
-            sources_ << Source{file, options_.flat ? QString() : folderBelow(root, file)};
+            addFile(file, options_.flat ? QString() : folderBelow(root, file));
     }
 
     const Options& options_;
     const PassedOver& passedOver_;
+    const PassedOver& failed_;
     QList<Source> sources_;
 };
 
 } // namespace
 
-QList<Source> gatherSources(const Options& options, const PassedOver& passedOver) {
-    Gathering gathering(options, passedOver);
+QList<Source> gatherSources(const Options& options, const PassedOver& passedOver,
+                            const PassedOver& failed) {
+    Gathering gathering(options, passedOver, failed);
     for (const QString& path : options.paths)
         gathering.addNamed(path, QString());
     if (!options.filesFrom.isEmpty())

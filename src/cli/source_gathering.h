@@ -14,6 +14,9 @@ namespace cli {
 // Hears each name that is passed over, shown as it may be printed, and why.
 using PassedOver = std::function<void(const QString& shown, const QString& reason)>;
 
-QList<Source> gatherSources(const Options& options, const PassedOver& passedOver);
+// `failed` hears each name that cannot be converted at all: a path longer than the
+// system takes, or a list's entry longer than that (the rest of the list is not read).
+QList<Source> gatherSources(const Options& options, const PassedOver& passedOver,
+                            const PassedOver& failed);
 
 } // namespace cli

@@ -1,6 +1,5 @@
 #include "cli/target_plan.h"
 #include "convert/conversion_steps.h"
-#include "results/results_saver.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,7 @@ namespace {
 
 bool upToDate(const QString& source, const QString& target) {
     const QFileInfo targetInfo(target);
-    return targetInfo.exists() && targetInfo.lastModified() >= QFileInfo(source).lastModified();
+    return targetInfo.isFile() && targetInfo.lastModified() >= QFileInfo(source).lastModified();
 }
 
 } // namespace
@@ -34,23 +33,24 @@ QString folderOfListedName(const QString& name) {
     return folder;
 }
 
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder) {
-    QHash<QString, QSet<QString>> claimed; // by folder
+QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
+                          const shell::NameRule& rule) {
+    QHash<QString, QSet<QString>> claimed; // by folder, as the rule compares names
     QList<Target> targets;
     for (const Source& source : sources) {
         Target target;
         target.source = source.path;
         target.below = source.relativeFolder;
-        target.folder =
-            source.relativeFolder.isEmpty()
-                ? outputFolder
-                : QDir::cleanPath(outputFolder + QLatin1Char('/') + source.relativeFolder);
-        QSet<QString>& names = claimed[target.folder];
-        const QString name = convert::displayName(source.path);
+        target.savedBelow = rule.folderPath(source.relativeFolder);
+        target.folder = target.savedBelow.isEmpty()
+                            ? outputFolder
+                            : QDir::cleanPath(outputFolder + QLatin1Char('/') + target.savedBelow);
+        QSet<QString>& names = claimed[rule.key(target.folder)];
+        const QString name = rule.fileName(convert::displayName(source.path));
         target.name = name;
-        for (int number = 2; names.contains(target.name); ++number)
-            target.name = results::numberedName(name, number);
-        names.insert(target.name);
+        for (int number = 2; names.contains(rule.key(target.name)); ++number)
+            target.name = rule.numbered(name, number);
+        names.insert(rule.key(target.name));
         target.upToDate = upToDate(source.path, target.path());
         targets << target;
     }

@@ -2,6 +2,8 @@
 // Where each source of a terminal run is saved: the folder under the output folder, the
 // name (with the "(2)" rule inside each folder, in source order), and whether -u skips it.
 
+#include "shell/portable_names.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,10 +16,11 @@ struct Source {
 
 struct Target {
     QString source;
-    QString below;  // the source's folder kept below the output folder, or ""
-    QString folder; // the output folder with `below`, without a trailing '/'
+    QString below;      // the source's folder kept below the output folder, or ""
+    QString savedBelow; // `below` with names that fit where they are saved
+    QString folder;     // the output folder with `savedBelow`, without a trailing '/'
     QString name;
-    bool upToDate = false; // the target exists and is not older than the source
+    bool upToDate = false; // the target is a file (no folder, no FIFO) not older than the source
 
     QString path() const { return folder + QLatin1Char('/') + name; }
 };
@@ -33,6 +36,8 @@ QString folderOfListedName(const QString& name);
 // The targets in source order. Every source claims its name as it comes, whether it
 // converts later or not, so the names never depend on which file finishes first: a later
 // source of a name already claimed in the same folder gets "name (2).mp3", and so on.
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder);
+// Folder and file names are made to fit by `rule` first, and compared as it compares.
+QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
+                          const shell::NameRule& rule = shell::NameRule::posix());
 
 } // namespace cli

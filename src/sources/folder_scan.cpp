@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <climits>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -147,6 +148,8 @@ void SubfolderCollector::readSubfolders(const QString& parent) {
         const auto identity = folderIdentity(path);
         if (identity && entered_.insert(*identity).second)
             next_ << path + kSeparator;
+        else if (!identity && tooLong_ && QFile::encodeName(path).size() >= PATH_MAX)
+            tooLong_(path);
     }
 }
 
@@ -210,6 +213,7 @@ bool TreeScan::step() {
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
+                const std::function<void(const QString& folder)>& tooLong,
                 const std::function<bool()>& stopRequested) {
     QStringList files;
     const FolderLister list = [&](const QString& current) {
@@ -231,6 +235,8 @@ flacFilesInTree(const QString& folder,
     };
     TreeScan scan(
         folder, list, [&files](const QString& path) { files << path; }, guard);
+    if (tooLong)
+        scan.whenTooLong(tooLong);
     while (!(stopRequested && stopRequested()) && scan.step()) {
     }
     return files;

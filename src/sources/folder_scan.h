@@ -41,6 +41,11 @@ class SubfolderCollector {
     bool step();
     // The folders given, then every subfolder found; complete once step() answered false.
     QStringList folders() const { return given_ + found_; }
+    // Hears each subfolder whose path is longer than the system takes: it cannot be
+    // entered by its path, so it is not collected.
+    void whenTooLong(std::function<void(const QString& folder)> heard) {
+        tooLong_ = std::move(heard);
+    }
 
   private:
     void readSubfolders(const QString& parent);
@@ -52,6 +57,7 @@ class SubfolderCollector {
     QStringList next_; // what the level read so far has given
     bool recurse_;
     std::set<std::pair<quint64, quint64>> entered_;
+    std::function<void(const QString& folder)> tooLong_;
 };
 
 // The names of the files in `folder` that match the wildcard `pattern` ('*' any run,
@@ -80,6 +86,10 @@ class TreeScan {
     TreeScan(const QString& folder, FolderLister list, Take take, CollectionGuard guard = {});
     // Reads one folder; answers false once the whole tree is done.
     bool step();
+    // See SubfolderCollector::whenTooLong().
+    void whenTooLong(std::function<void(const QString& folder)> heard) {
+        collector_.whenTooLong(std::move(heard));
+    }
 
   private:
     SubfolderCollector collector_;
@@ -96,11 +106,13 @@ inline const QString kFlacPattern = QStringLiteral("*.flac");
 // Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found
 // as the folder button finds them: folder by folder in level order, each in natural
 // name order, hidden folders and '~' names left out. A folder that cannot be listed
-// is handed to `unlisted` with the reason and passed over. Lists the whole tree before
-// it returns, without processing events.
+// is handed to `unlisted` with the reason and passed over, and one whose path is longer
+// than the system takes to `tooLong`. Lists the whole tree before it returns, without
+// processing events.
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
+                const std::function<void(const QString& folder)>& tooLong = {},
                 const std::function<bool()>& stopRequested = {});
 
 } // namespace sources
