@@ -2,35 +2,26 @@
 // of -V, and the pictures beside and inside the MP3 files of a tree.
 
 #include "cli/command_line.h"
+#include "convert_program.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Mp3Options : testing::Test {
-    QString temp = testenv::freshFolder(QStringLiteral("temp"));
+struct Mp3Options : clitest::ConvertProgram {
     QString tree = testenv::freshFolder(QStringLiteral("tree"));
     QString out = testenv::freshFolder(QStringLiteral("out"));
-
     QString errors; // what the last run wrote on standard error
 
-    // Runs ondavell-convert -q with these arguments; its exit status.
+    // ondavell-convert -q with these arguments; its exit status.
     int convert(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TEMP"), temp);
-        process.setProcessEnvironment(environment);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(testenv::builtAppFolder() + QStringLiteral("/ondavell-convert"),
-                      QStringList{QStringLiteral("-q")} + arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const clitest::Outcome outcome = run(QStringList{QStringLiteral("-q")} + arguments);
+        errors = outcome.errorLines.join(QLatin1Char('\n'));
+        return outcome.exitCode;
     }
 
     // A picture of this size drawn into `path`; its bytes.
