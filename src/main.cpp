@@ -3,11 +3,13 @@
 
 #include "convert/run_folder.h"
 #include "platform/display_platform.h"
+#include "platform/launch_feedback.h"
 #include "platform/qt_dialogs.h"
 #include "shell/app_context.h"
 #include "shell/named_paths.h"
 #include "shell/path_helpers.h"
 #include "shell/single_instance.h"
+#include "shell/visible_text.h"
 #include "sources/source_adder.h"
 #include "ui/main_window.h"
 
@@ -15,31 +17,90 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
 
+void printNotAdded(const QString& shown, const char* reason) {
+    const QByteArray line = "ondavell: '" + shown.toUtf8() + "' " + reason + "; not added\n";
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
+// A name refused at the door, with its line on standard error.
+void refuseName(const QString& name) {
+    if (shell::isRefusedName(name))
+        sources::printRefusedName(shell::refusedNameShown(name));
+    else
+        printNotAdded(shell::visibleText(name), "is not an absolute name");
+}
+
+// What the command line names (a file manager's "Open With"), as absolute paths. A name
+// that is not UTF-8 has no faithful text, and a file:// URL of another machine names
+// nothing here: both are refused, as the list refuses them.
+QStringList namedPaths(int argc, const char* const* argv) {
+    QStringList named;
+    for (const QString& argument : shell::programArguments(argc, argv)) {
+        const QUrl url(argument);
+        if (url.isLocalFile() && !shell::isRefusedName(argument) && !shell::localPathOf(url)) {
+            printNotAdded(shell::visibleText(argument), "is not a file of this machine");
+            continue;
+        }
+        const QString path = shell::pathOfArgument(argument);
+        if (shell::isRefusedName(path))
+            refuseName(path);
+        else
+            named << path;
+    }
+    return named;
+}
+
+// A start that cannot show a window still hands its files to the running copy; else it
+// says why it cannot run.
+int withoutDisplay(const QString& runtime, QStringList named, const shell::LaunchToken& launch) {
+    if (!named.isEmpty() && shell::handOverOnly(runtime, named, launch))
+        return 0;
+    std::fputs(platform::kNoDisplayLine, stderr);
+    return 1;
+}
+
 // Brings the program's shown windows to the front (a dialog over them last), restored
-// when minimized.
-void raiseShownWindows() {
+// when minimized; the one in front is activated for the launch that asked for it.
+void raiseShownWindows(const shell::LaunchToken& launch) {
+    QWidget* front = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
-        window->activateWindow();
+        front = window;
     }
     if (QWidget* dialog = QApplication::activeModalWidget()) {
         dialog->raise();
-        dialog->activateWindow();
+        front = dialog;
     }
+    if (front)
+        platform::activateForLaunch(front->windowHandle(), launch.startupId,
+                                    launch.activationToken);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt takes the startup id out of the environment as the application is made.
+    const shell::LaunchToken launch = shell::LaunchToken::fromEnvironment();
+    const QString runtime = shell::privateRuntimeFolder();
     platform::chooseDisplayPlatform();
+    // Without a display no GUI application is made, and none takes its options out of
+    // the command line: every argument is a name.
+    const auto handOverWithoutDisplay = [&] {
+        return withoutDisplay(runtime, namedPaths(argc, argv), launch);
+    };
+    if (!platform::displayMayWork(argc, argv))
+        return handOverWithoutDisplay();
+    std::optional<platform::DisplayAttempt> attempt(std::in_place, handOverWithoutDisplay);
     QApplication app(argc, argv);
+    attempt.reset();
     QApplication::setApplicationName(QStringLiteral("Ondavell"));
     QApplication::setOrganizationName(QStringLiteral("Brastovel"));
     QApplication::setDesktopFileName(QStringLiteral("ondavell"));
@@ -47,21 +108,13 @@ int main(int argc, char* argv[]) {
     // window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // What the command line names (a file manager's "Open With") goes to this user's
-    // running copy when there is one, and this start ends. QApplication has taken its
-    // own options out of argv by now. A name that is not UTF-8 has no faithful text: it
-    // is refused here, as the list refuses it.
-    QStringList named;
-    for (const QString& argument : shell::programArguments(argc, argv)) {
-        const QString path = shell::pathOfArgument(argument);
-        if (shell::isRefusedName(path))
-            sources::printRefusedName(shell::refusedNameShown(path));
-        else
-            named << path;
-    }
-    shell::SingleInstance instance(shell::privateRuntimeFolder());
-    if (instance.start(named) == shell::SingleInstance::Role::HandedOver)
+    // What the command line names goes to this user's running copy when there is one,
+    // and this start ends. QApplication has taken its own options out of argv by now.
+    shell::SingleInstance instance(runtime);
+    if (instance.start(namedPaths(argc, argv), launch) == shell::SingleInstance::Role::HandedOver)
         return 0;
+    const QStringList named = instance.keptPaths();
+    QObject::connect(&instance, &shell::SingleInstance::nameRefused, &refuseName);
 
     platform::QtPlatform desktop;
     shell::Lifetime lifetime;
@@ -76,16 +129,18 @@ int main(int argc, char* argv[]) {
     // Paths handed over by later starts join the list as a drop would, whichever window
     // is shown and whatever runs; those that come during start-up wait for the window.
     QStringList waiting = named;
+    std::optional<shell::LaunchToken> waitingLaunch;
     bool shown = false;
     QObject::connect(
-        &instance, &shell::SingleInstance::pathsArrived, &mainWindow,
-        [&](const QStringList& paths) {
+        &instance, &shell::SingleInstance::requestArrived, &mainWindow,
+        [&](const shell::OpenRequest& request) {
             if (!shown) {
-                waiting += paths;
+                waiting += request.paths;
+                waitingLaunch = request.launch;
                 return;
             }
-            raiseShownWindows();
-            mainWindow.addDropped(paths);
+            raiseShownWindows(request.launch);
+            mainWindow.addDropped(request.paths);
         },
         Qt::QueuedConnection);
     mainWindow.load([&] {
@@ -93,6 +148,8 @@ int main(int argc, char* argv[]) {
             return;
         mainWindow.show();
         shown = true;
+        if (waitingLaunch)
+            raiseShownWindows(*std::exchange(waitingLaunch, std::nullopt));
         if (!waiting.isEmpty())
             QTimer::singleShot(0, &mainWindow, [&mainWindow, &waiting] {
                 mainWindow.addDropped(std::exchange(waiting, {}));

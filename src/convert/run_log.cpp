@@ -1,4 +1,5 @@
 #include "convert/run_log.h"
+#include "shell/path_helpers.h"
 #include "shell/visible_text.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace convert {
 
@@ -31,6 +35,18 @@ QString commandLine(const ToolOutcome& outcome) {
     for (const QString& argument : outcome.arguments)
         words << shellWord(argument);
     return words.join(QLatin1Char(' '));
+}
+
+// The run logs of `folder` in name order: only the user's own regular files count.
+QStringList ownRuns(const QDir& folder) {
+    QStringList runs;
+    for (const QFileInfo& entry :
+         folder.entryInfoList({kPrefix + QStringLiteral("*") + kSuffix},
+                              QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        if (entry.ownerId() == ::getuid())
+            runs << entry.fileName();
+    }
+    return runs;
 }
 
 } // namespace
@@ -131,9 +147,15 @@ bool RunLog::openNewFile() {
     file_.close();
     path_.clear();
     written_ = 0;
-    QDir folder(folder_);
-    if (!folder.exists() && !QDir().mkpath(folder_))
+    // The logs go only into a real folder of the user's that nobody else may write into:
+    // through a link into a shared folder, a neighbour's planted names would count as
+    // runs and make the trimming remove the user's own logs.
+    QDir().mkpath(QFileInfo(folder_).path());
+    ::mkdir(QFile::encodeName(folder_).constData(), 0700);
+    const int permissions = shell::ownFolderPermissions(folder_);
+    if (permissions < 0 || (permissions & 022) != 0)
         return false;
+    QDir folder(folder_);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         file_.setFileName(folder.filePath(nameAfterNewest(folder)));
         // The log names the user's files: it is the user's alone.
@@ -153,8 +175,7 @@ bool RunLog::openNewFile() {
 // name that sorts before a log that is already there.
 QString RunLog::nameAfterNewest(const QDir& folder) const {
     QDateTime stamp = QDateTime::currentDateTimeUtc();
-    const QStringList runs = folder.entryList({kPrefix + QStringLiteral("*") + kSuffix},
-                                              QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList runs = ownRuns(folder);
     if (!runs.isEmpty()) {
         QDateTime newest = QDateTime::fromString(
             runs.last().mid(kPrefix.size(), kStampFormat.size()), kStampFormat);
@@ -168,8 +189,7 @@ QString RunLog::nameAfterNewest(const QDir& folder) const {
 
 void RunLog::dropOlderRuns() const {
     const QDir folder(folder_);
-    QStringList runs = folder.entryList({kPrefix + QStringLiteral("*") + kSuffix},
-                                        QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList runs = ownRuns(folder);
     // The log just opened stays whatever its name sorts as.
     runs.removeAll(QFileInfo(path_).fileName());
     for (qsizetype older = 0; older < runs.size() - (kRunsKept - 1); ++older)

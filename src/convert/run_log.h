@@ -11,8 +11,9 @@
 // or before the newest log already there, so that names sort in the order the runs
 // started whatever the clock does; starting a run keeps the newest kRunsKept of them
 // and removes the older ones, never its own. A run's file stops growing at
-// kMostBytesPerRun. A log that cannot be written is passed over: the run goes on as if
-// there were none.
+// kMostBytesPerRun. The folder must be a real folder of the user's (not a link) that
+// nobody else may write into, and only the user's own regular log files count as runs.
+// A log that cannot be written is passed over: the run goes on as if there were none.
 
 #include "convert/conversion_run.h"
 #include "convert/tool_runner.h"

@@ -40,7 +40,7 @@ std::optional<QString> localPathOf(const QUrl& url) {
         return std::nullopt;
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
-        return url.toLocalFile(); // another machine's path: it names nothing here
+        return std::nullopt; // another machine's path: it names nothing here
     const QByteArray bytes =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return isUtf8(bytes) ? QString::fromUtf8(bytes) : refused(bytes);

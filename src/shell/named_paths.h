@@ -25,7 +25,7 @@ QString refusedNameShown(const QString& argument);
 
 // The local path of a file:// URL (with no host or "localhost"). A path whose
 // percent-decoded bytes are not UTF-8 comes as a marked text as above; a URL of another
-// kind gives nothing.
+// kind, or naming another machine, gives nothing.
 std::optional<QString> localPathOf(const QUrl& url);
 
 // A command-line argument as a path: a file:// URL as its local path, anything else as

@@ -78,15 +78,20 @@ QString applicationFolder() {
     return folder;
 }
 
+int ownFolderPermissions(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
 namespace {
 
 // A real folder (not a link) of this user's, made private should it not be.
 bool isPrivateFolder(const QByteArray& encoded) {
-    struct stat info {};
-    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid())
-        return false;
-    return (info.st_mode & 0777) == 0700 || ::chmod(encoded.constData(), 0700) == 0;
+    const int permissions = ownFolderPermissions(QFile::decodeName(encoded));
+    return permissions == 0700 || (permissions >= 0 && ::chmod(encoded.constData(), 0700) == 0);
 }
 
 // This process's stand-in when the usual folder's name is taken by someone else.

@@ -34,6 +34,11 @@ void deleteFileQuietly(const QString& path);
 // The application folder without a trailing '/' (the root stays "/").
 QString applicationFolder();
 
+// The permission bits of `path` when it is a real folder (not a link) owned by this
+// user; -1 otherwise. What the program keeps for the user alone goes only into such a
+// folder, so that nobody else can plant or remove anything there.
+int ownFolderPermissions(const QString& path);
+
 // The temporary folder for converted files: TEMP when set and not empty, as it is;
 // otherwise a private <system temp>/ondavell-<uid> folder of mode 0700 that must be a
 // real folder owned by the user. When that name is taken by anything else, a fresh

@@ -1,16 +1,18 @@
 #include "shell/single_instance.h"
+#include "shell/named_paths.h"
+#include "shell/path_helpers.h"
 
-#include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
-#include <QtEndian>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,164 +24,277 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A request: the greeting, the payload's length (4 bytes, big-endian), the payload (the
-// paths in UTF-8, separated by NUL characters, which no path holds).
-constexpr char kGreeting[] = "ondavell-open 1\n";
-constexpr qsizetype kGreetingSize = sizeof(kGreeting) - 1;
-constexpr qsizetype kHeaderSize = kGreetingSize + 4;
-constexpr quint32 kMostPayloadBytes = 16u << 20;
-// The running copy's answer once it holds the paths.
-constexpr char kTaken = '\x06';
-// A start that stops talking must not hold a connection for ever.
+// A start that stops talking must not hold a connection for ever; nor one that never
+// confirms the answer.
 constexpr milliseconds kSilentClientLimit{10000};
 constexpr milliseconds kRetryPause{50};
-
-QByteArray encodeRequest(const QStringList& paths) {
-    const QByteArray payload = paths.join(QChar(u'\0')).toUtf8();
-    QByteArray request(kGreeting, kGreetingSize);
-    const quint32 size = qToBigEndian<quint32>(static_cast<quint32>(payload.size()));
-    request.append(reinterpret_cast<const char*>(&size), sizeof size);
-    return request + payload;
-}
-
-enum class Parsed { Incomplete, Complete, Malformed };
-
-Parsed parseRequest(const QByteArray& data, QStringList& paths) {
-    if (!QByteArray(kGreeting, kGreetingSize).startsWith(data.left(kGreetingSize)))
-        return Parsed::Malformed;
-    if (data.size() < kHeaderSize)
-        return Parsed::Incomplete;
-    const quint32 size = qFromBigEndian<quint32>(data.constData() + kGreetingSize);
-    if (size == 0 || size > kMostPayloadBytes)
-        return Parsed::Malformed;
-    if (data.size() < kHeaderSize + qsizetype(size))
-        return Parsed::Incomplete;
-    if (data.size() > kHeaderSize + qsizetype(size))
-        return Parsed::Malformed;
-    paths = QString::fromUtf8(data.mid(kHeaderSize)).split(QChar(u'\0'));
-    return Parsed::Complete;
-}
 
 milliseconds left(Clock::time_point deadline) {
     return std::max(milliseconds(0),
                     std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
 }
 
+QString socketPathIn(const QString& folder) {
+    return folder + QStringLiteral("/ondavell.socket");
+}
+
+// The lock file of `folder`, open; -1 when the folder serves no hand-over (none, or too
+// deep for a socket's name).
+int openLock(const QString& folder) {
+    if (folder.isEmpty() ||
+        QFile::encodeName(socketPathIn(folder)).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return -1;
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/ondavell.lock"));
+    return ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+enum class Outcome { LockTaken, HandedOver, NotHandedOver };
+
+// Until `deadline`: while another copy holds the lock, hands `paths` to it a request at
+// a time (the names of each request taken leave `paths`). The running copy may still be
+// on its way to listening, or be ending: keep trying until it answers or its lock comes
+// free.
+Outcome handOverWhileRunning(int lockFd, const QString& folder, QStringList& paths,
+                             const LaunchToken& launch, Clock::time_point deadline) {
+    bool handed = false;
+    for (;;) {
+        if (handed && paths.isEmpty())
+            return Outcome::HandedOver;
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0)
+            return Outcome::LockTaken;
+        if (paths.isEmpty())
+            return Outcome::NotHandedOver;
+        qsizetype carried = 0;
+        const QByteArray request = handover::encodeRequest(paths, launch, carried);
+        if (handover::sendRequest(socketPathIn(folder), request, deadline)) {
+            paths.remove(0, carried);
+            handed = true;
+            continue;
+        }
+        if (left(deadline) == milliseconds(0))
+            return Outcome::NotHandedOver;
+        QThread::msleep(kRetryPause.count());
+    }
+}
+
 } // namespace
 
 QString privateRuntimeFolder() {
-    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (!folder.startsWith('/') || ::lstat(folder.constData(), &info) != 0 ||
-        !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const int permissions = ownFolderPermissions(folder);
+    if (!folder.startsWith(QLatin1Char('/')) || permissions < 0 || (permissions & 077) != 0)
         return {};
-    return QFile::decodeName(folder);
+    return folder;
 }
+
+bool handOverOnly(const QString& folder, QStringList& paths, const LaunchToken& launch,
+                  milliseconds patience) {
+    const int lockFd = openLock(folder);
+    if (lockFd < 0)
+        return false;
+    const Outcome outcome =
+        handOverWhileRunning(lockFd, folder, paths, launch, Clock::now() + patience);
+    ::close(lockFd);
+    return outcome == Outcome::HandedOver;
+}
+
+// One start's connection: its request until complete, then the wait for its word to
+// keep the names.
+struct SingleInstance::Connection {
+    QLocalSocket* socket = nullptr;
+    QTimer* limit = nullptr;
+    QByteArray received;
+    bool answered = false;
+    bool ended = false;
+    QList<QByteArray> names;
+    LaunchToken launch;
+};
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent), folder_(folder) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_)
-        server_->close();
+    if (listenFd_ >= 0) {
+        ::unlink(QFile::encodeName(socketPath()).constData());
+        ::close(listenFd_);
+    }
+    if (spareFd_ >= 0)
+        ::close(spareFd_);
     if (lockFd_ >= 0)
         ::close(lockFd_);
 }
 
 QString SingleInstance::socketPath() const {
-    return folder_ + QStringLiteral("/ondavell.socket");
+    return socketPathIn(folder_);
 }
 
-SingleInstance::Role SingleInstance::start(const QStringList& paths, milliseconds patience) {
-    // A socket's name has a size limit; a folder too deep for it serves no hand-over.
-    if (folder_.isEmpty() ||
-        QFile::encodeName(socketPath()).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
-        return Role::Alone;
-    const QByteArray lockPath = QFile::encodeName(folder_ + QStringLiteral("/ondavell.lock"));
-    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+SingleInstance::Role SingleInstance::start(const QStringList& paths, const LaunchToken& launch,
+                                           milliseconds patience) {
+    kept_ = paths;
+    lockFd_ = openLock(folder_);
     if (lockFd_ < 0)
         return Role::Alone;
-    const Clock::time_point deadline = Clock::now() + patience;
-    Role role = Role::Alone;
-    for (;;) {
-        if (takeLock())
-            return listen() ? Role::Running : Role::Alone;
-        if (paths.isEmpty())
-            break;
-        // The running copy may still be on its way to listening, or be ending: keep
-        // trying until it answers or its lock comes free.
-        if (handOver(paths, deadline)) {
-            role = Role::HandedOver;
-            break;
-        }
-        if (left(deadline) == milliseconds(0))
-            break;
-        QThread::msleep(kRetryPause.count());
-    }
+    const Outcome outcome =
+        handOverWhileRunning(lockFd_, folder_, kept_, launch, Clock::now() + patience);
+    if (outcome == Outcome::LockTaken && listen())
+        return Role::Running;
     ::close(lockFd_);
     lockFd_ = -1;
-    return role;
-}
-
-bool SingleInstance::takeLock() {
-    return ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+    return outcome == Outcome::HandedOver ? Role::HandedOver : Role::Alone;
 }
 
 bool SingleInstance::listen() {
     // Whoever holds the lock owns the name: a socket still there was left by a copy
     // that died.
-    QLocalServer::removeServer(socketPath());
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath())) {
-        delete server_;
-        server_ = nullptr;
-        ::close(lockFd_);
-        lockFd_ = -1;
+    const QByteArray path = QFile::encodeName(socketPath());
+    ::unlink(path.constData());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0 ||
+        ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.constData(), 0600) != 0 || ::listen(listenFd_, SOMAXCONN) != 0) {
+        if (listenFd_ >= 0)
+            ::close(listenFd_);
+        listenFd_ = -1;
         return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    listening_ = new QSocketNotifier(qintptr(listenFd_), QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return true;
 }
 
-bool SingleInstance::handOver(const QStringList& paths, Clock::time_point deadline) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(int(std::min(left(deadline), milliseconds(1000)).count())))
-        return false;
-    socket.write(encodeRequest(paths));
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(int(left(deadline).count())))
-            return false;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(int(left(deadline).count())))
-            return false;
-    char answer = 0;
-    return socket.getChar(&answer) && answer == kTaken;
+void SingleInstance::acceptConnections() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            if (held_.size() >= kMostConnections)
+                dropOldestConnection();
+            hold(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EMFILE && errno != ENFILE)
+            return; // none waiting
+        // Out of descriptors: let the oldest connection go; holding none, take this one
+        // with the spare descriptor and end it, so that it does not wake us for ever.
+        if (dropOldestConnection())
+            continue;
+        if (spareFd_ < 0)
+            return;
+        ::close(spareFd_);
+        const int refused = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (refused >= 0)
+            ::close(refused);
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (refused < 0)
+            return;
+    }
 }
 
-void SingleInstance::acceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        auto received = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
-            received->append(socket->readAll());
-            QStringList paths;
-            switch (parseRequest(*received, paths)) {
-            case Parsed::Incomplete:
-                return;
-            case Parsed::Malformed:
-                socket->abort();
-                return;
-            case Parsed::Complete:
-                socket->putChar(kTaken);
-                socket->disconnectFromServer();
-                emit pathsArrived(paths);
-                return;
-            }
-        });
-        QTimer::singleShot(kSilentClientLimit, socket, [socket] { socket->abort(); });
+bool SingleInstance::dropOldestConnection() {
+    if (held_.isEmpty())
+        return false;
+    settle(*held_.first());
+    return true;
+}
+
+void SingleInstance::settle(Connection& connection) {
+    if (!connection.ended && connection.answered) {
+        // From here on the sender's word fails to arrive, and it knows (it tries again
+        // or keeps its names); a word that came before still counts.
+        const int fd = int(connection.socket->socketDescriptor());
+        ::shutdown(fd, SHUT_RD);
+        char word = 0;
+        if ((connection.socket->getChar(&word) || ::recv(fd, &word, 1, MSG_DONTWAIT) == 1) &&
+            word == handover::kKeep) {
+            const QList<QByteArray> names = std::exchange(connection.names, {});
+            endConnection(connection);
+            deliver(names, connection.launch);
+            return;
+        }
     }
+    endConnection(connection);
+}
+
+void SingleInstance::endConnection(Connection& connection) {
+    if (connection.ended)
+        return;
+    connection.ended = true;
+    connection.limit->stop();
+    held_.removeIf([&](const auto& held) { return held.get() == &connection; });
+    connection.socket->abort();
+    connection.socket->deleteLater();
+}
+
+void SingleInstance::hold(int descriptor) {
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    // Qt's own buffer never takes in more than one request either.
+    socket->setReadBufferSize(handover::mostRequestBytes() + 1);
+    auto connection = std::make_shared<Connection>();
+    connection->socket = socket;
+    held_ << connection;
+    connection->limit = new QTimer(socket);
+    connection->limit->setSingleShot(true);
+    connect(socket, &QLocalSocket::readyRead, this, [this, connection] { readFrom(*connection); });
+    connect(socket, &QLocalSocket::disconnected, this,
+            [this, connection] { endConnection(*connection); });
+    connect(connection->limit, &QTimer::timeout, this, [this, connection] { settle(*connection); });
+    connection->limit->start(kSilentClientLimit);
+}
+
+void SingleInstance::readFrom(Connection& connection) {
+    if (connection.ended)
+        return;
+    QLocalSocket& socket = *connection.socket;
+    if (!connection.answered) {
+        // Never more than one request is read from a connection.
+        connection.received +=
+            socket.read(handover::mostRequestBytes() + 1 - connection.received.size());
+        switch (handover::parseRequest(connection.received, connection.names, connection.launch)) {
+        case handover::Parsed::Incomplete:
+            return;
+        case handover::Parsed::Malformed:
+            endConnection(connection);
+            return;
+        case handover::Parsed::Complete:
+            connection.received.clear();
+            connection.answered = true;
+            socket.putChar(handover::kTaken);
+            socket.flush();
+            if (connection.ended) // the sender has gone
+                return;
+            connection.limit->start(kSilentClientLimit);
+            break;
+        }
+    }
+    char word = 0;
+    if (!socket.getChar(&word))
+        return;
+    const QList<QByteArray> names = std::exchange(connection.names, {});
+    endConnection(connection);
+    if (word == handover::kKeep)
+        deliver(names, connection.launch);
+}
+
+void SingleInstance::deliver(const QList<QByteArray>& names, const LaunchToken& launch) {
+    OpenRequest request{{}, launch};
+    for (const QByteArray& bytes : names) {
+        const QString name = nameFromBytes(bytes);
+        if (isRefusedName(name) || !name.startsWith(QLatin1Char('/')))
+            emit nameRefused(name);
+        else
+            request.paths << name;
+    }
+    emit requestArrived(request);
 }
 
 } // namespace shell

@@ -5,9 +5,11 @@
 #include "convert_fixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace convertfixtures;
 
@@ -121,4 +123,47 @@ TEST(RunLog, ALogThatCannotBeWrittenStillTellsTheReasons) {
     log.runEnded(0);
     EXPECT_TRUE(log.path().isEmpty());
     EXPECT_EQ(log.failureDetails(), QStringLiteral("/music/a.flac: no such file"));
+}
+
+// A neighbour who can write into the log folder, or made it a link into a shared folder,
+// could plant names that sort after the user's logs and so make each run remove them.
+TEST(RunLog, LogsGoOnlyIntoAFolderOfTheUsersOwnAndOnlyTheirLogsCount) {
+    const auto oneRun = [](convert::RunLog& log) {
+        log.runStarted({QStringLiteral("/music/a.flac")});
+        log.runEnded(1);
+    };
+    const QString shared = testenv::freshFolder(QStringLiteral("shared"));
+    QFile::setPermissions(shared, QFile::permissions(shared) | QFile::WriteOther);
+    const QString link =
+        testenv::freshFolder(QStringLiteral("state")) + QStringLiteral("/ondavell");
+    ASSERT_TRUE(QFile::link(shared, link));
+    for (const QString& folder : {link, shared}) {
+        convert::RunLog log(folder);
+        oneRun(log);
+        EXPECT_TRUE(log.path().isEmpty()) << folder.toStdString();
+    }
+    EXPECT_TRUE(runLogs(shared).isEmpty());
+
+    // In a folder of the user's own, names planted that sort after every run are no run:
+    // a link, and (where the test may hand a file to another user) someone else's file.
+    const QString own = testenv::freshFolder(QStringLiteral("log"));
+    const QString planted = own + QStringLiteral("/run-99991231-235959.999-1.log");
+    testenv::writeFile(shared + QStringLiteral("/target"), "planted\n");
+    ASSERT_TRUE(QFile::link(shared + QStringLiteral("/target"), planted));
+    const QString foreign = own + QStringLiteral("/run-99991231-235959.999-2.log");
+    testenv::writeFile(foreign, "planted\n");
+    const bool foreignOwned = ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+    if (!foreignOwned)
+        QFile::remove(foreign);
+    convert::RunLog log(own);
+    for (int run = 0; run < convert::RunLog::kRunsKept; ++run)
+        oneRun(log);
+    QStringList ours = runLogs(own);
+    ours.removeAll(QFileInfo(foreign).fileName());
+    ours.removeAll(QFileInfo(planted).fileName());
+    EXPECT_EQ(ours.size(), convert::RunLog::kRunsKept);
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    if (foreignOwned) {
+        EXPECT_TRUE(QFile::exists(foreign));
+    }
 }

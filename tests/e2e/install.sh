@@ -78,7 +78,7 @@ done
 grep -q '^Categories=AudioVideo;Audio;' "$entry" || fail "menu entry not under AudioVideo;Audio"
 # The launcher by its absolute path, quoted for the space.
 for line in "Exec=\"$prefix/bin/ondavell\" %F" "TryExec=$prefix/bin/ondavell" \
-    "MimeType=audio/flac;audio/x-flac;"; do
+    "MimeType=audio/flac;audio/x-flac;inode/directory;"; do
     grep -qxF "$line" "$entry" || fail "menu entry has $(grep -i '^[a-z]*exec=' "$entry"), wanted $line"
 done
 for size in 16 32 48 64 128 256; do

@@ -2,8 +2,9 @@
 # "Open With": installs the build into a throwaway prefix and opens three FLAC files one
 # after another through the menu entry (GLib's launcher, as a file manager does). One
 # program runs, with one window whose list holds the three files; a fourth file opened
-# while the results window is shown waits in the list. Two starts at once after a copy
-# was killed (its socket left behind) again give one program.
+# while the results window is shown waits in the list; a start that hands its file over
+# has its launch's startup notification completed. Two starts at once after a copy was
+# killed (its socket left behind) again give one program.
 # Usage: bash open_with.sh <build>/app
 APP_DIR=$(realpath "${1:?application folder}")
 source "$(dirname "$0")/lib/xsession.bash"
@@ -50,6 +51,18 @@ open_with "$music/three.flac"
 wait_for 20 one_copy || fail "a third copy kept running: $(copies | xargs)"
 [ "$(copies)" = "$first" ] || fail "the first copy is no longer the one running"
 [ "$(windows_sized Ondavell 536 331 | wc -l)" -eq 1 ] || fail "more than one main window"
+
+# A start that hands its files over ends its launch's startup notification through the
+# running copy at once; otherwise a launcher's busy pointer stays until its time-out.
+"$build_dir/tests/startup_messages" >"$E2E_TMP/startup.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_for 10 grep -qx ready "$E2E_TMP/startup.log" || fail "no listener for startup messages"
+begun=$(date +%s%N)
+(cd "$HOME" && DESKTOP_STARTUP_ID=ondavell-e2e_TIME0 "$prefix/bin/ondavell" "$music/none.flac") ||
+  fail "the start that handed over failed"
+wait_for 10 grep -qx 'remove: ID=ondavell-e2e_TIME0' "$E2E_TMP/startup.log" ||
+  fail "the launch's startup notification was not completed: $(cat "$E2E_TMP/startup.log")"
+echo "startup notification completed $(( ($(date +%s%N) - begun) / 1000000 )) ms after the start"
 
 # The list holds exactly the three files: a run over it names three sources.
 convert_list() {

@@ -3,6 +3,7 @@
 // Wayland session without a plugin that works.
 
 #include "platform/display_platform.h"
+#include "shell/hand_over.h"
 #include "shell/single_instance.h"
 #include "support/test_env.h"
 
@@ -32,23 +33,35 @@ QString runtimeFolder() {
     return folder;
 }
 
-// The built program, started from `workingFolder` with `runtime` as its runtime folder
-// (and `config` as its settings folder, when given).
-std::unique_ptr<QProcess> startProgram(const QString& runtime, const QString& workingFolder,
-                                       const QStringList& arguments, const QString& config = {}) {
-    auto process = std::make_unique<QProcess>();
+// The program's environment with `runtime` as its runtime folder, on the offscreen
+// platform (and `config` as its settings folder, when given).
+QProcessEnvironment programEnvironment(const QString& runtime, const QString& config = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     if (!config.isEmpty())
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ONDAVELL_SHORT_SPLASH"), QStringLiteral("1"));
+    return environment;
+}
+
+// The built program, started from `workingFolder` in `environment`; its standard error
+// is kept for the test to read.
+std::unique_ptr<QProcess> startProgramIn(const QProcessEnvironment& environment,
+                                         const QString& workingFolder,
+                                         const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(workingFolder);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
     process->start(kProgram, arguments);
     return process;
+}
+
+std::unique_ptr<QProcess> startProgram(const QString& runtime, const QString& workingFolder,
+                                       const QStringList& arguments, const QString& config = {}) {
+    return startProgramIn(programEnvironment(runtime, config), workingFolder, arguments);
 }
 
 bool endedCleanly(QProcess& process) {
@@ -69,24 +82,36 @@ void leaveDeadSocket(const QString& path) {
 
 } // namespace
 
-TEST(SingleInstance, LaterStartsHandTheirPathsToTheRunningCopyAndEnd) {
+TEST(SingleInstance, LaterStartsHandTheirPathsAndTheirLaunchToTheRunningCopyAndEnd) {
     const QString runtime = runtimeFolder();
     SingleInstance running(runtime);
     // A copy that died left its socket: the next copy takes the name over.
     leaveDeadSocket(running.socketPath());
     ASSERT_EQ(running.start({}), SingleInstance::Role::Running);
-    QSignalSpy arrived(&running, &SingleInstance::pathsArrived);
+    QSignalSpy arrived(&running, &SingleInstance::requestArrived);
 
+    // The launcher's startup id and activation token go with the files, so that the
+    // running copy can end the launch's busy pointer and come to the front.
     const QString elsewhere = testenv::freshFolder(QStringLiteral("elsewhere"));
-    auto later = startProgram(runtime, elsewhere,
-                              {QStringLiteral("one.flac"), QStringLiteral("sub/../two words.flac"),
-                               QStringLiteral("file:///music/three%20%23.flac")});
+    QProcessEnvironment environment = programEnvironment(runtime);
+    environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("files-42_TIME777"));
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-9"));
+    auto later =
+        startProgramIn(environment, elsewhere,
+                       {QStringLiteral("one.flac"), QStringLiteral("sub/../two words.flac"),
+                        QStringLiteral("file:///music/three%20%23.flac"),
+                        QStringLiteral("file://otherhost/music/four.flac")});
     ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 1; }, 30s));
     EXPECT_TRUE(endedCleanly(*later));
-    EXPECT_EQ(arrived.at(0).at(0).toStringList(),
-              (QStringList{elsewhere + QStringLiteral("/one.flac"),
-                           elsewhere + QStringLiteral("/two words.flac"),
-                           QStringLiteral("/music/three #.flac")}));
+    const auto request = arrived.at(0).at(0).value<shell::OpenRequest>();
+    // Another machine's file names nothing here.
+    EXPECT_EQ(request.paths, (QStringList{elsewhere + QStringLiteral("/one.flac"),
+                                          elsewhere + QStringLiteral("/two words.flac"),
+                                          QStringLiteral("/music/three #.flac")}));
+    EXPECT_TRUE(later->readAllStandardError().contains(
+        "'file://otherhost/music/four.flac' is not a file of this machine; not added"));
+    EXPECT_EQ(request.launch.startupId, "files-42_TIME777");
+    EXPECT_EQ(request.launch.activationToken, "token-9");
 
     // Nobody else may use the name: the socket lies in the private folder, and a folder
     // others can enter serves no hand-over at all.
@@ -148,7 +173,51 @@ TEST(SingleInstance, StartsThatRaceLeaveOneRunningCopy) {
     for (const auto& process : starts)
         process->waitForFinished();
     SingleInstance next(runtime);
-    EXPECT_EQ(next.start({QStringLiteral("/d.flac")}, 5s), SingleInstance::Role::Running);
+    EXPECT_EQ(next.start({QStringLiteral("/d.flac")}, {}, 5s), SingleInstance::Role::Running);
+}
+
+TEST(DisplayPlatform, WithoutADisplayAStartHandsItsFilesOverOrSaysSoInOneLine) {
+    const QString runtime = runtimeFolder();
+    const QString here = testenv::freshFolder(QStringLiteral("here"));
+    // No display at all (a terminal over ssh); an X display that no server answers; a
+    // Wayland session's display (without Qt's Wayland plugin or a compositor, and no X).
+    QList<QProcessEnvironment> displayless;
+    for (const auto& [display, wayland] :
+         {std::pair{"", ""}, std::pair{":9997", ""}, std::pair{"", "wayland-97"}}) {
+        QProcessEnvironment environment = programEnvironment(runtime);
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
+        if (*display)
+            environment.insert(QStringLiteral("DISPLAY"), QLatin1String(display));
+        if (*wayland) {
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(wayland));
+            environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        }
+        displayless << environment;
+    }
+    const auto finished = [](QProcess& process) {
+        return testenv::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30s) &&
+               process.exitStatus() == QProcess::NormalExit;
+    };
+    for (const QProcessEnvironment& environment : displayless) {
+        auto alone = startProgramIn(environment, here, {QStringLiteral("a.flac")});
+        ASSERT_TRUE(finished(*alone));
+        EXPECT_EQ(alone->exitCode(), 1);
+        EXPECT_EQ(alone->readAllStandardError(), "no display: set DISPLAY or WAYLAND_DISPLAY\n");
+    }
+
+    // With a running copy, the files go to it and the start ends well.
+    SingleInstance running(runtime);
+    ASSERT_EQ(running.start({}), SingleInstance::Role::Running);
+    QSignalSpy arrived(&running, &SingleInstance::requestArrived);
+    for (const QProcessEnvironment& environment : displayless) {
+        auto start = startProgramIn(environment, here, {QStringLiteral("b.flac")});
+        ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 1; }, 30s));
+        EXPECT_TRUE(finished(*start));
+        EXPECT_EQ(start->exitCode(), 0);
+        EXPECT_EQ(arrived.takeFirst().at(0).value<shell::OpenRequest>().paths,
+                  QStringList{here + QStringLiteral("/b.flac")});
+    }
 }
 
 TEST(DisplayPlatform, WaylandAlwaysFallsBackToX11) {
