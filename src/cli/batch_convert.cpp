@@ -1,4 +1,5 @@
 #include "cli/batch_convert.h"
+#include "cli/folder_art.h"
 #include "cli/output_tree.h"
 #include "cli/source_gathering.h"
 #include "cli/target_plan.h"
@@ -52,6 +53,8 @@ class BatchConversion : public convert::RunObserver {
     int finish();
     // 128 + the number of the termination signal that ended the run, as shells count.
     int endedBySignal() const { return 128 + lifetime_.endingSignal(); }
+    // The album art goes beside the files of a tree (-r), unless they all go into one folder.
+    bool copiesArt() const { return options_.recurse && !options_.flat && options_.copyArt; }
 
     const Options& options_;
     QString appFolder_;
@@ -70,6 +73,9 @@ class BatchConversion : public convert::RunObserver {
     int upToDate_ = 0;
     int passedOver_ = 0;
     int failed_ = 0;
+    FolderArt folderArt_{
+        options_.mp3.artSize, options_.update,
+        [this](const QString& target, const QString& reason) { complain(target, reason); }};
 };
 
 int BatchConversion::run() {
@@ -108,6 +114,7 @@ int BatchConversion::run() {
                                       progress_, progress_);
     conversion.addObserver(this);
     conversion.setFilesInFlight(options_.jobs);
+    conversion.setMp3Choices(options_.mp3);
     // Each file is saved as it is told: the report need not list them all.
     conversion.setKeepsFiles(false);
     QStringList paths;
@@ -165,6 +172,9 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
         results::copyFileReplacingAt(convertedPath, folder.descriptor(), target.name);
         ++converted_;
+        if (copiesArt())
+            folderArt_.copyBeside(QFileInfo(target.source).absolutePath(), folder.descriptor(),
+                                  target.folder);
     } catch (...) {
         complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
     }

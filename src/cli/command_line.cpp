@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/mp3_options.h"
 #include "cli/name_list.h"
 #include "convert/bitrate_choice.h"
 #include "shell/named_paths.h"
@@ -99,6 +100,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         {bitrate, output, recurse, flat, update, jobs, filesFrom, nul, quiet, help, version});
     const QCommandLineOption safeNames(QStringLiteral("safe-names"), {});
     parser.addOption(safeNames);
+    parser.addOptions(mp3Options());
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return usageError(
@@ -143,6 +145,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty() && !parser.isSet(filesFrom))
         return usageError(QStringLiteral("no input files"));
+    if (const QString problem = readMp3Options(parser, options); !problem.isEmpty())
+        return usageError(problem);
     line.action = CommandLine::Action::Convert;
     return line;
 }

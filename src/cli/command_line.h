@@ -1,6 +1,8 @@
 #pragma once
 // The command line of ondavell-convert: options, their checks and the help text.
 
+#include "convert/mp3_choices.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,10 @@ struct Options {
     // Names that FAT, exFAT and NTFS take, whatever holds the output folder.
     bool safeNames = false;
     QStringList paths;
+
+    // How the MP3 files are made beyond the bitrate, and the album art beside them.
+    convert::Mp3Choices mp3;
+    bool copyArt = true; // with -r: a folder's art files beside its MP3 files
 };
 
 struct CommandLine {

@@ -55,6 +55,13 @@ OPTIONS
         Convert N files at once (1 to 256). Default: the number of processors the
         program may use. The results are the same whatever N is.
 
+    -V N  A variable bitrate of lame's quality N (0 best to 9) instead of -b.
+    --id3 2.3|2.4  The ID3v2 version of the tags (default 2.3: every player reads it).
+    --no-id3v1  No ID3v1 tag at the end of each file (by default there is one).
+    --embed-art  A source without a picture gets its folder's cover.jpg (folder...).
+    --art-size N  Pictures wider or taller than N pixels are scaled down to fit.
+    --no-art  With -r, no cover.jpg (folder, front ...) copied beside the MP3 files.
+
     --files-from FILE
         Also convert the files named in FILE, one per line ("-" reads standard
         input). Relative names are taken from the current folder and, as with -r,

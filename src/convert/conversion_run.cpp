@@ -79,7 +79,7 @@ bool ConversionRun::start(QStringList sources, std::function<QString()> bitrateT
     run_->report.batch.runFolder = folder;
     run_->setting.emplace(JobSetting{tools_.processes, tools_.random, tools_.clock, lifetime_,
                                      appFolder_, folder, std::move(bitrateText), &progress_,
-                                     modals_});
+                                     modals_, choices_});
     // Until they are handed over, the run's files go with the program should it end
     // during the run.
     run_->onProgramEnd.emplace(lifetime_, [this] { cutShort(); });

@@ -90,6 +90,9 @@ class ConversionRun {
     // How many files may be converted at once, each by its own job (1, the window's
     // way, by default). Takes effect from the next run on.
     void setFilesInFlight(int files) { filesInFlight_ = std::max(1, files); }
+    // How the files are made beyond the bit rate (the defaults: ID3v2.3 and ID3v1 tags,
+    // constant bit rate, the source's own picture). Takes effect from the next run on.
+    void setMp3Choices(const Mp3Choices& choices) { choices_ = choices; }
     // Whether the finished report lists every file (the default). An observer that takes
     // each file as it is told (a terminal run over a whole library) can do without, so
     // that memory stays the same however many files there are; the files then are its.
@@ -119,6 +122,7 @@ class ConversionRun {
     shell::BusyPointer& pointer_;
     platform::ModalDialogs* modals_;
     int filesInFlight_ = 1;
+    Mp3Choices choices_;
     bool keepsFiles_ = true;
     std::vector<RunObserver*> observers_;
     std::function<void(int row)> fileStarted_;

@@ -12,7 +12,8 @@
 namespace convert {
 
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
-                            bool sourceIsFlac) {
+                            bool sourceIsFlac, const QStringList& tagOptions,
+                            const QString& picture) {
     // The intermediate file is made at the highest rate so that lame, which re-encodes
     // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
     // The cover picture is copied as it is: ffmpeg would otherwise re-encode it, a JPEG as
@@ -20,17 +21,20 @@ QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedP
     QStringList arguments;
     if (sourceIsFlac)
         arguments << QStringLiteral("-f") << QStringLiteral("flac");
-    return arguments + QStringList{QStringLiteral("-i"),
-                                   sourcePath,
-                                   QStringLiteral("-b:a"),
-                                   QStringLiteral("320k"),
-                                   QStringLiteral("-compression_level"),
-                                   QStringLiteral("9"),
-                                   QStringLiteral("-c:v"),
-                                   QStringLiteral("copy"),
-                                   QStringLiteral("-f"),
-                                   QStringLiteral("mp3"),
-                                   convertedPath};
+    arguments << QStringLiteral("-i") << sourcePath;
+    // A picture file is read as it is: no file name pattern ("%d") is looked for in it.
+    if (!picture.isEmpty())
+        arguments << QStringLiteral("-f") << QStringLiteral("image2")
+                  << QStringLiteral("-pattern_type") << QStringLiteral("none")
+                  << QStringLiteral("-i") << picture;
+    arguments << QStringLiteral("-b:a") << QStringLiteral("320k")
+              << QStringLiteral("-compression_level") << QStringLiteral("9");
+    if (!picture.isEmpty())
+        arguments << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-map")
+                  << QStringLiteral("1:v") << QStringLiteral("-metadata:s:v")
+                  << QStringLiteral("comment=Cover (front)");
+    return arguments + QStringList{QStringLiteral("-c:v"), QStringLiteral("copy")} + tagOptions +
+           QStringList{QStringLiteral("-f"), QStringLiteral("mp3"), convertedPath};
 }
 
 QString displayName(const QString& sourcePath) {

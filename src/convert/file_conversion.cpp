@@ -1,5 +1,7 @@
 #include "convert/file_conversion.h"
 #include "convert/conversion_steps.h"
+#include "convert/cover_art.h"
+#include "convert/id3_tags.h"
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "shell/failure.h"
@@ -64,10 +66,47 @@ void FileConversion::start(Ended ended) {
         end(FileReport::Result::StepFailed);
         return;
     }
+    picture_ = preparePicture();
     runner_.start(
         setting_.appFolder + QStringLiteral("/ffmpeg"),
-        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk()),
+        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk(),
+                        ffmpegTagOptions(setting_.choices, metadata_), picture_),
         [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
+}
+
+QString FileConversion::preparePicture() {
+    // The source's own picture goes through ffmpeg as it is, unless it must be made to
+    // fit; a source without one may get its folder's art.
+    const Mp3Choices& choices = setting_.choices;
+    QByteArray bytes;
+    if (const std::optional<FlacPicture> own = metadata_.mainPicture()) {
+        if (choices.artSize <= 0)
+            return {};
+        bytes = readFileBytes(opened_->descriptor(), own->dataOffset, own->dataLength);
+    } else if (choices.embedFolderArt) {
+        const QStringList art = folderArtFiles(QFileInfo(report_.source).absolutePath());
+        QFile file(art.value(0));
+        if (art.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return {};
+        bytes = file.readAll();
+    }
+    const Picture picture = fittedPicture(bytes, choices.artSize);
+    if (picture.format.isEmpty() || (picture.bytes == bytes && metadata_.mainPicture()))
+        return {};
+    const QString path = setting_.runFolder + QLatin1Char('/') + baseName(converted_) +
+                         QStringLiteral("_cover.") + picture.extension();
+    try {
+        reserveNewFile(path);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(picture.bytes) != picture.bytes.size())
+            throw shell::Failure(file.errorString());
+        return path;
+    } catch (...) {
+        shell::deleteFileQuietly(path);
+        addNote(QStringLiteral("its picture could not be prepared: ") +
+                shell::describeCurrentException());
+        return {};
+    }
 }
 
 void FileConversion::openSource() {
@@ -83,6 +122,7 @@ void FileConversion::openSource() {
     }
     declaredSeconds_ = opened_->declaredSeconds();
     sourceIsFlac_ = opened_->holdsFlacStream();
+    metadata_ = opened_->metadata().value_or(FlacMetadata{});
 }
 
 void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
@@ -113,6 +153,11 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     QString output;
     if (!step(kReencodeLocation, step::kReadChoice, QStringLiteral("reading the bitrate"),
               [&] {
+                  if (const std::optional<int> quality = setting_.choices.vbrQuality) {
+                      output = reencodeFilePath(setting_.runFolder, converted_, vbrText(*quality));
+                      lameArgs = lameVbrArguments(*quality, converted_, output);
+                      return;
+                  }
                   const QString choice = setting_.bitrateText();
                   output = reencodeFilePath(setting_.runFolder, converted_, choice);
                   lameArgs = lameArguments(parseBitrate(choice), converted_, output);
@@ -145,7 +190,24 @@ void FileConversion::lameEnded(const ToolOutcome& outcome) {
         return;
     }
     reencoded_.clear();
+    finishTags();
     checkResult();
+}
+
+void FileConversion::finishTags() {
+    // A file whose tags cannot be completed still has its audio and ffmpeg's tag.
+    try {
+        convert::finishTags(converted_, setting_.choices, metadata_);
+    } catch (...) {
+        addNote(QStringLiteral("its tags could not be completed: ") +
+                shell::describeCurrentException());
+    }
+}
+
+void FileConversion::addNote(const QString& note) {
+    if (note.isEmpty())
+        return;
+    report_.note += (report_.note.isEmpty() ? QString() : QStringLiteral("; ")) + note;
 }
 
 void FileConversion::checkResult() {
@@ -155,7 +217,7 @@ void FileConversion::checkResult() {
     }
     report_.converted =
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
-    report_.note = shortResultNote(declaredSeconds_, converted_);
+    addNote(shortResultNote(declaredSeconds_, converted_));
     end(FileReport::Result::Converted);
 }
 
@@ -186,6 +248,8 @@ bool FileConversion::step(const QString& location, int line, const QString& doin
 void FileConversion::removeFiles() {
     if (!reencoded_.isEmpty())
         shell::deleteFileQuietly(std::exchange(reencoded_, QString()));
+    if (!picture_.isEmpty())
+        shell::deleteFileQuietly(std::exchange(picture_, QString()));
     if (!converted_.isEmpty() && !report_.converted)
         shell::deleteFileQuietly(converted_);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // One source file's conversion, from the open source to its report: the source is opened
-// and checked, ffmpeg turns it into an MP3 file in the run folder, lame re-encodes that at
-// the chosen bit rate in its place, and the result is checked for audio and length. A
+// and checked, ffmpeg turns it into an MP3 file in the run folder (with the tag and the
+// picture the choices ask for), lame re-encodes that at the chosen bit rate in its place,
+// the tags are completed, and the result is checked for audio and length. A
 // step that fails ends the job with the failure in its report; nothing here shows
 // anything, and the job's files never outlive it unless they are its result.
 
+#include "convert/flac_metadata.h"
+#include "convert/mp3_choices.h"
 #include "convert/run_report.h"
 #include "convert/source_file.h"
 #include "convert/tool_runner.h"
@@ -29,6 +32,7 @@ struct JobSetting {
     std::function<QString()> bitrateText; // the current choice, read once per file
     shell::ProgressView* progress = nullptr;
     platform::ModalDialogs* modals = nullptr;
+    Mp3Choices choices{}; // tags, variable bit rate, pictures
 };
 
 class FileConversion {
@@ -49,6 +53,9 @@ class FileConversion {
 
   private:
     void openSource();
+    QString preparePicture();
+    void finishTags();
+    void addNote(const QString& note);
     void ffmpegEnded(const ToolOutcome& outcome);
     void lameEnded(const ToolOutcome& outcome);
     void checkResult();
@@ -63,6 +70,8 @@ class FileConversion {
     FileReport report_;
     std::optional<OpenedSource> opened_; // until ffmpeg has read it
     std::optional<double> declaredSeconds_;
+    FlacMetadata metadata_;
+    QString picture_; // a picture file of the job's own for ffmpeg to embed
     bool sourceIsFlac_ = false;
     QString converted_;
     QString reencoded_; // lame's output, once its name is taken

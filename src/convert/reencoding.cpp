@@ -71,6 +71,16 @@ QStringList lameArguments(qint16 bitrate, const QString& convertedPath,
             reencodePath};
 }
 
+QStringList lameVbrArguments(int quality, const QString& convertedPath,
+                             const QString& reencodePath) {
+    return {QStringLiteral("-h"), QStringLiteral("-V"), QString::number(quality), convertedPath,
+            reencodePath};
+}
+
+QString vbrText(int quality) {
+    return QStringLiteral("V") + QString::number(quality);
+}
+
 void reserveNewFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

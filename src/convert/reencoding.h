@@ -23,6 +23,14 @@ QString reencodeFilePath(const QString& temporaryFolder, const QString& converte
 QStringList lameArguments(qint16 bitrate, const QString& convertedPath,
                           const QString& reencodePath);
 
+// lame's arguments for a variable bit rate of quality 0 (best) to 9: -h -V <quality>
+// <converted> <re-encode file>, in the joint stereo lame chooses for it.
+QStringList lameVbrArguments(int quality, const QString& convertedPath,
+                             const QString& reencodePath);
+
+// The text a variable bit rate of this quality goes by in names: "V2".
+QString vbrText(int quality);
+
 // Creates an empty file of our own at `path`, so that nobody can plant a link there before
 // lame writes it. Raises shell::Failure when the name is taken or cannot be made.
 void reserveNewFile(const QString& path);

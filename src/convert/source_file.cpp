@@ -1,4 +1,5 @@
 #include "convert/source_file.h"
+#include "convert/flac_metadata.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,13 +17,6 @@ const QByteArray kFlacMarker = QByteArrayLiteral("fLaC");
 // How far into a file junk before its stream is looked through.
 constexpr qint64 kJunkLookedThrough = 64 * 1024;
 
-QByteArray readAt(int descriptor, qint64 offset, qint64 length) {
-    QByteArray bytes(length, Qt::Uninitialized);
-    const ssize_t got = ::pread(descriptor, bytes.data(), size_t(length), offset);
-    bytes.truncate(got > 0 ? got : 0);
-    return bytes;
-}
-
 // The size of an ID3v2 tag at the file's start, header and footer included; 0 without.
 qint64 leadingTagBytes(const QByteArray& head) {
     if (head.size() < 10 || !head.startsWith("ID3"))
@@ -39,15 +33,15 @@ qint64 leadingTagBytes(const QByteArray& head) {
 OpenedSource::OpenedSource(int descriptor) : descriptor_(descriptor) {
     // Most files begin with their stream, or with a tag right before it: only a file
     // that does neither is looked through further.
-    const QByteArray head = readAt(descriptor_, 0, 10);
+    const QByteArray head = readFileBytes(descriptor_, 0, 10);
     const qint64 tagBytes = leadingTagBytes(head);
     startsWithTag_ = tagBytes > 0;
     if (head.startsWith(kFlacMarker))
         streamOffset_ = 0;
-    else if (startsWithTag_ && readAt(descriptor_, tagBytes, 4) == kFlacMarker)
+    else if (startsWithTag_ && readFileBytes(descriptor_, tagBytes, 4) == kFlacMarker)
         streamOffset_ = tagBytes;
     else if (const qsizetype found =
-                 readAt(descriptor_, 0, kJunkLookedThrough).indexOf(kFlacMarker);
+                 readFileBytes(descriptor_, 0, kJunkLookedThrough).indexOf(kFlacMarker);
              found >= 0)
         streamOffset_ = found;
 }
@@ -80,11 +74,17 @@ QString OpenedSource::pathForTool() const {
     return QStringLiteral("/dev/fd/%1").arg(descriptor_);
 }
 
+std::optional<FlacMetadata> OpenedSource::metadata() const {
+    if (!streamOffset_)
+        return std::nullopt;
+    return readFlacMetadata(descriptor_, *streamOffset_);
+}
+
 std::optional<double> OpenedSource::declaredSeconds() const {
     // "fLaC", then the stream information block: its header, then 34 bytes.
     if (!streamOffset_)
         return std::nullopt;
-    const QByteArray block = readAt(descriptor_, *streamOffset_, 42);
+    const QByteArray block = readFileBytes(descriptor_, *streamOffset_, 42);
     if (block.size() != 42 || (quint8(block.at(4)) & 0x7F) != 0)
         return std::nullopt;
     const auto info = [&block](int i) { return quint64(quint8(block.at(8 + i))); };

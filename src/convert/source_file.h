@@ -3,6 +3,8 @@
 // be a regular file once open, so that what was checked is what the tool reads even when
 // the name is swapped for a FIFO or a device meanwhile.
 
+#include "convert/flac_metadata.h"
+
 #include <QString>
 #include <optional>
 
@@ -31,6 +33,8 @@ class OpenedSource {
     bool flacBehindJunk() const { return streamOffset_ && *streamOffset_ > 0 && !startsWithTag_; }
     // The length the source declares (a FLAC file's stream information), in seconds.
     std::optional<double> declaredSeconds() const;
+    // The tags and pictures of its FLAC stream; nothing without one.
+    std::optional<FlacMetadata> metadata() const;
 
   private:
     explicit OpenedSource(int descriptor);

@@ -100,6 +100,14 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int tim
     return process.readAllStandardOutput();
 }
 
+QByteArray firstPicture(const QString& path) {
+    return runTool(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-i"), path,
+                    QStringLiteral("-map"), QStringLiteral("0:v:0?"), QStringLiteral("-c"),
+                    QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                    QStringLiteral("-")});
+}
+
 bool makeFlac(const QString& path, double seconds, const QString& title, int sampleRate) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());

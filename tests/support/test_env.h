@@ -40,6 +40,10 @@ void writeFile(const QString& path, const QByteArray& content);
 // Runs a program and gives its standard output (empty on failure).
 QByteArray runTool(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
 
+// The first picture a media file holds (an MP3 file's cover), byte for byte, per ffmpeg;
+// empty when it holds none.
+QByteArray firstPicture(const QString& path);
+
 // Processes events until `done` holds or the time runs out; returns done().
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
