@@ -1,4 +1,6 @@
 #include "cli/batch_convert.h"
+#include "cli/manifest.h"
+#include "cli/mirror.h"
 #include "cli/source_gathering.h"
 #include "cli/target_plan.h"
 #include "cli/terminal_views.h"
@@ -42,6 +44,9 @@ class BatchConversion : public convert::RunObserver {
     void runFinished(const convert::RunReport& report) override;
 
   private:
+    bool makeOutputFolder();
+    QList<Target> plan(const QList<Source>& sources);
+    int list(const QList<Target>& targets);
     void passOver(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
     void complain(const QString& path, const QString& reason);
@@ -58,6 +63,7 @@ class BatchConversion : public convert::RunObserver {
     platform::QtProcessStarter processes_;
     shell::Lifetime lifetime_;
     QElapsedTimer clockedRun_;
+    std::optional<Mirror> mirror_; // made once the output folder is there
     QList<Target> toConvert_; // by the run's positions, from 1
     // Every source of the run, which no save may write over; known once they are planned.
     std::optional<results::SourceFiles> sources_;
@@ -65,6 +71,7 @@ class BatchConversion : public convert::RunObserver {
     int upToDate_ = 0;
     int passedOver_ = 0;
     int failed_ = 0;
+    int removed_ = 0;
 };
 
 int BatchConversion::run() {
@@ -72,12 +79,16 @@ int BatchConversion::run() {
     const convert::RunFolderUpkeep runFolders(lifetime_);
     // Until the run starts there is nothing of ours to clean up: a termination signal
     // during the scan ends the program as it would any other.
+    if (!options_.list && !makeOutputFolder())
+        return kUsageError;
     const QList<Source> sources = gatherSources(
         options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); });
+    if (options_.list)
+        return list(plan(sources));
     QStringList sourcePaths;
-    for (const Target& target : planTargets(sources, options_.outputFolder)) {
+    for (const Target& target : plan(sources)) {
         sourcePaths << target.source;
-        if (options_.update && target.upToDate)
+        if (target.upToDate)
             ++upToDate_;
         else
             toConvert_ << target;
@@ -107,6 +118,54 @@ int BatchConversion::run() {
     return lifetime_.ending() ? endedBySignal() : finish();
 }
 
+bool BatchConversion::makeOutputFolder() {
+    const QString& folder = options_.outputFolder;
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            stream_.printLine(kProgramName +
+                              QStringLiteral(": cannot make the output folder '%1'").arg(folder));
+            return false;
+        }
+        if (!options_.quiet)
+            stream_.printLine(kProgramName +
+                              QStringLiteral(": made the output folder '%1'").arg(folder));
+    }
+    mirror_.emplace(options_);
+    return true;
+}
+
+QList<Target> BatchConversion::plan(const QList<Source>& sources) {
+    if (!mirror_)
+        mirror_.emplace(options_);
+    return planTargets(sources, options_.outputFolder, [this](const Target& target) {
+        mirror_->planned(target);
+        return options_.update && mirror_->upToDate(target);
+    });
+}
+
+// What would be converted and where, one record a source: the source as this folder
+// reaches it, a tab, the target below the output folder; each escaped (manifest.h).
+int BatchConversion::list(const QList<Target>& targets) {
+    const QDir here = QDir::current();
+    const char end = options_.nulSeparated ? '\0' : '\n';
+    QByteArray records;
+    for (const Target& target : targets) {
+        if (target.upToDate)
+            continue;
+        const QString relative = here.relativeFilePath(target.source);
+        const QString source = relative.startsWith(QStringLiteral("../")) ? target.source : relative;
+        records += escapedField(source).toUtf8() + '\t' +
+                   escapedField(target.relativePath()).toUtf8() + end;
+        if (records.size() >= 64 * 1024) {
+            std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
+            records.clear();
+        }
+    }
+    std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
+    std::fflush(stdout);
+    return passedOver_ == 0 ? kAllSaved : kSomeFailed;
+}
+
 void BatchConversion::passOver(const QString& shown, const QString& reason) {
     ++passedOver_;
     stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
@@ -129,6 +188,7 @@ void BatchConversion::fileStarted(int position, int count, const QString& source
 }
 
 void BatchConversion::fileReported(int position, int, const convert::FileReport& report) {
+    progress_.fileFinished();
     if (report.gaveNoResult()) {
         complain(report.source, report.reason());
         return;
@@ -150,6 +210,14 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         ++converted_;
     } catch (...) {
         complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
+        shell::deleteFileQuietly(convertedPath);
+        return;
+    }
+    try {
+        mirror_->saved(target);
+    } catch (...) {
+        complain(target.path(), QStringLiteral("saved, but not recorded: ") +
+                                    shell::describeCurrentException());
     }
     // Saved or not, the file has left the run: the run folder holds only what is in flight.
     shell::deleteFileQuietly(convertedPath);
@@ -168,14 +236,34 @@ void BatchConversion::runFinished(const convert::RunReport&) {
 
 int BatchConversion::finish() {
     stream_.endProgress();
+    if (options_.deleteGone && passedOver_ > 0) {
+        // A folder that could not be read this time must not lose its targets.
+        stream_.printLine(kProgramName +
+                          QStringLiteral(": nothing deleted, since some sources were skipped"));
+    } else if (options_.deleteGone) {
+        removed_ = mirror_->removeGone([this](const QString& target) {
+            if (!options_.quiet)
+                stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
+                                  QStringLiteral(" (its source is gone)"));
+        });
+    }
+    try {
+        mirror_->finish();
+    } catch (...) {
+        complain(options_.outputFolder + QLatin1Char('/') + kManifestName,
+                 shell::describeCurrentException());
+    }
     if (!options_.quiet) {
         QString where = options_.outputFolder;
         if (!where.endsWith(QLatin1Char('/')))
             where += QLatin1Char('/');
-        stream_.printLine(QStringLiteral("%1 converted, %2 skipped, %3 failed into %4 in %5 s")
+        const QString removed =
+            options_.deleteGone ? QStringLiteral(", %1 removed").arg(removed_) : QString();
+        stream_.printLine(QStringLiteral("%1 converted, %2 skipped, %3 failed%4 into %5 in %6 s")
                               .arg(converted_)
                               .arg(upToDate_ + passedOver_)
                               .arg(failed_)
+                              .arg(removed)
                               .arg(shell::visibleText(where))
                               .arg(double(clockedRun_.elapsed()) / 1000.0, 0, 'f', 1));
     }

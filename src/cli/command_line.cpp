@@ -65,11 +65,10 @@ QString unknownOptionAsGiven(const QStringList& arguments, const QStringList& un
     return unknownNames.value(0);
 }
 
+// A folder that is not there yet is made when the run begins.
 QString outputFolderProblem(const QString& folder) {
     const QFileInfo info(folder);
-    if (!info.exists())
-        return QStringLiteral("output folder '%1' does not exist").arg(folder);
-    if (!info.isDir())
+    if (info.exists() && !info.isDir())
         return QStringLiteral("output folder '%1' is not a folder").arg(folder);
     return {};
 }
@@ -85,6 +84,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption recurse({QStringLiteral("r"), QStringLiteral("recursive")}, {});
     const QCommandLineOption flat(QStringLiteral("flat"), {});
     const QCommandLineOption update({QStringLiteral("u"), QStringLiteral("update")}, {});
+    const QCommandLineOption deleteGone(QStringLiteral("delete"), {});
+    const QCommandLineOption list(QStringLiteral("list"), {});
+    const QCommandLineOption withTargets(QStringLiteral("with-targets"), {});
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")}, {},
                                   QStringLiteral("N"));
     const QCommandLineOption filesFrom(QStringLiteral("files-from"), {}, QStringLiteral("FILE"));
@@ -92,8 +94,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, {});
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions(
-        {bitrate, output, recurse, flat, update, jobs, filesFrom, nul, quiet, help, version});
+    parser.addOptions({bitrate, output, recurse, flat, update, deleteGone, list, withTargets, jobs,
+                       filesFrom, nul, quiet, help, version});
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return usageError(
@@ -131,14 +133,26 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.recurse = parser.isSet(recurse);
     options.flat = parser.isSet(flat);
     options.update = parser.isSet(update);
+    options.deleteGone = parser.isSet(deleteGone);
+    options.list = parser.isSet(list);
+    options.withTargets = parser.isSet(withTargets);
     options.quiet = parser.isSet(quiet);
     options.filesFrom = parser.value(filesFrom);
     options.nulSeparated = parser.isSet(nul);
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty() && !parser.isSet(filesFrom))
         return usageError(QStringLiteral("no input files"));
+    // Only a whole selection tells which sources are gone.
+    if (options.deleteGone && !options.recurse)
+        return usageError(QStringLiteral("--delete needs -r"));
+    if (options.withTargets && options.filesFrom.isEmpty())
+        return usageError(QStringLiteral("--with-targets needs --files-from"));
     line.action = CommandLine::Action::Convert;
     return line;
+}
+
+QString targetSettings(const Options& options) {
+    return QStringLiteral("bitrate=") + options.bitrate;
 }
 
 QString versionText() {

@@ -1,6 +1,7 @@
 #include "cli/target_plan.h"
 #include "convert/conversion_steps.h"
 #include "results/results_saver.h"
+#include "shell/path_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,12 @@
 
 namespace cli {
 
-namespace {
-
-bool upToDate(const QString& source, const QString& target) {
-    const QFileInfo targetInfo(target);
-    return targetInfo.exists() && targetInfo.lastModified() >= QFileInfo(source).lastModified();
+bool notOlderThanSource(const Target& target) {
+    // A folder or a FIFO at the target's name is no MP3 file.
+    const QFileInfo targetInfo(target.path());
+    return targetInfo.isFile() &&
+           targetInfo.lastModified() >= QFileInfo(target.source).lastModified();
 }
-
-} // namespace
 
 QString folderBelow(const QString& root, const QString& file) {
     const QString relative = QDir(root).relativeFilePath(QFileInfo(file).path());
@@ -34,24 +33,32 @@ QString folderOfListedName(const QString& name) {
     return folder;
 }
 
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder) {
+QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
+                          const UpToDateRule& upToDate) {
     QHash<QString, QSet<QString>> claimed; // by folder
     QList<Target> targets;
     for (const Source& source : sources) {
         Target target;
         target.source = source.path;
+        target.key = source.key;
         target.below = source.relativeFolder;
-        target.folder =
-            source.relativeFolder.isEmpty()
-                ? outputFolder
-                : QDir::cleanPath(outputFolder + QLatin1Char('/') + source.relativeFolder);
+        if (!source.fixedTarget.isEmpty()) {
+            target.below = QFileInfo(source.fixedTarget).path();
+            if (target.below == QStringLiteral("."))
+                target.below.clear();
+        }
+        target.folder = target.below.isEmpty()
+                            ? outputFolder
+                            : QDir::cleanPath(outputFolder + QLatin1Char('/') + target.below);
         QSet<QString>& names = claimed[target.folder];
-        const QString name = convert::displayName(source.path);
+        const QString name = source.fixedTarget.isEmpty()
+                                 ? convert::displayName(source.path)
+                                 : shell::fileNamePart(source.fixedTarget);
         target.name = name;
         for (int number = 2; names.contains(target.name); ++number)
             target.name = results::numberedName(name, number);
         names.insert(target.name);
-        target.upToDate = upToDate(source.path, target.path());
+        target.upToDate = upToDate ? upToDate(target) : notOlderThanSource(target);
         targets << target;
     }
     return targets;

@@ -4,23 +4,38 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace cli {
 
 struct Source {
     QString path;           // absolute
     QString relativeFolder; // below the output folder; "" for the output folder itself
+    // What the mirror's manifest knows it by: its path below its tree, a listed relative
+    // name cleaned, else its absolute path.
+    QString key;
+    // A target below the output folder that came with it (a --list record), or "".
+    QString fixedTarget;
 };
 
 struct Target {
     QString source;
+    QString key;    // as the source's
     QString below;  // the source's folder kept below the output folder, or ""
     QString folder; // the output folder with `below`, without a trailing '/'
     QString name;
-    bool upToDate = false; // the target exists and is not older than the source
+    bool upToDate = false; // -u may skip it
 
     QString path() const { return folder + QLatin1Char('/') + name; }
+    // The path below the output folder.
+    QString relativePath() const { return below.isEmpty() ? name : below + QLatin1Char('/') + name; }
 };
+
+// Whether -u may skip a planned target.
+using UpToDateRule = std::function<bool(const Target& target)>;
+
+// The rule without a manifest: the target is a regular file not older than its source.
+bool notOlderThanSource(const Target& target);
 
 // The folder a file found below `root` keeps under the output folder: its own folder
 // relative to `root` ("" for a file in `root` itself).
@@ -32,7 +47,10 @@ QString folderOfListedName(const QString& name);
 
 // The targets in source order. Every source claims its name as it comes, whether it
 // converts later or not, so the names never depend on which file finishes first: a later
-// source of a name already claimed in the same folder gets "name (2).mp3", and so on.
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder);
+// source of a name already claimed in the same folder gets "name (2).mp3", and so on. A
+// source with a fixed target keeps it. `upToDate` (by default notOlderThanSource) marks
+// what -u may skip.
+QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
+                          const UpToDateRule& upToDate = {});
 
 } // namespace cli

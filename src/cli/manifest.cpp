@@ -1,0 +1,208 @@
+#include "cli/manifest.h"
+#include "shell/failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+constexpr int kFields = 7;
+
+shell::Failure systemFailure(const QString& doing) {
+    return shell::Failure(doing + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The output folder held open and locked (shared for a line, alone for a rewrite), so
+// that shards saving into one folder never lose each other's lines.
+class FolderLock {
+  public:
+    FolderLock(const QString& folder, int how)
+        : descriptor_(
+              ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (descriptor_ < 0 || ::flock(descriptor_, how) != 0)
+            throw systemFailure(QStringLiteral("locking the manifest"));
+    }
+    ~FolderLock() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    int descriptor() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
+    const QStringList fields = {escapedField(target),
+                                escapedField(entry.source),
+                                QString::number(entry.sourceStamp.size),
+                                QString::number(entry.sourceStamp.modified),
+                                QString::number(entry.targetStamp.size),
+                                QString::number(entry.targetStamp.modified),
+                                escapedField(entry.settings)};
+    return fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+}
+
+// Only whole lines count: the last one of a run that was killed mid-write may be cut.
+void readLines(const QString& path, QHash<QString, ManifestEntry>& entries, bool& found) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    found = true;
+    const QByteArray content = file.readAll();
+    qsizetype start = 0;
+    for (qsizetype end = content.indexOf('\n'); end >= 0;
+         start = end + 1, end = content.indexOf('\n', start)) {
+        const QStringList fields =
+            QString::fromUtf8(content.constData() + start, end - start).split(QLatin1Char('\t'));
+        if (fields.size() != kFields)
+            continue;
+        ManifestEntry entry{unescapedField(fields[1]),
+                            {fields[2].toLongLong(), fields[3].toLongLong()},
+                            {fields[4].toLongLong(), fields[5].toLongLong()},
+                            unescapedField(fields[6])};
+        entries.insert(unescapedField(fields[0]), std::move(entry));
+    }
+}
+
+} // namespace
+
+std::optional<FileStamp> FileStamp::of(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp{qint64(status.st_size),
+                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+QString escapedField(const QString& field) {
+    QString escaped;
+    escaped.reserve(field.size());
+    for (const QChar c : field) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString unescapedField(const QString& field) {
+    QString plain;
+    plain.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (c != QLatin1Char('\\') || i + 1 == field.size()) {
+            plain += c;
+            continue;
+        }
+        switch (field[++i].unicode()) {
+        case 't':
+            plain += QLatin1Char('\t');
+            break;
+        case 'n':
+            plain += QLatin1Char('\n');
+            break;
+        case 'r':
+            plain += QLatin1Char('\r');
+            break;
+        default:
+            plain += field[i];
+        }
+    }
+    return plain;
+}
+
+Manifest::Manifest(QString outputFolder, bool load) : outputFolder_(std::move(outputFolder)) {
+    if (!load)
+        return;
+    readLines(outputFolder_ + QLatin1Char('/') + kManifestName, entries_, found_);
+    readLines(outputFolder_ + QLatin1Char('/') + kJournalName, entries_, found_);
+}
+
+const ManifestEntry* Manifest::find(const QString& target) const {
+    const auto found = entries_.constFind(target);
+    return found == entries_.constEnd() ? nullptr : &*found;
+}
+
+void Manifest::record(const QString& target, const ManifestEntry& entry) {
+    const FolderLock lock(outputFolder_, LOCK_SH);
+    const int journal = ::openat(lock.descriptor(), QFile::encodeName(kJournalName).constData(),
+                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (journal < 0)
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    const QByteArray line = lineOf(target, entry);
+    const bool written = ::write(journal, line.constData(), size_t(line.size())) == line.size();
+    const int writeError = errno;
+    ::close(journal);
+    if (!written) {
+        errno = writeError;
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    }
+    entries_.insert(target, entry);
+}
+
+void Manifest::compact(const QSet<QString>& dropped) {
+    const FolderLock lock(outputFolder_, LOCK_EX);
+    const QString manifestPath = outputFolder_ + QLatin1Char('/') + kManifestName;
+    const QString journalPath = outputFolder_ + QLatin1Char('/') + kJournalName;
+    const QByteArray journalName = QFile::encodeName(kJournalName);
+    struct stat status {};
+    const bool journalThere =
+        ::fstatat(lock.descriptor(), journalName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!journalThere && dropped.isEmpty())
+        return;
+    // A first manifest is the journal itself: nothing to merge, nothing to hold in memory.
+    if (journalThere && dropped.isEmpty() && !QFile::exists(manifestPath)) {
+        if (::renameat(lock.descriptor(), journalName.constData(), lock.descriptor(),
+                       QFile::encodeName(kManifestName).constData()) != 0)
+            throw systemFailure(QStringLiteral("writing the manifest"));
+        return;
+    }
+    // What is on disk now, with the lines other runs added since this one began.
+    QHash<QString, ManifestEntry> merged;
+    bool found = false;
+    readLines(manifestPath, merged, found);
+    readLines(journalPath, merged, found);
+    for (const QString& target : dropped)
+        merged.remove(target);
+    QStringList targets = merged.keys();
+    std::sort(targets.begin(), targets.end());
+    QSaveFile file(manifestPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw shell::Failure(QStringLiteral("writing the manifest: ") + file.errorString());
+    for (const QString& target : std::as_const(targets))
+        file.write(lineOf(target, merged.value(target)));
+    if (!file.commit())
+        throw shell::Failure(QStringLiteral("writing the manifest: ") + file.errorString());
+    ::unlinkat(lock.descriptor(), journalName.constData(), 0);
+    entries_ = std::move(merged);
+}
+
+} // namespace cli
