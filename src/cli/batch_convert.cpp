@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace cli {
@@ -45,8 +47,11 @@ class BatchConversion : public convert::RunObserver {
 
   private:
     bool makeOutputFolder();
-    QList<Target> plan(const QList<Source>& sources);
-    int list(const QList<Target>& targets);
+    // Plans every source with a fresh stream and planner, handing each target on.
+    void forEachTarget(const PassedOver& passedOver, const std::function<void(Target)>& take);
+    UpToDateRule upToDateRule();
+    int list();
+    void startNextBatch();
     void passOver(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
     void complain(const QString& path, const QString& reason);
@@ -64,9 +69,17 @@ class BatchConversion : public convert::RunObserver {
     shell::Lifetime lifetime_;
     QElapsedTimer clockedRun_;
     std::optional<Mirror> mirror_; // made once the output folder is there
-    QList<Target> toConvert_; // by the run's positions, from 1
+    QStringList listed_;           // the --files-from entries
+    // The run goes a batch at a time, so that memory does not grow with the library: the
+    // plan is streamed once to count and know the sources, then again batch by batch.
+    convert::ConversionRun* conversion_ = nullptr;
+    std::unique_ptr<SourceStream> batchSources_;
+    std::optional<TargetPlanner> batchPlanner_;
+    QList<Target> toConvert_; // the batch's, by its positions from 1
+    int batchStart_ = 0;      // the files of the run before this batch
+    int total_ = 0;           // the files the run converts
     // Every source of the run, which no save may write over; known once they are planned.
-    std::optional<results::SourceFiles> sources_;
+    results::SourceFiles sources_;
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
@@ -81,21 +94,24 @@ int BatchConversion::run() {
     // during the scan ends the program as it would any other.
     if (!options_.list && !makeOutputFolder())
         return kUsageError;
-    const QList<Source> sources = gatherSources(
-        options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); });
+    mirror_.emplace(options_);
+    const PassedOver passOverLoudly = [this](const QString& shown, const QString& reason) {
+        passOver(shown, reason);
+    };
+    listed_ = readListEntries(options_, passOverLoudly);
     if (options_.list)
-        return list(plan(sources));
-    QStringList sourcePaths;
-    for (const Target& target : plan(sources)) {
-        sourcePaths << target.source;
+        return list();
+    int sources = 0;
+    forEachTarget(passOverLoudly, [&](const Target& target) {
+        ++sources;
+        sources_.add(target.source);
         if (target.upToDate)
             ++upToDate_;
         else
-            toConvert_ << target;
-    }
-    sources_.emplace(sourcePaths);
-    if (toConvert_.isEmpty()) {
-        if (sources.isEmpty())
+            ++total_;
+    });
+    if (total_ == 0) {
+        if (sources == 0)
             stream_.printLine(kProgramName + QStringLiteral(": no FLAC files to convert"));
         return finish();
     }
@@ -109,59 +125,96 @@ int BatchConversion::run() {
     conversion.setFilesInFlight(options_.jobs);
     // Each file is saved as it is told: the report need not list them all.
     conversion.setKeepsFiles(false);
-    QStringList paths;
-    for (const Target& target : toConvert_)
-        paths << target.source;
-    const QString bitrate = options_.bitrate;
-    conversion.start(paths, [bitrate] { return bitrate; });
+    conversion_ = &conversion;
+    // The same plan again (its names already told), a batch at a time.
+    batchSources_ = std::make_unique<SourceStream>(options_, listed_, PassedOver([](auto&&...) {}));
+    batchPlanner_.emplace(options_.outputFolder, upToDateRule());
+    startNextBatch();
     QCoreApplication::exec();
     return lifetime_.ending() ? endedBySignal() : finish();
 }
 
 bool BatchConversion::makeOutputFolder() {
     const QString& folder = options_.outputFolder;
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder)) {
-            stream_.printLine(kProgramName +
-                              QStringLiteral(": cannot make the output folder '%1'").arg(folder));
-            return false;
-        }
-        if (!options_.quiet)
-            stream_.printLine(kProgramName +
-                              QStringLiteral(": made the output folder '%1'").arg(folder));
+    if (QFileInfo::exists(folder))
+        return true;
+    if (!QDir().mkpath(folder)) {
+        stream_.printLine(kProgramName +
+                          QStringLiteral(": cannot make the output folder '%1'").arg(folder));
+        return false;
     }
-    mirror_.emplace(options_);
+    if (!options_.quiet)
+        stream_.printLine(kProgramName +
+                          QStringLiteral(": made the output folder '%1'").arg(folder));
     return true;
 }
 
-QList<Target> BatchConversion::plan(const QList<Source>& sources) {
-    if (!mirror_)
-        mirror_.emplace(options_);
-    return planTargets(sources, options_.outputFolder, [this](const Target& target) {
+UpToDateRule BatchConversion::upToDateRule() {
+    return [this](const Target& target) {
         mirror_->planned(target);
         return options_.update && mirror_->upToDate(target);
-    });
+    };
+}
+
+void BatchConversion::forEachTarget(const PassedOver& passedOver,
+                                    const std::function<void(Target)>& take) {
+    SourceStream sources(options_, listed_, passedOver);
+    TargetPlanner planner(options_.outputFolder, upToDateRule());
+    while (const std::optional<Source> source = sources.next())
+        take(planner.plan(*source));
+}
+
+// Files in flight end together at a batch's end; batches this long keep the slots that
+// stand idle then below one percent of the run.
+constexpr int kBatchFilesPerJob = 64;
+
+void BatchConversion::startNextBatch() {
+    batchStart_ += int(toConvert_.size());
+    toConvert_.clear();
+    QStringList paths;
+    while (paths.size() < qsizetype(kBatchFilesPerJob) * options_.jobs) {
+        const std::optional<Source> source = batchSources_->next();
+        if (!source)
+            break;
+        Target target = batchPlanner_->plan(*source);
+        if (target.upToDate)
+            continue;
+        paths << target.source;
+        toConvert_ << std::move(target);
+    }
+    if (paths.isEmpty()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    const QString bitrate = options_.bitrate;
+    conversion_->start(paths, [bitrate] { return bitrate; });
 }
 
 // What would be converted and where, one record a source: the source as this folder
 // reaches it, a tab, the target below the output folder; each escaped (manifest.h).
-int BatchConversion::list(const QList<Target>& targets) {
-    const QDir here = QDir::current();
+int BatchConversion::list() {
     const char end = options_.nulSeparated ? '\0' : '\n';
+    QString here = QDir::currentPath();
+    if (!here.endsWith(QLatin1Char('/')))
+        here += QLatin1Char('/');
     QByteArray records;
-    for (const Target& target : targets) {
-        if (target.upToDate)
-            continue;
-        const QString relative = here.relativeFilePath(target.source);
-        const QString source = relative.startsWith(QStringLiteral("../")) ? target.source : relative;
-        records += escapedField(source).toUtf8() + '\t' +
-                   escapedField(target.relativePath()).toUtf8() + end;
-        if (records.size() >= 64 * 1024) {
-            std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
-            records.clear();
-        }
-    }
-    std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
+    const auto flush = [&records] {
+        std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
+        records.clear();
+    };
+    forEachTarget([this](const QString& shown, const QString& reason) { passOver(shown, reason); },
+                  [&](const Target& target) {
+                      if (target.upToDate)
+                          return;
+                      const QString source = target.source.startsWith(here)
+                                                 ? target.source.mid(here.size())
+                                                 : target.source;
+                      records += escapedField(source).toUtf8() + '\t' +
+                                 escapedField(target.relativePath()).toUtf8() + end;
+                      if (records.size() >= 64 * 1024)
+                          flush();
+                  });
+    flush();
     std::fflush(stdout);
     return passedOver_ == 0 ? kAllSaved : kSomeFailed;
 }
@@ -184,7 +237,9 @@ void BatchConversion::fileStarted(int position, int count, const QString& source
     const QString& below = toConvert_.at(position - 1).below;
     const QString shown = below.isEmpty() ? shell::fileNamePart(source)
                                           : below + QLatin1Char('/') + shell::fileNamePart(source);
-    progress_.showFile(position, count, shown);
+    // Sources added since the count (by another run sharing the folders) raise it.
+    total_ = std::max(total_, batchStart_ + count);
+    progress_.showFile(batchStart_ + position, total_, shown);
 }
 
 void BatchConversion::fileReported(int position, int, const convert::FileReport& report) {
@@ -204,7 +259,7 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         if (!QDir().mkpath(target.folder))
             throw shell::Failure(QStringLiteral("cannot make the folder"));
         // A source saved into its own folder under its own name (a "song.mp3") stays.
-        if (sources_->includes(target.path()))
+        if (sources_.includes(target.path()))
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
         results::copyFileReplacing(convertedPath, target.path());
         ++converted_;
@@ -216,8 +271,8 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
     try {
         mirror_->saved(target);
     } catch (...) {
-        complain(target.path(), QStringLiteral("saved, but not recorded: ") +
-                                    shell::describeCurrentException());
+        complain(target.path(),
+                 QStringLiteral("saved, but not recorded: ") + shell::describeCurrentException());
     }
     // Saved or not, the file has left the run: the run folder holds only what is in flight.
     shell::deleteFileQuietly(convertedPath);
@@ -231,7 +286,12 @@ void BatchConversion::complain(const QString& path, const QString& reason) {
 void BatchConversion::runFinished(const convert::RunReport&) {
     // One more pass of the event loop first: a termination signal that came during the
     // last save still counts.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, [this] {
+        if (lifetime_.ending())
+            QCoreApplication::exit(0);
+        else
+            startNextBatch();
+    });
 }
 
 int BatchConversion::finish() {

@@ -15,8 +15,8 @@ struct Options {
     QString bitrate;      // one of the bitrate entries, such as "192 kbps"
     QString outputFolder; // a folder, or nothing yet (it is made)
     bool recurse = false;
-    bool flat = false;   // with -r: every result in the output folder itself
-    bool update = false; // skip a source whose target is up to date (see Mirror)
+    bool flat = false;       // with -r: every result in the output folder itself
+    bool update = false;     // skip a source whose target is up to date (see Mirror)
     bool deleteGone = false; // with -r: remove the targets of sources no longer selected
     bool list = false;       // print each source and its target, convert nothing
     bool quiet = false;

@@ -3,10 +3,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,13 +58,37 @@ QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
     return fields.join(QLatin1Char('\t')).toUtf8() + '\n';
 }
 
+// A target inside the output folder: neither absolute nor leading out of it.
+bool inside(const QString& target) {
+    return !target.isEmpty() && !target.startsWith(QLatin1Char('/')) &&
+           !target.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+// The content of a regular file of the user's own, not reached through a link: a file
+// someone else put in a shared output folder steers nothing.
+std::optional<QByteArray> ownFileContent(const QString& path) {
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status {};
+    QFile file;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 // Only whole lines count: the last one of a run that was killed mid-write may be cut.
 void readLines(const QString& path, QHash<QString, ManifestEntry>& entries, bool& found) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = ownFileContent(path);
+    if (!read)
         return;
     found = true;
-    const QByteArray content = file.readAll();
+    const QByteArray& content = *read;
     qsizetype start = 0;
     for (qsizetype end = content.indexOf('\n'); end >= 0;
          start = end + 1, end = content.indexOf('\n', start)) {
@@ -75,7 +100,9 @@ void readLines(const QString& path, QHash<QString, ManifestEntry>& entries, bool
                             {fields[2].toLongLong(), fields[3].toLongLong()},
                             {fields[4].toLongLong(), fields[5].toLongLong()},
                             unescapedField(fields[6])};
-        entries.insert(unescapedField(fields[0]), std::move(entry));
+        QString target = unescapedField(fields[0]);
+        if (inside(target))
+            entries.insert(std::move(target), std::move(entry));
     }
 }
 
@@ -90,6 +117,13 @@ std::optional<FileStamp> FileStamp::of(const QString& path) {
 }
 
 QString escapedField(const QString& field) {
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    };
+    // Most names hold none: they are shared as they are.
+    if (std::none_of(field.cbegin(), field.cend(), special))
+        return field;
     QString escaped;
     escaped.reserve(field.size());
     for (const QChar c : field) {
@@ -151,7 +185,7 @@ const ManifestEntry* Manifest::find(const QString& target) const {
     return found == entries_.constEnd() ? nullptr : &*found;
 }
 
-void Manifest::record(const QString& target, const ManifestEntry& entry) {
+void Manifest::record(const QString& target, const ManifestEntry& entry, bool keep) {
     const FolderLock lock(outputFolder_, LOCK_SH);
     const int journal = ::openat(lock.descriptor(), QFile::encodeName(kJournalName).constData(),
                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -165,7 +199,8 @@ void Manifest::record(const QString& target, const ManifestEntry& entry) {
         errno = writeError;
         throw systemFailure(QStringLiteral("writing the manifest"));
     }
-    entries_.insert(target, entry);
+    if (keep)
+        entries_.insert(target, entry);
 }
 
 void Manifest::compact(const QSet<QString>& dropped) {
@@ -179,7 +214,9 @@ void Manifest::compact(const QSet<QString>& dropped) {
     if (!journalThere && dropped.isEmpty())
         return;
     // A first manifest is the journal itself: nothing to merge, nothing to hold in memory.
-    if (journalThere && dropped.isEmpty() && !QFile::exists(manifestPath)) {
+    if (journalThere && dropped.isEmpty() &&
+        ::fstatat(lock.descriptor(), QFile::encodeName(kManifestName).constData(), &status,
+                  AT_SYMLINK_NOFOLLOW) != 0) {
         if (::renameat(lock.descriptor(), journalName.constData(), lock.descriptor(),
                        QFile::encodeName(kManifestName).constData()) != 0)
             throw systemFailure(QStringLiteral("writing the manifest"));
@@ -194,13 +231,20 @@ void Manifest::compact(const QSet<QString>& dropped) {
         merged.remove(target);
     QStringList targets = merged.keys();
     std::sort(targets.begin(), targets.end());
-    QSaveFile file(manifestPath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside it and renamed over it: a reader sees the old manifest or the new
+    // one, and a link at its name is replaced, never followed.
+    QTemporaryFile file(manifestPath + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         throw shell::Failure(QStringLiteral("writing the manifest: ") + file.errorString());
+    QByteArray lines;
     for (const QString& target : std::as_const(targets))
-        file.write(lineOf(target, merged.value(target)));
-    if (!file.commit())
+        lines += lineOf(target, merged.value(target));
+    if (file.write(lines) != lines.size() || !file.flush() || ::fsync(file.handle()) != 0)
         throw shell::Failure(QStringLiteral("writing the manifest: ") + file.errorString());
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(manifestPath).constData()) != 0)
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    file.setAutoRemove(false);
     ::unlinkat(lock.descriptor(), journalName.constData(), 0);
     entries_ = std::move(merged);
 }

@@ -48,8 +48,10 @@ class Manifest {
     const ManifestEntry* find(const QString& target) const;
     const QHash<QString, ManifestEntry>& entries() const { return entries_; }
 
-    // Notes a target saved (or taken as it is) in the journal. Raises shell::Failure.
-    void record(const QString& target, const ManifestEntry& entry);
+    // Notes a target saved (or taken as it is) in the journal, and among the entries
+    // when `keep` is true (a run that holds every entry would grow with the library).
+    // Raises shell::Failure.
+    void record(const QString& target, const ManifestEntry& entry, bool keep = false);
     // Folds the journal into the manifest, leaving out the targets in `dropped`.
     // Raises shell::Failure.
     void compact(const QSet<QString>& dropped = {});

@@ -35,7 +35,8 @@ bool Mirror::upToDate(const Target& target) {
         if (dryRun_)
             return true;
         try {
-            manifest_.record(relative, entryFor(target));
+            // Kept, so that the plan made again for the run's batches finds it the same.
+            manifest_.record(relative, entryFor(target), true);
         } catch (const shell::Failure&) {
             // Not recorded, it is judged by its date again next time.
         }

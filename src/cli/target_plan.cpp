@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 
 namespace cli {
 
@@ -33,34 +31,46 @@ QString folderOfListedName(const QString& name) {
     return folder;
 }
 
+TargetPlanner::TargetPlanner(QString outputFolder, UpToDateRule upToDate)
+    : outputFolder_(std::move(outputFolder)), upToDate_(std::move(upToDate)) {}
+
+Target TargetPlanner::plan(const Source& source) {
+    Target target;
+    target.source = source.path;
+    target.key = source.key;
+    target.below = source.relativeFolder;
+    if (!source.fixedTarget.isEmpty()) {
+        target.below = QFileInfo(source.fixedTarget).path();
+        if (target.below == QStringLiteral("."))
+            target.below.clear();
+    }
+    // Files come folder by folder: the folder's path is made once for all of them.
+    if (target.below != lastBelow_) {
+        lastBelow_ = target.below;
+        lastFolder_ = target.below.isEmpty()
+                          ? outputFolder_
+                          : QDir::cleanPath(outputFolder_ + QLatin1Char('/') + target.below);
+    }
+    target.folder = lastFolder_;
+    const QString name = source.fixedTarget.isEmpty() ? convert::displayName(source.path)
+                                                      : shell::fileNamePart(source.fixedTarget);
+    const auto claim = [&](const QString& candidate) {
+        return qHashMulti(0, target.folder, candidate);
+    };
+    target.name = name;
+    for (int number = 2; claimed_.contains(claim(target.name)); ++number)
+        target.name = results::numberedName(name, number);
+    claimed_.insert(claim(target.name));
+    target.upToDate = upToDate_ ? upToDate_(target) : notOlderThanSource(target);
+    return target;
+}
+
 QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
                           const UpToDateRule& upToDate) {
-    QHash<QString, QSet<QString>> claimed; // by folder
+    TargetPlanner planner(outputFolder, upToDate);
     QList<Target> targets;
-    for (const Source& source : sources) {
-        Target target;
-        target.source = source.path;
-        target.key = source.key;
-        target.below = source.relativeFolder;
-        if (!source.fixedTarget.isEmpty()) {
-            target.below = QFileInfo(source.fixedTarget).path();
-            if (target.below == QStringLiteral("."))
-                target.below.clear();
-        }
-        target.folder = target.below.isEmpty()
-                            ? outputFolder
-                            : QDir::cleanPath(outputFolder + QLatin1Char('/') + target.below);
-        QSet<QString>& names = claimed[target.folder];
-        const QString name = source.fixedTarget.isEmpty()
-                                 ? convert::displayName(source.path)
-                                 : shell::fileNamePart(source.fixedTarget);
-        target.name = name;
-        for (int number = 2; names.contains(target.name); ++number)
-            target.name = results::numberedName(name, number);
-        names.insert(target.name);
-        target.upToDate = upToDate ? upToDate(target) : notOlderThanSource(target);
-        targets << target;
-    }
+    for (const Source& source : sources)
+        targets << planner.plan(source);
     return targets;
 }
 

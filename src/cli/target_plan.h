@@ -3,6 +3,7 @@
 // name (with the "(2)" rule inside each folder, in source order), and whether -u skips it.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -13,9 +14,9 @@ struct Source {
     QString relativeFolder; // below the output folder; "" for the output folder itself
     // What the mirror's manifest knows it by: its path below its tree, a listed relative
     // name cleaned, else its absolute path.
-    QString key;
+    QString key = {};
     // A target below the output folder that came with it (a --list record), or "".
-    QString fixedTarget;
+    QString fixedTarget = {};
 };
 
 struct Target {
@@ -28,7 +29,9 @@ struct Target {
 
     QString path() const { return folder + QLatin1Char('/') + name; }
     // The path below the output folder.
-    QString relativePath() const { return below.isEmpty() ? name : below + QLatin1Char('/') + name; }
+    QString relativePath() const {
+        return below.isEmpty() ? name : below + QLatin1Char('/') + name;
+    }
 };
 
 // Whether -u may skip a planned target.
@@ -45,11 +48,29 @@ QString folderBelow(const QString& root, const QString& file);
 // folder ("../x.flac"): that one, like an absolute name, goes to the output folder.
 QString folderOfListedName(const QString& name);
 
-// The targets in source order. Every source claims its name as it comes, whether it
-// converts later or not, so the names never depend on which file finishes first: a later
-// source of a name already claimed in the same folder gets "name (2).mp3", and so on. A
-// source with a fixed target keeps it. `upToDate` (by default notOlderThanSource) marks
-// what -u may skip.
+// Plans the targets one source at a time, in source order. Every source claims its name
+// as it comes, whether it converts later or not, so the names never depend on which file
+// finishes first: a later source of a name already claimed in the same folder gets
+// "name (2).mp3", and so on. A source with a fixed target keeps it. `upToDate` (by
+// default notOlderThanSource) marks what -u may skip.
+//
+// What it keeps per target is a hash of its path, so that a library of any size is
+// planned in the same memory; two paths of one hash (about one chance in 10^11 for
+// 10,000 targets) would only give the later one a number it did not need.
+class TargetPlanner {
+  public:
+    explicit TargetPlanner(QString outputFolder, UpToDateRule upToDate = {});
+    Target plan(const Source& source);
+
+  private:
+    QString outputFolder_;
+    UpToDateRule upToDate_;
+    QSet<size_t> claimed_;
+    QString lastBelow_ = QStringLiteral("\n"); // no folder is named so: nothing made yet
+    QString lastFolder_;
+};
+
+// The targets of all sources, as a TargetPlanner plans them.
 QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
                           const UpToDateRule& upToDate = {});
 

@@ -28,13 +28,13 @@ int terminalColumns() {
 // "0:07", "12:30", "1:02:03".
 QString clockTime(qint64 milliseconds) {
     const qint64 seconds = milliseconds / 1000;
-    const QString minutesAndSeconds = QStringLiteral("%1:%2")
-                                          .arg(seconds / 60 % 60)
-                                          .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     if (seconds < 3600)
         return minutesAndSeconds;
-    return QStringLiteral("%1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(
-        5, QLatin1Char('0')));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 3600)
+        .arg(minutesAndSeconds.rightJustified(5, QLatin1Char('0')));
 }
 
 } // namespace
@@ -76,8 +76,7 @@ void ErrorStream::endProgress() {
     progressShown_ = false;
 }
 
-TerminalProgress::TerminalProgress(ErrorStream& stream, bool quiet,
-                                   std::function<qint64()> elapsed)
+TerminalProgress::TerminalProgress(ErrorStream& stream, bool quiet, std::function<qint64()> elapsed)
     : stream_(stream), quiet_(quiet), elapsed_(std::move(elapsed)) {
     if (!elapsed_) {
         auto clock = std::make_shared<QElapsedTimer>();
@@ -108,26 +107,27 @@ void TerminalProgress::draw() {
     if (quiet_ || count_ == 0)
         return;
     const qint64 elapsed = elapsed_();
-    const QString left =
-        finished_ > 0 ? clockTime(elapsed * std::max(0, count_ - finished_) / finished_)
-                      : QString();
+    const QString left = finished_ > 0
+                             ? clockTime(elapsed * std::max(0, count_ - finished_) / finished_)
+                             : QString();
     if (!stream_.terminal()) {
-        const QString times = left.isEmpty() ? QStringLiteral("%1 elapsed").arg(clockTime(elapsed))
-                                             : QStringLiteral("%1 elapsed, %2 left")
-                                                   .arg(clockTime(elapsed), left);
+        const QString times =
+            left.isEmpty() ? QStringLiteral("%1 elapsed").arg(clockTime(elapsed))
+                           : QStringLiteral("%1 elapsed, %2 left").arg(clockTime(elapsed), left);
         stream_.showProgress(
             QStringLiteral("[%1/%2] %3 (%4)").arg(position_).arg(count_).arg(shown_, times));
         return;
     }
-    const QString times = left.isEmpty() ? clockTime(elapsed)
-                                         : QStringLiteral("%1, %2 left").arg(clockTime(elapsed), left);
+    const QString times = left.isEmpty()
+                              ? clockTime(elapsed)
+                              : QStringLiteral("%1, %2 left").arg(clockTime(elapsed), left);
     const int filled = kBarWidth * finished_ / count_;
-    stream_.showProgress(QStringLiteral("[%1%2] %3/%4 %5  %6")
-                             .arg(QString(filled, QLatin1Char('#')),
-                                  QString(kBarWidth - filled, QLatin1Char('-')))
-                             .arg(position_)
-                             .arg(count_)
-                             .arg(times, shown_));
+    stream_.showProgress(
+        QStringLiteral("[%1%2] %3/%4 %5  %6")
+            .arg(QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char('-')))
+            .arg(position_)
+            .arg(count_)
+            .arg(times, shown_));
 }
 
 void TerminalProgress::fileFailed(const QString& source, const QString& reason) {

@@ -33,7 +33,9 @@ void copyFileReplacing(const QString& source, const QString& target);
 // inode), so that no save ever writes over one of them whatever path names it.
 class SourceFiles {
   public:
-    explicit SourceFiles(const QStringList& paths);
+    explicit SourceFiles(const QStringList& paths = {});
+    // One more source.
+    void add(const QString& path);
     // True when `target` is one of the sources: the same file, or a link that is.
     bool includes(const QString& target) const;
 

@@ -203,6 +203,10 @@ TEST_F(ConvertProgram, AMirrorStaysTrue) {
     // the user and a file the user made sits beside the targets: those two stay.
     runScript(QStringLiteral("rm lib/B/02.flac lib/C/03.flac && echo mine >>out/C/03.mp3 && "
                              "echo mine >out/A/mine.mp3"));
+    // A line that names a file outside the output folder, as it is, is refused.
+    runScript(QStringLiteral("echo mine >outside.mp3 && m=$(stat -c %.9Y outside.mp3) && "
+                             "printf '../outside.mp3\\tx\\t1\\t1\\t%s\\t%s\\tbitrate=64 kbps\\n' "
+                             "$(stat -c %s outside.mp3) ${m/./} >>out/.ondavell-manifest"));
     result = mirror({QStringLiteral("-u"), QStringLiteral("--delete"), QStringLiteral("-b"),
                      QStringLiteral("64")});
     EXPECT_EQ(summary(result), QStringLiteral("0 converted, 1 skipped, 0 failed, 1 removed"));
@@ -213,6 +217,7 @@ TEST_F(ConvertProgram, AMirrorStaysTrue) {
               QStringList({QStringLiteral("01.mp3"), QStringLiteral("mine.mp3")}));
     EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/out/C")),
               QStringList{QStringLiteral("03.mp3")});
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/outside.mp3")));
     // Forgotten: the changed file is the user's from now on.
     EXPECT_EQ(summary(mirror({QStringLiteral("--delete")})).section(QStringLiteral(", "), 3),
               QStringLiteral("0 removed"));
@@ -257,6 +262,51 @@ TEST_F(ConvertProgram, TakesNamesFromOtherTools) {
               QStringList({QStringLiteral("1.mp3"), QStringLiteral("new\nline.mp3")}));
     EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed")),
               QStringList({QStringLiteral(".ondavell-manifest"), QStringLiteral("top.mp3")}));
+}
+
+// A library longer than a batch (a run converts 64 files per job at a time, so that its
+// memory does not grow with the library): every file is converted once, into its own
+// target, counted over the whole run. The tools are stand-ins that copy a prepared MP3.
+TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
+    const QString app = testenv::makeAppFolder({.tools = false});
+    ASSERT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/ondavell-convert")));
+    QFile::setPermissions(app + QStringLiteral("/ondavell-convert"),
+                          QFile::ReadOwner | QFile::ExeOwner);
+    const QString mp3 = work + QStringLiteral("/prepared.mp3");
+    testenv::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=duration=0.3"), mp3});
+    for (const auto& [tool, body] :
+         {std::pair{"ffmpeg", QStringLiteral("for out; do :; done; cp '%1' \"$out\"\n").arg(mp3)},
+          std::pair{"lame", QStringLiteral("for out; do :; done; eval \"in=\\${$(($# - 1))}\"; "
+                                           "cp \"$in\" \"$out\"\n")}}) {
+        const QString path = app + QLatin1Char('/') + QLatin1String(tool);
+        testenv::writeFile(path, "#!/bin/sh\n" + body.toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
+    runScript(QStringLiteral("for i in $(seq 10 79); do mkdir -p lib/$((i / 10)) && "
+                             "ln one.flac lib/$((i / 10))/$i.flac; done"));
+
+    const Outcome result =
+        runProgram(app + QStringLiteral("/ondavell-convert"),
+                   {QStringLiteral("-r"), QStringLiteral("-j1"), QStringLiteral("-o"),
+                    QStringLiteral("out"), QStringLiteral("lib")});
+
+    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    const QStringList progress = result.progress();
+    ASSERT_EQ(progress.size(), 70);
+    EXPECT_EQ(progress.value(0), QStringLiteral("[1/70] 1/10.flac"));
+    EXPECT_EQ(progress.value(64), QStringLiteral("[65/70] 7/74.flac"));
+    EXPECT_EQ(progress.value(69), QStringLiteral("[70/70] 7/79.flac"));
+    EXPECT_TRUE(result.errorLines.last().startsWith(QStringLiteral("70 converted, 0 skipped")));
+    EXPECT_EQ(testenv::runTool(QStringLiteral("sh"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("cd '%1' && find out -name '*.mp3' | wc -l && "
+                                               "wc -l <out/.ondavell-manifest")
+                                    .arg(work)}),
+              "70\n70\n");
 }
 
 // One selection everywhere: --list prints what -r would convert and where (hidden and
@@ -314,9 +364,9 @@ TEST_F(ConvertProgram, ListedShardsMakeTheTreeOfOneRun) {
 TEST_F(ConvertProgram, MakesItsOutputFolderAndTellsTimeLeftOrDrawsABarOnATerminal) {
     ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
     ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/two.flac"), 0.3));
-    const Outcome plain = run({QStringLiteral("-j1"), QStringLiteral("-o"),
-                               QStringLiteral("new/deeper"), QStringLiteral("one.flac"),
-                               QStringLiteral("two.flac")});
+    const Outcome plain =
+        run({QStringLiteral("-j1"), QStringLiteral("-o"), QStringLiteral("new/deeper"),
+             QStringLiteral("one.flac"), QStringLiteral("two.flac")});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.errorLines.filter(QStringLiteral("output folder")),
               QStringList{QStringLiteral("ondavell-convert: made the output folder 'new/deeper'")});
