@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fontconfig xdg-utils
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime
   lintian appstream man-db
+  exfatprogs exfat-fuse
 )
 
 # A machine that has them all (one that ran this before) needs no fresh package lists.

@@ -1,11 +1,13 @@
 #include "cli/batch_convert.h"
 #include "cli/manifest.h"
 #include "cli/mirror.h"
+#include "cli/output_tree.h"
 #include "cli/source_gathering.h"
 #include "cli/target_plan.h"
 #include "cli/terminal_views.h"
 #include "convert/conversion_run.h"
 #include "convert/run_folder.h"
+#include "platform/file_systems.h"
 #include "platform/qt_system.h"
 #include "results/file_copy.h"
 #include "shell/app_context.h"
@@ -36,7 +38,8 @@ void print(FILE* stream, const QString& text) {
 class BatchConversion : public convert::RunObserver {
   public:
     BatchConversion(const Options& options, QString appFolder)
-        : options_(options), appFolder_(std::move(appFolder)), progress_(stream_, options.quiet) {}
+        : options_(options), appFolder_(std::move(appFolder)), progress_(stream_, options.quiet),
+          outputTree_(options.outputFolder) {}
 
     int run();
 
@@ -48,11 +51,13 @@ class BatchConversion : public convert::RunObserver {
   private:
     bool makeOutputFolder();
     // Plans every source with a fresh stream and planner, handing each target on.
-    void forEachTarget(const PassedOver& passedOver, const std::function<void(Target)>& take);
+    void forEachTarget(const PassedOver& passedOver, const PassedOver& failed,
+                       const std::function<void(Target)>& take);
     UpToDateRule upToDateRule();
     int list();
     void startNextBatch();
     void passOver(const QString& shown, const QString& reason);
+    void failBeforeConverting(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
     void complain(const QString& path, const QString& reason);
     int finish();
@@ -80,6 +85,8 @@ class BatchConversion : public convert::RunObserver {
     int total_ = 0;           // the files the run converts
     // Every source of the run, which no save may write over; known once they are planned.
     results::SourceFiles sources_;
+    OutputTree outputTree_;
+    std::optional<shell::NameRule> names_; // for the file system the targets go to
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
@@ -95,14 +102,20 @@ int BatchConversion::run() {
     if (!options_.list && !makeOutputFolder())
         return kUsageError;
     mirror_.emplace(options_);
+    // Names are decided before anything converts, for the file system they go to.
+    names_ = shell::NameRule::forFolder(options_.outputFolder, platform::kernelFileSystems(),
+                                        options_.safeNames);
     const PassedOver passOverLoudly = [this](const QString& shown, const QString& reason) {
         passOver(shown, reason);
     };
-    listed_ = readListEntries(options_, passOverLoudly);
+    const PassedOver failLoudly = [this](const QString& shown, const QString& reason) {
+        failBeforeConverting(shown, reason);
+    };
+    listed_ = readListEntries(options_, passOverLoudly, failLoudly);
     if (options_.list)
         return list();
     int sources = 0;
-    forEachTarget(passOverLoudly, [&](const Target& target) {
+    forEachTarget(passOverLoudly, failLoudly, [&](const Target& target) {
         ++sources;
         sources_.add(target.source);
         if (target.upToDate)
@@ -127,8 +140,9 @@ int BatchConversion::run() {
     conversion.setKeepsFiles(false);
     conversion_ = &conversion;
     // The same plan again (its names already told), a batch at a time.
-    batchSources_ = std::make_unique<SourceStream>(options_, listed_, PassedOver([](auto&&...) {}));
-    batchPlanner_.emplace(options_.outputFolder, upToDateRule());
+    const PassedOver silent = [](const QString&, const QString&) {};
+    batchSources_ = std::make_unique<SourceStream>(options_, listed_, silent, silent);
+    batchPlanner_.emplace(options_.outputFolder, *names_, upToDateRule());
     startNextBatch();
     QCoreApplication::exec();
     return lifetime_.ending() ? endedBySignal() : finish();
@@ -152,14 +166,16 @@ bool BatchConversion::makeOutputFolder() {
 UpToDateRule BatchConversion::upToDateRule() {
     return [this](const Target& target) {
         mirror_->planned(target);
-        return options_.update && mirror_->upToDate(target);
+        // Never up to date behind a link of another user's: the save says why.
+        return options_.update && outputTree_.reaches(target.savedBelow) &&
+               mirror_->upToDate(target);
     };
 }
 
-void BatchConversion::forEachTarget(const PassedOver& passedOver,
+void BatchConversion::forEachTarget(const PassedOver& passedOver, const PassedOver& failed,
                                     const std::function<void(Target)>& take) {
-    SourceStream sources(options_, listed_, passedOver);
-    TargetPlanner planner(options_.outputFolder, upToDateRule());
+    SourceStream sources(options_, listed_, passedOver, failed);
+    TargetPlanner planner(options_.outputFolder, *names_, upToDateRule());
     while (const std::optional<Source> source = sources.next())
         take(planner.plan(*source));
 }
@@ -202,18 +218,19 @@ int BatchConversion::list() {
         std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
         records.clear();
     };
-    forEachTarget([this](const QString& shown, const QString& reason) { passOver(shown, reason); },
-                  [&](const Target& target) {
-                      if (target.upToDate)
-                          return;
-                      const QString source = target.source.startsWith(here)
-                                                 ? target.source.mid(here.size())
-                                                 : target.source;
-                      records += escapedField(source).toUtf8() + '\t' +
-                                 escapedField(target.relativePath()).toUtf8() + end;
-                      if (records.size() >= 64 * 1024)
-                          flush();
-                  });
+    const PassedOver tell = [this](const QString& shown, const QString& reason) {
+        passOver(shown, reason);
+    };
+    forEachTarget(tell, tell, [&](const Target& target) {
+        if (target.upToDate)
+            return;
+        const QString source =
+            target.source.startsWith(here) ? target.source.mid(here.size()) : target.source;
+        records += escapedField(source).toUtf8() + '\t' +
+                   escapedField(target.relativePath()).toUtf8() + end;
+        if (records.size() >= 64 * 1024)
+            flush();
+    });
     flush();
     std::fflush(stdout);
     return passedOver_ == 0 ? kAllSaved : kSomeFailed;
@@ -221,6 +238,11 @@ int BatchConversion::list() {
 
 void BatchConversion::passOver(const QString& shown, const QString& reason) {
     ++passedOver_;
+    stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
+}
+
+void BatchConversion::failBeforeConverting(const QString& shown, const QString& reason) {
+    ++failed_;
     stream_.printLine(kProgramName + QStringLiteral(": ") + shown + QStringLiteral(": ") + reason);
 }
 
@@ -256,12 +278,12 @@ void BatchConversion::fileReported(int position, int, const convert::FileReport&
 
 void BatchConversion::save(const Target& target, const QString& convertedPath) {
     try {
-        if (!QDir().mkpath(target.folder))
-            throw shell::Failure(QStringLiteral("cannot make the folder"));
+        // Made and opened one folder at a time, so no neighbour's link steers the save.
+        const OpenFolder folder = outputTree_.open(target.savedBelow);
         // A source saved into its own folder under its own name (a "song.mp3") stays.
-        if (sources_.includes(target.path()))
+        if (sources_.includesAt(folder.descriptor(), target.name))
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
-        results::copyFileReplacing(convertedPath, target.path());
+        results::copyFileReplacingAt(convertedPath, folder.descriptor(), target.name);
         ++converted_;
     } catch (...) {
         complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
@@ -301,11 +323,13 @@ int BatchConversion::finish() {
         stream_.printLine(kProgramName +
                           QStringLiteral(": nothing deleted, since some sources were skipped"));
     } else if (options_.deleteGone) {
-        removed_ = mirror_->removeGone([this](const QString& target) {
-            if (!options_.quiet)
-                stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
-                                  QStringLiteral(" (its source is gone)"));
-        });
+        removed_ = mirror_->removeGone(
+            [this](const QString& folder) { return outputTree_.reaches(folder); },
+            [this](const QString& target) {
+                if (!options_.quiet)
+                    stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
+                                      QStringLiteral(" (its source is gone)"));
+            });
     }
     try {
         mirror_->finish();

@@ -1,7 +1,9 @@
 #include "cli/command_line.h"
+#include "cli/name_list.h"
 #include "convert/bitrate_choice.h"
 #include "shell/named_paths.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -29,11 +31,12 @@ int usableProcessors() {
 }
 
 QStringList splitNameList(const QByteArray& list, bool nulSeparated) {
+    QByteArray bytes = list;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     QStringList names;
-    for (const QByteArray& name : list.split(nulSeparated ? '\0' : '\n')) {
-        if (!name.isEmpty())
-            names << shell::nameFromBytes(name);
-    }
+    readNameList(buffer, nulSeparated,
+                 [&names](const QByteArray& name) { names << shell::nameFromBytes(name); });
     return names;
 }
 
@@ -96,6 +99,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption version(QStringLiteral("version"), {});
     parser.addOptions({bitrate, output, recurse, flat, update, deleteGone, list, withTargets, jobs,
                        filesFrom, nul, quiet, help, version});
+    const QCommandLineOption safeNames(QStringLiteral("safe-names"), {});
+    parser.addOption(safeNames);
     if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return usageError(
@@ -139,6 +144,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.quiet = parser.isSet(quiet);
     options.filesFrom = parser.value(filesFrom);
     options.nulSeparated = parser.isSet(nul);
+    options.safeNames = parser.isSet(safeNames);
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty() && !parser.isSet(filesFrom))
         return usageError(QStringLiteral("no input files"));

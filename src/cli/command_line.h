@@ -24,6 +24,8 @@ struct Options {
     QString filesFrom; // a list of names to read ("-" for standard input), or ""
     bool nulSeparated = false;
     bool withTargets = false; // the list holds --list records: a source and its target
+    // Names that FAT, exFAT and NTFS take, whatever holds the output folder.
+    bool safeNames = false;
     QStringList paths;
 };
 

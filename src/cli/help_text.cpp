@@ -20,6 +20,7 @@ Convert FLAC files to MP3 files with ffmpeg and lame, as Ondavell does.
       --with-targets   FILE holds --list records: each source with its target
       --list           print each source and its target (-0: NUL), convert nothing
   -0, --null           names end with NUL, not a line break
+      --safe-names     names that FAT, exFAT and NTFS take, wherever the output is
   -q, --quiet          no progress lines and no summary
   -h, --help           show this text (--version: the version)
 Exit status: 0 all converted, 1 some file failed or was skipped, 2 usage error.

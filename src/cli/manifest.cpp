@@ -1,4 +1,5 @@
 #include "cli/manifest.h"
+#include "cli/output_tree.h"
 #include "shell/failure.h"
 
 #include <QDir>
@@ -26,26 +27,14 @@ shell::Failure systemFailure(const QString& doing) {
 }
 
 // The output folder held open and locked (shared for a line, alone for a rewrite), so
-// that shards saving into one folder never lose each other's lines.
-class FolderLock {
-  public:
-    FolderLock(const QString& folder, int how)
-        : descriptor_(
-              ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (descriptor_ < 0 || ::flock(descriptor_, how) != 0)
-            throw systemFailure(QStringLiteral("locking the manifest"));
-    }
-    ~FolderLock() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    int descriptor() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
+// that shards saving into one folder never lose each other's lines; unlocked as it closes.
+OpenFolder lockedFolder(const QString& folder, int how) {
+    OpenFolder opened(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.descriptor() < 0 || ::flock(opened.descriptor(), how) != 0)
+        throw systemFailure(QStringLiteral("locking the manifest"));
+    return opened;
+}
 
 QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
     const QStringList fields = {escapedField(target),
@@ -186,7 +175,7 @@ const ManifestEntry* Manifest::find(const QString& target) const {
 }
 
 void Manifest::record(const QString& target, const ManifestEntry& entry, bool keep) {
-    const FolderLock lock(outputFolder_, LOCK_SH);
+    const OpenFolder lock = lockedFolder(outputFolder_, LOCK_SH);
     const int journal = ::openat(lock.descriptor(), QFile::encodeName(kJournalName).constData(),
                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (journal < 0)
@@ -204,7 +193,7 @@ void Manifest::record(const QString& target, const ManifestEntry& entry, bool ke
 }
 
 void Manifest::compact(const QSet<QString>& dropped) {
-    const FolderLock lock(outputFolder_, LOCK_EX);
+    const OpenFolder lock = lockedFolder(outputFolder_, LOCK_EX);
     const QString manifestPath = outputFolder_ + QLatin1Char('/') + kManifestName;
     const QString journalPath = outputFolder_ + QLatin1Char('/') + kJournalName;
     const QByteArray journalName = QFile::encodeName(kJournalName);

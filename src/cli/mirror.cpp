@@ -51,7 +51,8 @@ void Mirror::saved(const Target& target) {
     manifest_.record(target.relativePath(), entryFor(target));
 }
 
-int Mirror::removeGone(const std::function<void(const QString& target)>& removed) {
+int Mirror::removeGone(const std::function<bool(const QString& folder)>& reached,
+                       const std::function<void(const QString& target)>& removed) {
     if (!deleteGone_)
         return 0;
     int count = 0;
@@ -64,7 +65,11 @@ int Mirror::removeGone(const std::function<void(const QString& target)>& removed
         // changed at its name is theirs from now on.
         dropped_.insert(relative);
         const QString path = outputFolder_ + QLatin1Char('/') + relative;
-        if (FileStamp::of(path) != entry->targetStamp ||
+        QString folder = QFileInfo(relative).path();
+        if (folder == QStringLiteral("."))
+            folder.clear();
+        // No link of another user's on the way steers a removal elsewhere.
+        if (!reached(folder) || FileStamp::of(path) != entry->targetStamp ||
             ::unlink(QFile::encodeName(path).constData()) != 0)
             continue;
         ++count;

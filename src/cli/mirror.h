@@ -30,9 +30,11 @@ class Mirror {
 
     // With --delete: every target the manifest lists that this run did not plan, while
     // it is still the file that was saved (never one the user made or changed), and then
-    // the folders that held them once they are empty. `removed` hears each target's
-    // path below the output folder. Answers how many were removed.
-    int removeGone(const std::function<void(const QString& target)>& removed);
+    // the folders that held them once they are empty. Only a target whose folder
+    // `reached` (a path below the output folder) answers true for is touched. `removed`
+    // hears each target's path below the output folder. Answers how many were removed.
+    int removeGone(const std::function<bool(const QString& folder)>& reached,
+                   const std::function<void(const QString& target)>& removed);
     // Folds what this run recorded into the manifest. Raises shell::Failure.
     void finish();
 

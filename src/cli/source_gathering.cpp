@@ -1,5 +1,7 @@
 #include "cli/source_gathering.h"
+#include "cli/deep_folders.h"
 #include "cli/manifest.h"
+#include "cli/name_list.h"
 #include "shell/named_paths.h"
 #include "shell/path_helpers.h"
 #include "shell/visible_text.h"
@@ -22,7 +24,8 @@ QString listedKey(const QString& name) {
 
 } // namespace
 
-QStringList readListEntries(const Options& options, const PassedOver& passedOver) {
+QStringList readListEntries(const Options& options, const PassedOver& passedOver,
+                            const PassedOver& failed) {
     if (options.filesFrom.isEmpty())
         return {};
     QFile list;
@@ -35,11 +38,29 @@ QStringList readListEntries(const Options& options, const PassedOver& passedOver
                    QStringLiteral("cannot be read (%1); skipped").arg(list.errorString()));
         return {};
     }
-    return splitNameList(list.readAll(), options.nulSeparated);
+    QStringList entries;
+    QByteArray tooLong;
+    const ListEnd end = readNameList(
+        list, options.nulSeparated,
+        [&entries](const QByteArray& bytes) { entries << shell::nameFromBytes(bytes); }, &tooLong);
+    if (end == ListEnd::NameTooLong)
+        failed(shell::visibleText(options.filesFrom),
+               QStringLiteral("an entry longer than the system's path limit (%1 bytes)%2; "
+                              "the rest of the list is not read")
+                   .arg(longestPath() + 1)
+                   .arg(tooLong.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" ('%1...')").arg(QString::fromUtf8(tooLong))));
+    else if (end == ListEnd::ReadFailed)
+        passedOver(shell::visibleText(options.filesFrom),
+                   QStringLiteral("cannot be read to its end (%1)").arg(list.errorString()));
+    return entries;
 }
 
-SourceStream::SourceStream(const Options& options, const QStringList& listed, PassedOver passedOver)
-    : options_(options), listed_(listed), passedOver_(std::move(passedOver)) {}
+SourceStream::SourceStream(const Options& options, const QStringList& listed, PassedOver passedOver,
+                           PassedOver failed)
+    : options_(options), listed_(listed), passedOver_(std::move(passedOver)),
+      failed_(std::move(failed)) {}
 
 SourceStream::~SourceStream() = default;
 
@@ -75,8 +96,8 @@ void SourceStream::addNamed(const QString& path, const QString& keptFolder, cons
     const QFileInfo info(path);
     if (!info.isDir()) {
         const QString absolute = info.absoluteFilePath();
-        ready_.push_back(Source{absolute, options_.flat ? QString() : keptFolder,
-                                key.isEmpty() ? absolute : key, fixedTarget});
+        addFile(Source{absolute, options_.flat ? QString() : keptFolder,
+                       key.isEmpty() ? absolute : key, fixedTarget});
     } else if (!options_.recurse) {
         passedOver_(shell::visibleText(path),
                     QStringLiteral("a folder (use -r to convert the FLAC files in it); "
@@ -121,7 +142,25 @@ void SourceStream::startTree(const QString& root) {
             passedOver_(shell::visibleText(folder),
                         QStringLiteral("cannot be read (%1); skipped").arg(reason));
         },
-        [this](const QString& file) { takeFromTree(file); });
+        [this](const QString& file) { takeFromTree(file); },
+        [this](const QString& folder) {
+            for (const QString& file : flacFilesBelowLongPath(folder))
+                failTooLong(file);
+        });
+}
+
+// A path the system cannot open is named now, rather than fail in a tool.
+void SourceStream::addFile(Source source) {
+    if (QFile::encodeName(source.path).size() > longestPath())
+        failTooLong(source.path);
+    else
+        ready_.push_back(std::move(source));
+}
+
+void SourceStream::failTooLong(const QString& path) {
+    failed_(shell::visibleText(path),
+            QStringLiteral("a path longer than the system's limit (%1 bytes); not converted")
+                .arg(longestPath() + 1));
 }
 
 void SourceStream::takeFromTree(const QString& file) {
@@ -139,12 +178,13 @@ void SourceStream::takeFromTree(const QString& file) {
     }
     // Its path below the tree.
     const QString key = file.startsWith(treeRoot_) ? file.mid(treeRoot_.size()) : file;
-    ready_.push_back(Source{file, options_.flat ? QString() : lastBelow_, key, {}});
+    addFile(Source{file, options_.flat ? QString() : lastBelow_, key, {}});
 }
 
-QList<Source> gatherSources(const Options& options, const PassedOver& passedOver) {
-    const QStringList listed = readListEntries(options, passedOver);
-    SourceStream stream(options, listed, passedOver);
+QList<Source> gatherSources(const Options& options, const PassedOver& passedOver,
+                            const PassedOver& failed) {
+    const QStringList listed = readListEntries(options, passedOver, failed);
+    SourceStream stream(options, listed, passedOver, failed);
     QList<Source> sources;
     while (std::optional<Source> source = stream.next())
         sources << std::move(*source);

@@ -23,14 +23,19 @@ namespace cli {
 using PassedOver = std::function<void(const QString& shown, const QString& reason)>;
 
 // The entries of the --files-from list (none without one): names, or with
-// --with-targets records. A list that cannot be read is passed over.
-QStringList readListEntries(const Options& options, const PassedOver& passedOver);
+// --with-targets records. A list that cannot be read is passed over; `failed` hears of
+// an entry longer than the system's path limit (the rest of the list is not read).
+QStringList readListEntries(const Options& options, const PassedOver& passedOver,
+                            const PassedOver& failed);
 
 // The sources one at a time, a folder tree read one folder at a time, so that a library
 // of any size streams through in the same memory. `listed` is what readListEntries gave.
 class SourceStream {
   public:
-    SourceStream(const Options& options, const QStringList& listed, PassedOver passedOver);
+    // `failed` hears each name that cannot be converted at all: a path longer than the
+    // system takes.
+    SourceStream(const Options& options, const QStringList& listed, PassedOver passedOver,
+                 PassedOver failed);
     ~SourceStream();
     SourceStream(const SourceStream&) = delete;
     SourceStream& operator=(const SourceStream&) = delete;
@@ -44,10 +49,13 @@ class SourceStream {
     void addRecord(const QString& record);
     void startTree(const QString& root);
     void takeFromTree(const QString& file);
+    void addFile(Source source);
+    void failTooLong(const QString& path);
 
     const Options& options_;
     const QStringList& listed_;
     PassedOver passedOver_;
+    PassedOver failed_;
     qsizetype nextPath_ = 0;
     qsizetype nextListed_ = 0;
     std::deque<Source> ready_;
@@ -58,6 +66,7 @@ class SourceStream {
 };
 
 // Every source at once.
-QList<Source> gatherSources(const Options& options, const PassedOver& passedOver);
+QList<Source> gatherSources(const Options& options, const PassedOver& passedOver,
+                            const PassedOver& failed);
 
 } // namespace cli

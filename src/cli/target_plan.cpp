@@ -1,6 +1,5 @@
 #include "cli/target_plan.h"
 #include "convert/conversion_steps.h"
-#include "results/results_saver.h"
 #include "shell/path_helpers.h"
 
 #include <QDir>
@@ -10,7 +9,6 @@
 namespace cli {
 
 bool notOlderThanSource(const Target& target) {
-    // A folder or a FIFO at the target's name is no MP3 file.
     const QFileInfo targetInfo(target.path());
     return targetInfo.isFile() &&
            targetInfo.lastModified() >= QFileInfo(target.source).lastModified();
@@ -31,8 +29,9 @@ QString folderOfListedName(const QString& name) {
     return folder;
 }
 
-TargetPlanner::TargetPlanner(QString outputFolder, UpToDateRule upToDate)
-    : outputFolder_(std::move(outputFolder)), upToDate_(std::move(upToDate)) {}
+TargetPlanner::TargetPlanner(QString outputFolder, const shell::NameRule& rule,
+                             UpToDateRule upToDate)
+    : outputFolder_(std::move(outputFolder)), rule_(rule), upToDate_(std::move(upToDate)) {}
 
 Target TargetPlanner::plan(const Source& source) {
     Target target;
@@ -44,30 +43,37 @@ Target TargetPlanner::plan(const Source& source) {
         if (target.below == QStringLiteral("."))
             target.below.clear();
     }
-    // Files come folder by folder: the folder's path is made once for all of them.
-    if (target.below != lastBelow_) {
+    // Files come folder by folder: the folder's names are made once for all of them.
+    const bool fixed = !source.fixedTarget.isEmpty();
+    if (target.below != lastBelow_ || fixed != lastFixed_) {
         lastBelow_ = target.below;
-        lastFolder_ = target.below.isEmpty()
+        lastFixed_ = fixed;
+        // A fixed target was named for where it is saved already.
+        lastSavedBelow_ = fixed ? target.below : rule_.folderPath(target.below);
+        lastFolder_ = lastSavedBelow_.isEmpty()
                           ? outputFolder_
-                          : QDir::cleanPath(outputFolder_ + QLatin1Char('/') + target.below);
+                          : QDir::cleanPath(outputFolder_ + QLatin1Char('/') + lastSavedBelow_);
     }
+    target.savedBelow = lastSavedBelow_;
     target.folder = lastFolder_;
-    const QString name = source.fixedTarget.isEmpty() ? convert::displayName(source.path)
-                                                      : shell::fileNamePart(source.fixedTarget);
+    const QString name = source.fixedTarget.isEmpty()
+                             ? rule_.fileName(convert::displayName(source.path))
+                             : shell::fileNamePart(source.fixedTarget);
+    const size_t folderKey = qHash(rule_.key(target.folder), 0);
     const auto claim = [&](const QString& candidate) {
-        return qHashMulti(0, target.folder, candidate);
+        return qHashMulti(folderKey, rule_.key(candidate));
     };
     target.name = name;
     for (int number = 2; claimed_.contains(claim(target.name)); ++number)
-        target.name = results::numberedName(name, number);
+        target.name = rule_.numbered(name, number);
     claimed_.insert(claim(target.name));
     target.upToDate = upToDate_ ? upToDate_(target) : notOlderThanSource(target);
     return target;
 }
 
 QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
-                          const UpToDateRule& upToDate) {
-    TargetPlanner planner(outputFolder, upToDate);
+                          const shell::NameRule& rule, const UpToDateRule& upToDate) {
+    TargetPlanner planner(outputFolder, rule, upToDate);
     QList<Target> targets;
     for (const Source& source : sources)
         targets << planner.plan(source);

@@ -1,14 +1,14 @@
 #include "results/file_copy.h"
+#include "results/part_files.h"
 #include "shell/failure.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +19,9 @@ namespace {
 // A replaced file keeps its own permissions when it is a regular file of the user's.
 // Anything else at the name (a link, perhaps a neighbour's in a shared folder, or a
 // file of someone else) lends nothing: the copy gets the user's default.
-mode_t modeFor(const QString& target) {
+mode_t modeFor(int folder, const QByteArray& name) {
     struct stat existing {};
-    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0 &&
+    if (::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(existing.st_mode) && existing.st_uid == ::getuid())
         return existing.st_mode & 07777;
     // The process's umask can only be read by setting it; read it once.
@@ -53,27 +53,55 @@ void writeAll(int descriptor, const char* bytes, qint64 size) {
 // A file the user made read-only is theirs to keep. Its owner's write bit decides, so
 // the answer is the same for root, who may write anything, as for everyone else; a
 // file that the user may not write by its modes is refused too.
-bool writeProtected(const QString& target) {
-    const QByteArray encoded = QFile::encodeName(target);
+bool writeProtected(int folder, const QByteArray& name) {
     struct stat status {};
-    if (::stat(encoded.constData(), &status) != 0)
+    if (::fstatat(folder, name.constData(), &status, 0) != 0)
         return false; // nothing there to protect
-    return (status.st_mode & S_IWUSR) == 0 || ::access(encoded.constData(), W_OK) != 0;
+    return (status.st_mode & S_IWUSR) == 0 || ::faccessat(folder, name.constData(), W_OK, 0) != 0;
 }
+
+// The folder a target path names, open for as long as this lives; -1 when it cannot
+// be opened, with errno saying why.
+class FolderOf {
+  public:
+    explicit FolderOf(const QString& target)
+        : name_(QFileInfo(target).fileName()),
+          descriptor_(::open(QFile::encodeName(QFileInfo(target).path()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderOf() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    FolderOf(const FolderOf&) = delete;
+    FolderOf& operator=(const FolderOf&) = delete;
+    int descriptor() const { return descriptor_; }
+    const QString& name() const { return name_; }
+
+  private:
+    QString name_;
+    int descriptor_;
+};
 
 } // namespace
 
 void copyFileReplacing(const QString& source, const QString& target) {
-    if (writeProtected(target))
+    const FolderOf folder(target);
+    if (folder.descriptor() < 0)
+        throw shell::Failure(systemReason(errno));
+    copyFileReplacingAt(source, folder.descriptor(), folder.name());
+}
+
+void copyFileReplacingAt(const QString& source, int folder, const QString& name) {
+    const QByteArray encodedName = QFile::encodeName(name);
+    if (writeProtected(folder, encodedName))
         throw TargetKeptBack();
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         throw shell::Failure(input.errorString());
+    removeAbandonedParts(folder);
     // A short name of its own beside the target: the target's name may already be as
-    // long as the file system allows.
-    QTemporaryFile output(QFileInfo(target).path() + QStringLiteral("/.ondavell-XXXXXX.part"));
-    if (!output.open())
-        throw shell::Failure(output.errorString());
+    // long as the file system allows, and its path as long as the system takes.
+    PartFile output(folder);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 got = input.read(buffer.data(), buffer.size());
@@ -85,13 +113,10 @@ void copyFileReplacing(const QString& source, const QString& target) {
         writeAll(output.handle(), buffer.constData(), got);
     }
     // On disk before it takes the target's name, so a crash never leaves a short file.
-    if (::fsync(output.handle()) != 0 || ::fchmod(output.handle(), modeFor(target)) != 0)
+    if (::fsync(output.handle()) != 0 ||
+        ::fchmod(output.handle(), modeFor(folder, encodedName)) != 0)
         throw shell::Failure(systemReason(errno));
-    // rename(2) replaces an existing target in one step.
-    if (std::rename(QFile::encodeName(output.fileName()).constData(),
-                    QFile::encodeName(target).constData()) != 0)
-        throw shell::Failure(systemReason(errno));
-    output.setAutoRemove(false);
+    output.replace(encodedName);
 }
 
 SourceFiles::SourceFiles(const QStringList& paths) {
@@ -111,8 +136,13 @@ void SourceFiles::add(const QString& path) {
 }
 
 bool SourceFiles::includes(const QString& target) const {
+    const FolderOf folder(target);
+    return folder.descriptor() >= 0 && includesAt(folder.descriptor(), folder.name());
+}
+
+bool SourceFiles::includesAt(int folder, const QString& name) const {
     struct stat status {};
-    if (::lstat(QFile::encodeName(target).constData(), &status) != 0)
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return std::any_of(identities_.begin(), identities_.end(), [&](const Identity& source) {
         return source.device == status.st_dev && source.inode == status.st_ino;

@@ -28,6 +28,10 @@ class TargetKeptBack : public shell::Failure {
 // is not followed); otherwise the user's default. Raises shell::Failure with the
 // system's reason when the copy cannot be made.
 void copyFileReplacing(const QString& source, const QString& target);
+// The same into the open folder `folder` under `name`: no link on the way to the folder
+// is followed again, and the length of the folder's path does not matter. Part files
+// that saves which were killed left in the folder are removed first.
+void copyFileReplacingAt(const QString& source, int folder, const QString& name);
 
 // The files a run was converted from, as the file system knows them (device and
 // inode), so that no save ever writes over one of them whatever path names it.
@@ -38,6 +42,7 @@ class SourceFiles {
     void add(const QString& path);
     // True when `target` is one of the sources: the same file, or a link that is.
     bool includes(const QString& target) const;
+    bool includesAt(int folder, const QString& name) const;
 
   private:
     struct Identity {

@@ -1,6 +1,7 @@
 #include "results/results_saver.h"
 #include "results/file_copy.h"
 #include "shell/error_report.h"
+#include "shell/portable_names.h"
 #include "shell/visible_text.h"
 
 #include <QFile>
@@ -15,40 +16,21 @@ namespace {
 // The step of "Save Results" that can fail, by the line the error report names.
 enum SaveStep : int { kCopyFile = 128 };
 
-// The longest file name the file systems in use take, in bytes.
-constexpr qsizetype kLongestName = 255;
-
-} // namespace
-
-QString markedName(const QString& name, const QString& mark) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    QString base = dot < 0 ? name : name.left(dot);
-    const QString tail = mark + (dot < 0 ? QString() : name.mid(dot));
-    const qsizetype room = kLongestName - QFile::encodeName(tail).size();
-    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
-        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
-    return base + tail;
-}
-
-QString numberedName(const QString& name, int number) {
-    return markedName(name, QStringLiteral(" (%1)").arg(number));
-}
-
-namespace {
-
 // The name to save under: a file this save already wrote is never replaced, so a later
 // result of the same name takes the next number free of them. Files that were in the
 // folder before are replaced as always, which keeps saving again into one folder from
 // piling up numbered copies. A source name as long as the file system allows gives a
-// name too long with ".mp3": it is shortened the same way.
-QString freeName(const QString& displayName, const QSet<QString>& writtenBySave) {
-    const QString name = markedName(displayName, QString());
-    if (!writtenBySave.contains(name))
+// name too long with ".mp3": it is shortened the same way. `writtenBySave` holds the
+// rule's keys of the names written.
+QString freeName(const QString& displayName, const QSet<QString>& writtenBySave,
+                 const shell::NameRule& rule) {
+    const QString name = rule.fileName(displayName);
+    if (!writtenBySave.contains(rule.key(name)))
         return name;
     int number = 2;
-    while (writtenBySave.contains(numberedName(name, number)))
+    while (writtenBySave.contains(rule.key(rule.numbered(name, number))))
         ++number;
-    return numberedName(name, number);
+    return rule.numbered(name, number);
 }
 
 // What a failed copy's report offers behind its details button.
@@ -59,7 +41,9 @@ QString copyDetails(const QString& name, const QString& convertedPath, const QSt
 
 } // namespace
 
-ResultsSaver::ResultsSaver(platform::MessageBoxes& messages) : messages_(messages) {}
+ResultsSaver::ResultsSaver(platform::MessageBoxes& messages,
+                           const platform::FileSystems& fileSystems)
+    : messages_(messages), fileSystems_(fileSystems) {}
 
 bool SaveReport::allSaved() const {
     return !folderMissing && std::all_of(files.begin(), files.end(), [](const SavedFile& file) {
@@ -75,10 +59,11 @@ SaveReport ResultsSaver::save(const ConvertedFiles& files, const QString& folder
     }
     shell::Trap trap(messages_, QStringLiteral("Form2.PushButton6_Click"));
     const SourceFiles sources(files.sourcePaths());
+    const shell::NameRule rule = shell::NameRule::forFolder(folder, fileSystems_);
     QSet<QString> written;
     for (qsizetype row = 0; row < files.count(); ++row) {
         SavedFile saved;
-        saved.name = freeName(files.displayName(row), written);
+        saved.name = freeName(files.displayName(row), written, rule);
         saved.target = folder + QLatin1Char('/') + saved.name;
         // A converted file that is gone fails here like any other copy.
         trap.at(kCopyFile, copyDetails(saved.name, files.path(row), folder), [&] {
@@ -97,7 +82,7 @@ SaveReport ResultsSaver::save(const ConvertedFiles& files, const QString& folder
                 saved.reason = shell::describeCurrentException();
                 throw;
             }
-            written.insert(saved.name);
+            written.insert(rule.key(saved.name));
         });
         report.files << saved;
     }

@@ -2,6 +2,7 @@
 // "Save Results": copies every converted file into the output folder under its display
 // name and says "Done." at the end.
 
+#include "platform/file_systems.h"
 #include "platform/platform.h"
 #include "results/converted_files.h"
 
@@ -9,13 +10,6 @@
 #include <QString>
 
 namespace results {
-
-// `name` with `mark` (such as " (2)") before its extension. Where that would make the
-// name longer than the file system takes, the part before the mark is shortened; an
-// empty mark only fits the name.
-QString markedName(const QString& name, const QString& mark);
-// "01 Intro.mp3" gives "01 Intro (2).mp3", shortened as markedName() does.
-QString numberedName(const QString& name, int number);
 
 // What became of one converted file in a save.
 struct SavedFile {
@@ -34,7 +28,9 @@ struct SaveReport {
 
 class ResultsSaver {
   public:
-    explicit ResultsSaver(platform::MessageBoxes& messages);
+    // `fileSystems` tells which folders take only the names FAT, exFAT and NTFS take.
+    explicit ResultsSaver(platform::MessageBoxes& messages,
+                          const platform::FileSystems& fileSystems = platform::kernelFileSystems());
 
     // Without an existing folder (an empty text and a file's path count as missing)
     // nothing is copied. Otherwise each file is copied in row order, replacing a file
@@ -42,7 +38,8 @@ class ResultsSaver {
     // name gets "name (2).mp3". A file that is one of the run's sources (the same
     // device and inode) is never written over: it is kept back, "Is the source file". A
     // copy that fails is reported under the "Save Results" location and the next file
-    // follows. The converted files stay as they are.
+    // follows. The converted files stay as they are. Names are made to fit the folder's
+    // file system first (shell::NameRule), and the numbering follows.
     SaveReport save(const ConvertedFiles& files, const QString& folder);
     // "Save Results" as the window does it: save(), then "Output folder not exists."
     // or, after the last file either way, "Done.".
@@ -52,6 +49,7 @@ class ResultsSaver {
     void say(const QString& text, platform::MsgIcon icon);
 
     platform::MessageBoxes& messages_;
+    const platform::FileSystems& fileSystems_;
 };
 
 } // namespace results

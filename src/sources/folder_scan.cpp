@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <climits>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -89,15 +90,18 @@ const Wildcard& wildcard(const QString& pattern) {
 // Hands on, in natural name order and each ending in '/', the subfolders `names` of
 // `parent` that are not entered yet, and notes them as entered: a folder reached twice
 // (through a link) is entered once, so link loops end.
+// `tooLong`, when given, hears each whose path is longer than the system takes.
 template <class Add>
 void enterNew(QStringList& names, const QString& parent, std::set<FolderIdentity>& entered,
-              Add&& add) {
+              Add&& add, const std::function<void(const QString& folder)>& tooLong) {
     shell::sortByName(names);
     for (const QString& name : std::as_const(names)) {
         const QString path = parent + name;
         const auto identity = folderIdentity(path);
         if (identity && entered.insert(*identity).second)
             add(path + kSeparator);
+        else if (!identity && tooLong && QFile::encodeName(path).size() >= PATH_MAX)
+            tooLong(path);
     }
 }
 
@@ -171,7 +175,8 @@ void SubfolderCollector::readSubfolders(const QString& parent) {
     for (const shell::FolderEntry& entry : *entries)
         if (!hidden(entry.name))
             names << entry.name;
-    enterNew(names, parent, entered_, [this](const QString& path) { next_ << path; });
+    enterNew(
+        names, parent, entered_, [this](const QString& path) { next_ << path; }, tooLong_);
 }
 
 QStringList listFolderFiles(const QString& folder, const QString& pattern) {
@@ -223,8 +228,9 @@ bool TreeScan::step() {
     return next_ < folders_.size();
 }
 
-FlacTreeScan::FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::Take take)
-    : unlisted_(std::move(unlisted)), take_(std::move(take)) {
+FlacTreeScan::FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::Take take,
+                           std::function<void(const QString& folder)> tooLong)
+    : unlisted_(std::move(unlisted)), take_(std::move(take)), tooLong_(std::move(tooLong)) {
     waiting_.push_back(folder + kSeparator);
     if (const auto identity = folderIdentity(folder))
         entered_.insert(*identity);
@@ -254,7 +260,9 @@ bool FlacTreeScan::step() {
                  !entry.name.startsWith(QLatin1Char('~')))
             files << entry.name;
     }
-    enterNew(folders, base, entered_, [this](const QString& path) { waiting_.push_back(path); });
+    enterNew(
+        folders, base, entered_, [this](const QString& path) { waiting_.push_back(path); },
+        tooLong_);
     shell::sortByName(files);
     for (const QString& name : std::as_const(files))
         take_(base + name);
@@ -264,9 +272,11 @@ bool FlacTreeScan::step() {
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
+                const std::function<void(const QString& folder)>& tooLong,
                 const std::function<bool()>& stopRequested) {
     QStringList files;
-    FlacTreeScan scan(folder, unlisted, [&files](const QString& path) { files << path; });
+    FlacTreeScan scan(
+        folder, unlisted, [&files](const QString& path) { files << path; }, tooLong);
     while (!(stopRequested && stopRequested()) && scan.step()) {
     }
     return files;

@@ -42,6 +42,11 @@ class SubfolderCollector {
     bool step();
     // The folders given, then every subfolder found; complete once step() answered false.
     QStringList folders() const { return given_ + found_; }
+    // Hears each subfolder whose path is longer than the system takes: it cannot be
+    // entered by its path, so it is not collected.
+    void whenTooLong(std::function<void(const QString& folder)> heard) {
+        tooLong_ = std::move(heard);
+    }
 
   private:
     void readSubfolders(const QString& parent);
@@ -53,6 +58,7 @@ class SubfolderCollector {
     QStringList next_; // what the level read so far has given
     bool recurse_;
     std::set<std::pair<quint64, quint64>> entered_;
+    std::function<void(const QString& folder)> tooLong_;
 };
 
 // The names of the files in `folder` that match the wildcard `pattern` ('*' any run,
@@ -81,6 +87,10 @@ class TreeScan {
     TreeScan(const QString& folder, FolderLister list, Take take, CollectionGuard guard = {});
     // Reads one folder; answers false once the whole tree is done.
     bool step();
+    // See SubfolderCollector::whenTooLong().
+    void whenTooLong(std::function<void(const QString& folder)> heard) {
+        collector_.whenTooLong(std::move(heard));
+    }
 
   private:
     SubfolderCollector collector_;
@@ -102,7 +112,9 @@ inline const QString kFlacPattern = QStringLiteral("*.flac");
 class FlacTreeScan {
   public:
     using Unlisted = std::function<void(const QString& folder, const QString& reason)>;
-    FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::Take take);
+    // `tooLong`, when given, hears each folder whose path is longer than the system takes.
+    FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::Take take,
+                 std::function<void(const QString& folder)> tooLong = {});
     // Reads one folder; answers false once the whole tree is done.
     bool step();
 
@@ -111,16 +123,19 @@ class FlacTreeScan {
     TreeScan::Take take_;
     std::deque<QString> waiting_; // folders to read, each ending in '/'
     std::set<std::pair<quint64, quint64>> entered_;
+    std::function<void(const QString& folder)> tooLong_;
 };
 
 // Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found
 // as the folder button finds them: folder by folder in level order, each in natural
 // name order, hidden folders and '~' names left out. A folder that cannot be listed
-// is handed to `unlisted` with the reason and passed over. Lists the whole tree before
-// it returns, without processing events.
+// is handed to `unlisted` with the reason and passed over, and one whose path is longer
+// than the system takes to `tooLong`. Lists the whole tree before it returns, without
+// processing events.
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
+                const std::function<void(const QString& folder)>& tooLong = {},
                 const std::function<bool()>& stopRequested = {});
 
 } // namespace sources

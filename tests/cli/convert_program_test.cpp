@@ -1,6 +1,7 @@
 // ondavell-convert as a real process with the real ffmpeg and lame: a folder tree with
 // a broken file and duplicate names, usage errors, no display at all, and an interrupt.
 
+#include "cli/convert_program.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -17,72 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString convertProgram() {
-    return testenv::builtAppFolder() + QStringLiteral("/ondavell-convert");
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-}
-
-struct Outcome {
-    int exitCode = -1;
-    QStringList errorLines;
-    // The progress lines without their times: "[2/3] A/Album/Song.flac".
-    QStringList progress() const {
-        QStringList lines;
-        for (const QString& line : errorLines.filter(QStringLiteral("] ")))
-            lines << line.section(QStringLiteral(" ("), 0, -2);
-        return lines;
-    }
-};
-
-struct ConvertProgram : testing::Test {
-    QString temp = testenv::freshFolder(QStringLiteral("temp"));
-    QString work = testenv::freshFolder(QStringLiteral("work"));
-
-    // No display of any kind: the program must need none.
-    void prepare(QProcess& process, const QString& program, const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("TEMP"), temp);
-        environment.insert(QStringLiteral("CONVERT"), convertProgram());
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(work);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-    }
-
-    Outcome run(const QStringList& arguments) { return runProgram(convertProgram(), arguments); }
-
-    // A bash script in the work folder, for names no QString can carry ($'\xff') and
-    // for what surrounds the program; $CONVERT is the program.
-    Outcome runScript(const QString& script) {
-        return runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
-    }
-
-    Outcome runProgram(const QString& program, const QStringList& arguments) {
-        QProcess process;
-        prepare(process, program, arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        Outcome result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.errorLines = QString::fromUtf8(process.readAllStandardError())
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return result;
-    }
-
-    static QString probe(const QString& file, const QString& entry) {
-        return QString::fromUtf8(
-                   testenv::runTool(QStringLiteral("ffprobe"),
-                                    {QStringLiteral("-v"), QStringLiteral("error"),
-                                     QStringLiteral("-show_entries"), entry, QStringLiteral("-of"),
-                                     QStringLiteral("default=nw=1:nk=1"), file}))
-            .trimmed();
-    }
-};
+using clitest::contentOf;
+using clitest::ConvertProgram;
+using clitest::convertProgram;
+using clitest::Outcome;
 
 // A library of two albums that both hold "Song.flac": the tree is kept, two files at
 // once give the same bytes as one at a time, a second run with -u converts nothing,

@@ -1,0 +1,44 @@
+#pragma once
+// The folders below the output folder, walked one name at a time from the output folder
+// itself: each is opened without following a link, made when it is missing, and saved
+// into through its descriptor. A link on the way is followed only when it is the user's
+// own, so that a neighbour's link in a shared folder never steers a save elsewhere.
+
+#include <QString>
+
+namespace cli {
+
+// An open folder, closed when this goes.
+class OpenFolder {
+  public:
+    explicit OpenFolder(int descriptor = -1) : descriptor_(descriptor) {}
+    ~OpenFolder();
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int descriptor() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+class OutputTree {
+  public:
+    explicit OutputTree(QString outputFolder) : outputFolder_(std::move(outputFolder)) {}
+
+    // The folder `below` the output folder ("A/B"; "" for the output folder itself),
+    // made as needed. Raises shell::Failure with the system's reason when a folder
+    // cannot be opened or made, and when a name on the way is a link of another user's.
+    OpenFolder open(const QString& below) const;
+    // Whether the folder `below` is there and reached without a link of another user's;
+    // nothing is made.
+    bool reaches(const QString& below) const;
+
+  private:
+    OpenFolder walk(const QString& below, bool make) const;
+
+    QString outputFolder_;
+};
+
+} // namespace cli

@@ -1,0 +1,189 @@
+// ondavell-convert at the library door: links in a shared output folder, paths and
+// lists longer than the system takes, targets that are not files, and the part files of
+// saves that were killed.
+
+#include "cli/convert_program.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using clitest::contentOf;
+using clitest::ConvertProgram;
+using clitest::Outcome;
+
+QString shownLines(const Outcome& result) {
+    return result.errorLines.join(QLatin1Char('\n'));
+}
+
+// A neighbour who can write the shared output folder makes "ArtistA" a link to the
+// victim's folder before the run; the user's own link "ArtistB" is theirs to use.
+TEST_F(ConvertProgram, ANeighboursLinkInTheOutputFolderIsRefusedAndTheUsersOwnIsFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's can only be made as root";
+    for (const char* folder :
+         {"lib/ArtistA/Album1", "lib/ArtistB/Album2", "victim/Album1", "mine", "shared"})
+        QDir(work).mkpath(QLatin1String(folder));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/lib/ArtistA/Album1/01.flac"), 0.5));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/lib/ArtistB/Album2/02.flac"), 0.5));
+    const QString precious = work + QStringLiteral("/victim/Album1/01.mp3");
+    testenv::writeFile(precious, "the victim's own file");
+    ASSERT_TRUE(
+        QFile::link(work + QStringLiteral("/victim"), work + QStringLiteral("/shared/ArtistA")));
+    ASSERT_EQ(::lchown(QFile::encodeName(work + QStringLiteral("/shared/ArtistA")).constData(),
+                       65534, 65534),
+              0);
+    ASSERT_TRUE(
+        QFile::link(work + QStringLiteral("/mine"), work + QStringLiteral("/shared/ArtistB")));
+
+    const Outcome tree = runScript(QStringLiteral("\"$CONVERT\" -r -o shared lib"));
+    // The victim's file newer than the source is no target up to date either.
+    const Outcome update = runScript(QStringLiteral(
+        "touch -d '+1 hour' victim/Album1/01.mp3 && \"$CONVERT\" -r -u -o shared lib"));
+    // Relative names from a list take the same way under the output folder.
+    const Outcome listed = runScript(QStringLiteral(
+        "cd lib && printf 'ArtistA/Album1/01.flac\\n' | \"$CONVERT\" --files-from - -o ../shared"));
+
+    for (const Outcome& result : {tree, update, listed}) {
+        EXPECT_EQ(result.exitCode, 1) << shownLines(result).toStdString();
+        EXPECT_EQ(
+            result.errorLines
+                .filter(QStringLiteral(
+                    "ArtistA/Album1/01.mp3: 'ArtistA' is a link of another user's; not saved"))
+                .size(),
+            1)
+            << shownLines(result).toStdString();
+    }
+    EXPECT_EQ(contentOf(precious), QByteArray("the victim's own file"));
+    EXPECT_EQ(testenv::entryNames(work + QStringLiteral("/victim/Album1")),
+              QStringList{QStringLiteral("01.mp3")});
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/mine/Album2")),
+              QStringList{QStringLiteral("02.mp3")});
+    EXPECT_TRUE(
+        tree.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 1 failed")));
+}
+
+// Makes `depth` nested folders of 200 characters below `top` and returns the deepest.
+QString deepFolder(const QString& top, int depth) {
+    QString folder = top;
+    for (int level = 0; level < depth; ++level)
+        folder += QLatin1Char('/') + QString(200, QLatin1Char(char('d' + level % 20)));
+    return folder;
+}
+
+// Paths and lists longer than the system takes are named and counted, never passed over
+// in silence; a target path at the limit and a name at the limit still save.
+TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFailed) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 0.5));
+    // A folder of the tree whose path is longer than 4096 bytes, reached from its parent.
+    const QString parent = deepFolder(QStringLiteral("lib"), 19);
+    const Outcome made = runScript(
+        QStringLiteral(
+            "mkdir -p '%1' && cp song.flac lib/shallow.flac && cd '%1' && mkdir -p '%2/%2' && "
+            "cp %3song.flac '%2/%2/deep.flac' && mkdir '%2/%2/more' && "
+            "cp '%2/%2/deep.flac' '%2/%2/more/Deeper.FLAC' && cp '%2/%2/deep.flac' "
+            "'%2/%2/~skipped.flac'")
+            .arg(parent, QString(200, QLatin1Char('z')), QStringLiteral("../").repeated(20)));
+    ASSERT_EQ(made.exitCode, 0) << shownLines(made).toStdString();
+    QDir(work).mkdir(QStringLiteral("out"));
+    const Outcome tree = run(
+        {QStringLiteral("-r"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("lib")});
+    EXPECT_EQ(tree.exitCode, 1);
+    // Each FLAC file of the folder too deep to open by its path is named.
+    const QStringList tooLong = tree.errorLines.filter(
+        QStringLiteral("a path longer than the system's limit (4096 bytes); not converted"));
+    ASSERT_EQ(tooLong.size(), 2) << shownLines(tree).toStdString();
+    EXPECT_EQ(tooLong.filter(QStringLiteral("/deep.flac: ")).size(), 1);
+    EXPECT_EQ(tooLong.filter(QStringLiteral("/more/Deeper.FLAC: ")).size(), 1);
+    EXPECT_TRUE(
+        tree.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 2 failed")))
+        << tree.errorLines.last().toStdString();
+
+    // An endless list is refused at its first entry longer than a path, in either form.
+    for (const QString& form : {QString(), QStringLiteral(" -0")}) {
+        const Outcome endless = runScript(
+            QStringLiteral("ulimit -v 2000000; \"$CONVERT\" -o out --files-from /dev/zero%1")
+                .arg(form));
+        EXPECT_EQ(endless.exitCode, 1) << shownLines(endless).toStdString();
+        EXPECT_EQ(endless.errorLines
+                      .filter(QStringLiteral("/dev/zero: an entry longer than the system's "
+                                             "path limit (4096 bytes)"))
+                      .size(),
+                  1)
+            << shownLines(endless).toStdString();
+    }
+
+    // A target path of 4087 bytes, and a source name of 255 bytes that ".mp3" makes
+    // too long: shortened as the window shortens it.
+    QString deep = work + QStringLiteral("/t");
+    while (4078 - QFile::encodeName(deep).size() - 1 > 255)
+        deep += QLatin1Char('/') + QString(200, QLatin1Char('e'));
+    deep += QLatin1Char('/') + QString(4078 - QFile::encodeName(deep).size() - 1, QLatin1Char('f'));
+    ASSERT_EQ(QFile::encodeName(deep).size(), 4078);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longName = QString(252, QLatin1Char('n')) + QStringLiteral(".fl");
+    ASSERT_TRUE(QFile::copy(work + QStringLiteral("/song.flac"), work + '/' + longName));
+    const Outcome limits = run({QStringLiteral("-o"), deep, QStringLiteral("song.flac"), longName});
+    EXPECT_EQ(limits.exitCode, 0) << shownLines(limits).toStdString();
+    EXPECT_TRUE(QFileInfo(deep + QStringLiteral("/song.mp3")).isFile());
+    EXPECT_EQ(testenv::entryNames(deep),
+              (QStringList{QStringLiteral(".ondavell-manifest"),
+                           QString(251, QLatin1Char('n')) + QStringLiteral(".mp3"),
+                           QStringLiteral("song.mp3")}));
+    // Paths this long are beyond a removal by path.
+    runScript(QStringLiteral("rm -rf lib t"));
+}
+
+// With -u a folder or a FIFO at a target's name is no MP3 up to date; a part file left
+// by a save whose writer is gone goes at the next save into its folder, one whose writer
+// still holds it stays.
+TEST_F(ConvertProgram, TargetsThatAreNoFilesAreConvertedAndPartFilesOfKilledSavesRemoved) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 0.5));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/other.flac"), 0.5));
+    const Outcome made = runScript(QStringLiteral(
+        "mkdir -p out/song.mp3 && mkfifo out/other.mp3 && touch -d '+1 hour' out/* && "
+        "touch out/.ondavell-$(sh -c 'echo $$')-AbCdEf.part"));
+    ASSERT_EQ(made.exitCode, 0) << shownLines(made).toStdString();
+    // A writer that lives and holds its part file locked.
+    QProcess writer;
+    writer.setWorkingDirectory(work);
+    writer.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("exec flock -o -x out/.ondavell-$$-GhIjKl.part cat")});
+    ASSERT_TRUE(writer.waitForStarted());
+    const QString held = QStringLiteral("out/.ondavell-%1-GhIjKl.part").arg(writer.processId());
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        return testenv::runTool(QStringLiteral("sh"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("cd '%1' && { flock -n %2 true || echo held; }")
+                                     .arg(work, held)}) == "held\n";
+    }));
+
+    const Outcome result = run({QStringLiteral("-u"), QStringLiteral("-o"), QStringLiteral("out"),
+                                QStringLiteral("song.flac"), QStringLiteral("other.flac")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")).size(), 2)
+        << shownLines(result).toStdString();
+    EXPECT_EQ(
+        result.errorLines.filter(QStringLiteral("out/song.mp3: Is a directory; not saved")).size(),
+        1)
+        << shownLines(result).toStdString();
+    EXPECT_TRUE(QFileInfo(work + QStringLiteral("/out/other.mp3")).isFile());
+    EXPECT_TRUE(
+        result.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 1 failed")));
+    EXPECT_EQ(testenv::entryNames(work + QStringLiteral("/out")),
+              (QStringList{QFileInfo(held).fileName(), QStringLiteral(".ondavell-manifest"),
+                           QStringLiteral("other.mp3"), QStringLiteral("song.mp3")}));
+    writer.kill();
+    writer.waitForFinished();
+}
+
+} // namespace

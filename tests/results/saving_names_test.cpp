@@ -1,0 +1,62 @@
+// "Save Results" into a folder on a file system of the Windows family: the names are
+// made to fit as ondavell-convert makes them, and "(2)" ignores letter case there.
+
+#include "results/results_saver.h"
+#include "support/exfat_mount.h"
+#include "support/fake_platform.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Says every folder takes only the names of the Windows family.
+class WindowsEverywhere : public platform::FileSystems {
+  public:
+    platform::NameFamily namesAt(const QString&) const override {
+        return platform::NameFamily::Windows;
+    }
+};
+
+// Saves results of these names into `folder` and answers the names the save reported.
+QStringList saveNamed(const QStringList& displayNames, const QString& folder,
+                      const platform::FileSystems& fileSystems, fakes::Messages& messages) {
+    shell::ConvertedBatch batch{testenv::freshFolder(QStringLiteral("run")), {}};
+    for (const QString& name : displayNames) {
+        const QString path = batch.runFolder + QStringLiteral("/r%1.mp3").arg(batch.files.size());
+        testenv::writeFile(path, name.toUtf8());
+        batch.files << shell::ConvertedFile{name, path, {}};
+    }
+    results::ConvertedFiles files([](const QString&) {});
+    files.take(batch);
+    QStringList saved;
+    for (const results::SavedFile& file :
+         results::ResultsSaver(messages, fileSystems).saveAll(files, folder).files)
+        saved << (file.outcome == results::SavedFile::Outcome::Saved ? file.name : file.reason);
+    return saved;
+}
+
+TEST(SavingNames, ResultsSavedOntoAWindowsFileSystemGetNamesItTakes) {
+    const QStringList wanted = {QStringLiteral("AC:DC \"Live\"?.mp3"), QStringLiteral("CON.mp3"),
+                                QStringLiteral("Song.mp3"), QStringLiteral("song.mp3")};
+    const QStringList fitted = {QStringLiteral("AC_DC _Live__.mp3"), QStringLiteral("CON_.mp3"),
+                                QStringLiteral("Song.mp3"), QStringLiteral("song (2).mp3")};
+    fakes::Messages messages;
+    const QString told = testenv::freshFolder(QStringLiteral("told"));
+    EXPECT_EQ(saveNamed(wanted, told, WindowsEverywhere(), messages), fitted);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(told).size(), 4);
+
+    const testenv::ExfatMount card;
+    if (!card.mounted())
+        GTEST_SKIP() << "no exFAT file system could be mounted here ("
+                     << card.reason().toStdString() << "); only a stand-in was asked";
+    // Asked of the kernel: the card says so itself.
+    messages.shown.clear();
+    EXPECT_EQ(saveNamed(wanted, card.folder(), platform::kernelFileSystems(), messages), fitted);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(card.folder()).size(), 4);
+}
+
+} // namespace
