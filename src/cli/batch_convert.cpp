@@ -87,6 +87,8 @@ class BatchConversion : public convert::RunObserver {
     results::SourceFiles sources_;
     OutputTree outputTree_;
     std::optional<shell::NameRule> names_; // for the file system the targets go to
+    std::optional<QString> reachedFolder_; // the folder -u last walked to, below the output
+    bool reached_ = false;                 // and whether it was reached
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
@@ -166,9 +168,15 @@ bool BatchConversion::makeOutputFolder() {
 UpToDateRule BatchConversion::upToDateRule() {
     return [this](const Target& target) {
         mirror_->planned(target);
-        // Never up to date behind a link of another user's: the save says why.
-        return options_.update && outputTree_.reaches(target.savedBelow) &&
-               mirror_->upToDate(target);
+        if (!options_.update)
+            return false;
+        // Never up to date behind a link of another user's: the save says why. Files come
+        // folder by folder: each folder is walked once.
+        if (!reachedFolder_ || *reachedFolder_ != target.savedBelow) {
+            reachedFolder_ = target.savedBelow;
+            reached_ = outputTree_.reaches(target.savedBelow);
+        }
+        return reached_ && mirror_->upToDate(target);
     };
 }
 
