@@ -1,5 +1,7 @@
 #include "cli/batch_convert.h"
 #include "cli/folder_art.h"
+#include "cli/manifest.h"
+#include "cli/mirror.h"
 #include "cli/output_tree.h"
 #include "cli/source_gathering.h"
 #include "cli/target_plan.h"
@@ -19,6 +21,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace cli {
@@ -46,6 +50,13 @@ class BatchConversion : public convert::RunObserver {
     void runFinished(const convert::RunReport& report) override;
 
   private:
+    bool makeOutputFolder();
+    // Plans every source with a fresh stream and planner, handing each target on.
+    void forEachTarget(const PassedOver& passedOver, const PassedOver& failed,
+                       const std::function<void(Target)>& take);
+    UpToDateRule upToDateRule();
+    int list();
+    void startNextBatch();
     void passOver(const QString& shown, const QString& reason);
     void failBeforeConverting(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
@@ -65,10 +76,22 @@ class BatchConversion : public convert::RunObserver {
     platform::QtProcessStarter processes_;
     shell::Lifetime lifetime_;
     QElapsedTimer clockedRun_;
-    QList<Target> toConvert_; // by the run's positions, from 1
+    std::optional<Mirror> mirror_; // made once the output folder is there
+    QStringList listed_;           // the --files-from entries
+    // The run goes a batch at a time, so that memory does not grow with the library: the
+    // plan is streamed once to count and know the sources, then again batch by batch.
+    convert::ConversionRun* conversion_ = nullptr;
+    std::unique_ptr<SourceStream> batchSources_;
+    std::optional<TargetPlanner> batchPlanner_;
+    QList<Target> toConvert_; // the batch's, by its positions from 1
+    int batchStart_ = 0;      // the files of the run before this batch
+    int total_ = 0;           // the files the run converts
     // Every source of the run, which no save may write over; known once they are planned.
-    std::optional<results::SourceFiles> sources_;
+    results::SourceFiles sources_;
     OutputTree outputTree_;
+    std::optional<shell::NameRule> names_; // for the file system the targets go to
+    std::optional<QString> reachedFolder_; // the folder -u last walked to, below the output
+    bool reached_ = false;                 // and whether it was reached
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
@@ -76,6 +99,7 @@ class BatchConversion : public convert::RunObserver {
     FolderArt folderArt_{
         options_.mp3.artSize, options_.update,
         [this](const QString& target, const QString& reason) { complain(target, reason); }};
+    int removed_ = 0;
 };
 
 int BatchConversion::run() {
@@ -83,26 +107,32 @@ int BatchConversion::run() {
     const convert::RunFolderUpkeep runFolders(lifetime_);
     // Until the run starts there is nothing of ours to clean up: a termination signal
     // during the scan ends the program as it would any other.
-    const QList<Source> sources = gatherSources(
-        options_, [this](const QString& shown, const QString& reason) { passOver(shown, reason); },
-        [this](const QString& shown, const QString& reason) {
-            failBeforeConverting(shown, reason);
-        });
+    if (!options_.list && !makeOutputFolder())
+        return kUsageError;
+    mirror_.emplace(options_);
     // Names are decided before anything converts, for the file system they go to.
-    const shell::NameRule names = shell::NameRule::forFolder(
-        options_.outputFolder, platform::kernelFileSystems(), options_.safeNames);
-    QStringList sourcePaths;
-    for (const Target& target : planTargets(sources, options_.outputFolder, names)) {
-        sourcePaths << target.source;
-        // Never up to date behind a link of another user's: the save says why.
-        if (options_.update && target.upToDate && outputTree_.reaches(target.savedBelow))
+    names_ = shell::NameRule::forFolder(options_.outputFolder, platform::kernelFileSystems(),
+                                        options_.safeNames);
+    const PassedOver passOverLoudly = [this](const QString& shown, const QString& reason) {
+        passOver(shown, reason);
+    };
+    const PassedOver failLoudly = [this](const QString& shown, const QString& reason) {
+        failBeforeConverting(shown, reason);
+    };
+    listed_ = readListEntries(options_, passOverLoudly, failLoudly);
+    if (options_.list)
+        return list();
+    int sources = 0;
+    forEachTarget(passOverLoudly, failLoudly, [&](const Target& target) {
+        ++sources;
+        sources_.add(target.source);
+        if (target.upToDate)
             ++upToDate_;
         else
-            toConvert_ << target;
-    }
-    sources_.emplace(sourcePaths);
-    if (toConvert_.isEmpty()) {
-        if (sources.isEmpty())
+            ++total_;
+    });
+    if (total_ == 0) {
+        if (sources == 0)
             stream_.printLine(kProgramName + QStringLiteral(": no FLAC files to convert"));
         return finish();
     }
@@ -117,13 +147,108 @@ int BatchConversion::run() {
     conversion.setMp3Choices(options_.mp3);
     // Each file is saved as it is told: the report need not list them all.
     conversion.setKeepsFiles(false);
-    QStringList paths;
-    for (const Target& target : toConvert_)
-        paths << target.source;
-    const QString bitrate = options_.bitrate;
-    conversion.start(paths, [bitrate] { return bitrate; });
+    conversion_ = &conversion;
+    // The same plan again (its names already told), a batch at a time.
+    const PassedOver silent = [](const QString&, const QString&) {};
+    batchSources_ = std::make_unique<SourceStream>(options_, listed_, silent, silent);
+    batchPlanner_.emplace(options_.outputFolder, *names_, upToDateRule());
+    startNextBatch();
     QCoreApplication::exec();
     return lifetime_.ending() ? endedBySignal() : finish();
+}
+
+bool BatchConversion::makeOutputFolder() {
+    const QString& folder = options_.outputFolder;
+    if (QFileInfo::exists(folder))
+        return true;
+    if (!QDir().mkpath(folder)) {
+        stream_.printLine(kProgramName +
+                          QStringLiteral(": cannot make the output folder '%1'").arg(folder));
+        return false;
+    }
+    if (!options_.quiet)
+        stream_.printLine(kProgramName +
+                          QStringLiteral(": made the output folder '%1'").arg(folder));
+    return true;
+}
+
+UpToDateRule BatchConversion::upToDateRule() {
+    return [this](const Target& target) {
+        mirror_->planned(target);
+        if (!options_.update)
+            return false;
+        // Never up to date behind a link of another user's: the save says why. Files come
+        // folder by folder: each folder is walked once.
+        if (!reachedFolder_ || *reachedFolder_ != target.savedBelow) {
+            reachedFolder_ = target.savedBelow;
+            reached_ = outputTree_.reaches(target.savedBelow);
+        }
+        return reached_ && mirror_->upToDate(target);
+    };
+}
+
+void BatchConversion::forEachTarget(const PassedOver& passedOver, const PassedOver& failed,
+                                    const std::function<void(Target)>& take) {
+    SourceStream sources(options_, listed_, passedOver, failed);
+    TargetPlanner planner(options_.outputFolder, *names_, upToDateRule());
+    while (const std::optional<Source> source = sources.next())
+        take(planner.plan(*source));
+}
+
+// Files in flight end together at a batch's end; batches this long keep the slots that
+// stand idle then below one percent of the run.
+constexpr int kBatchFilesPerJob = 64;
+
+void BatchConversion::startNextBatch() {
+    batchStart_ += int(toConvert_.size());
+    toConvert_.clear();
+    QStringList paths;
+    while (paths.size() < qsizetype(kBatchFilesPerJob) * options_.jobs) {
+        const std::optional<Source> source = batchSources_->next();
+        if (!source)
+            break;
+        Target target = batchPlanner_->plan(*source);
+        if (target.upToDate)
+            continue;
+        paths << target.source;
+        toConvert_ << std::move(target);
+    }
+    if (paths.isEmpty()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    const QString bitrate = options_.bitrate;
+    conversion_->start(paths, [bitrate] { return bitrate; });
+}
+
+// What would be converted and where, one record a source: the source as this folder
+// reaches it, a tab, the target below the output folder; each escaped (manifest.h).
+int BatchConversion::list() {
+    const char end = options_.nulSeparated ? '\0' : '\n';
+    QString here = QDir::currentPath();
+    if (!here.endsWith(QLatin1Char('/')))
+        here += QLatin1Char('/');
+    QByteArray records;
+    const auto flush = [&records] {
+        std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
+        records.clear();
+    };
+    const PassedOver tell = [this](const QString& shown, const QString& reason) {
+        passOver(shown, reason);
+    };
+    forEachTarget(tell, tell, [&](const Target& target) {
+        if (target.upToDate)
+            return;
+        const QString source =
+            target.source.startsWith(here) ? target.source.mid(here.size()) : target.source;
+        records += escapedField(source).toUtf8() + '\t' +
+                   escapedField(target.relativePath()).toUtf8() + end;
+        if (records.size() >= 64 * 1024)
+            flush();
+    });
+    flush();
+    std::fflush(stdout);
+    return passedOver_ == 0 ? kAllSaved : kSomeFailed;
 }
 
 void BatchConversion::passOver(const QString& shown, const QString& reason) {
@@ -149,10 +274,13 @@ void BatchConversion::fileStarted(int position, int count, const QString& source
     const QString& below = toConvert_.at(position - 1).below;
     const QString shown = below.isEmpty() ? shell::fileNamePart(source)
                                           : below + QLatin1Char('/') + shell::fileNamePart(source);
-    progress_.showFile(position, count, shown);
+    // Sources added since the count (by another run sharing the folders) raise it.
+    total_ = std::max(total_, batchStart_ + count);
+    progress_.showFile(batchStart_ + position, total_, shown);
 }
 
 void BatchConversion::fileReported(int position, int, const convert::FileReport& report) {
+    progress_.fileFinished();
     if (report.gaveNoResult()) {
         complain(report.source, report.reason());
         return;
@@ -168,7 +296,7 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         // Made and opened one folder at a time, so no neighbour's link steers the save.
         const OpenFolder folder = outputTree_.open(target.savedBelow);
         // A source saved into its own folder under its own name (a "song.mp3") stays.
-        if (sources_->includesAt(folder.descriptor(), target.name))
+        if (sources_.includesAt(folder.descriptor(), target.name))
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
         results::copyFileReplacingAt(convertedPath, folder.descriptor(), target.name);
         ++converted_;
@@ -177,6 +305,14 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
                                   target.folder);
     } catch (...) {
         complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
+        shell::deleteFileQuietly(convertedPath);
+        return;
+    }
+    try {
+        mirror_->saved(target);
+    } catch (...) {
+        complain(target.path(),
+                 QStringLiteral("saved, but not recorded: ") + shell::describeCurrentException());
     }
     // Saved or not, the file has left the run: the run folder holds only what is in flight.
     shell::deleteFileQuietly(convertedPath);
@@ -190,19 +326,46 @@ void BatchConversion::complain(const QString& path, const QString& reason) {
 void BatchConversion::runFinished(const convert::RunReport&) {
     // One more pass of the event loop first: a termination signal that came during the
     // last save still counts.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, [this] {
+        if (lifetime_.ending())
+            QCoreApplication::exit(0);
+        else
+            startNextBatch();
+    });
 }
 
 int BatchConversion::finish() {
     stream_.endProgress();
+    if (options_.deleteGone && passedOver_ > 0) {
+        // A folder that could not be read this time must not lose its targets.
+        stream_.printLine(kProgramName +
+                          QStringLiteral(": nothing deleted, since some sources were skipped"));
+    } else if (options_.deleteGone) {
+        removed_ = mirror_->removeGone(
+            [this](const QString& folder) { return outputTree_.reaches(folder); },
+            [this](const QString& target) {
+                if (!options_.quiet)
+                    stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
+                                      QStringLiteral(" (its source is gone)"));
+            });
+    }
+    try {
+        mirror_->finish();
+    } catch (...) {
+        complain(options_.outputFolder + QLatin1Char('/') + kManifestName,
+                 shell::describeCurrentException());
+    }
     if (!options_.quiet) {
         QString where = options_.outputFolder;
         if (!where.endsWith(QLatin1Char('/')))
             where += QLatin1Char('/');
-        stream_.printLine(QStringLiteral("%1 converted, %2 skipped, %3 failed into %4 in %5 s")
+        const QString removed =
+            options_.deleteGone ? QStringLiteral(", %1 removed").arg(removed_) : QString();
+        stream_.printLine(QStringLiteral("%1 converted, %2 skipped, %3 failed%4 into %5 in %6 s")
                               .arg(converted_)
                               .arg(upToDate_ + passedOver_)
                               .arg(failed_)
+                              .arg(removed)
                               .arg(shell::visibleText(where))
                               .arg(double(clockedRun_.elapsed()) / 1000.0, 0, 'f', 1));
     }

@@ -69,11 +69,10 @@ QString unknownOptionAsGiven(const QStringList& arguments, const QStringList& un
     return unknownNames.value(0);
 }
 
+// A folder that is not there yet is made when the run begins.
 QString outputFolderProblem(const QString& folder) {
     const QFileInfo info(folder);
-    if (!info.exists())
-        return QStringLiteral("output folder '%1' does not exist").arg(folder);
-    if (!info.isDir())
+    if (info.exists() && !info.isDir())
         return QStringLiteral("output folder '%1' is not a folder").arg(folder);
     return {};
 }
@@ -89,6 +88,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption recurse({QStringLiteral("r"), QStringLiteral("recursive")}, {});
     const QCommandLineOption flat(QStringLiteral("flat"), {});
     const QCommandLineOption update({QStringLiteral("u"), QStringLiteral("update")}, {});
+    const QCommandLineOption deleteGone(QStringLiteral("delete"), {});
+    const QCommandLineOption list(QStringLiteral("list"), {});
+    const QCommandLineOption withTargets(QStringLiteral("with-targets"), {});
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")}, {},
                                   QStringLiteral("N"));
     const QCommandLineOption filesFrom(QStringLiteral("files-from"), {}, QStringLiteral("FILE"));
@@ -96,8 +98,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, {});
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions(
-        {bitrate, output, recurse, flat, update, jobs, filesFrom, nul, quiet, help, version});
+    parser.addOptions({bitrate, output, recurse, flat, update, deleteGone, list, withTargets, jobs,
+                       filesFrom, nul, quiet, help, version});
     const QCommandLineOption safeNames(QStringLiteral("safe-names"), {});
     parser.addOption(safeNames);
     parser.addOptions(mp3Options());
@@ -138,6 +140,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.recurse = parser.isSet(recurse);
     options.flat = parser.isSet(flat);
     options.update = parser.isSet(update);
+    options.deleteGone = parser.isSet(deleteGone);
+    options.list = parser.isSet(list);
+    options.withTargets = parser.isSet(withTargets);
     options.quiet = parser.isSet(quiet);
     options.filesFrom = parser.value(filesFrom);
     options.nulSeparated = parser.isSet(nul);
@@ -147,8 +152,27 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return usageError(QStringLiteral("no input files"));
     if (const QString problem = readMp3Options(parser, options); !problem.isEmpty())
         return usageError(problem);
+    // Only a whole selection tells which sources are gone.
+    if (options.deleteGone && !options.recurse)
+        return usageError(QStringLiteral("--delete needs -r"));
+    if (options.withTargets && options.filesFrom.isEmpty())
+        return usageError(QStringLiteral("--with-targets needs --files-from"));
     line.action = CommandLine::Action::Convert;
     return line;
+}
+
+QString targetSettings(const Options& options) {
+    const convert::Mp3Choices& mp3 = options.mp3;
+    QString settings = mp3.vbrQuality ? QStringLiteral("vbr=%1").arg(*mp3.vbrQuality)
+                                      : QStringLiteral("bitrate=") + options.bitrate;
+    settings += QStringLiteral(" id3=2.%1").arg(mp3.id3v2Version);
+    if (!mp3.id3v1)
+        settings += QStringLiteral(" no-id3v1");
+    if (mp3.embedFolderArt)
+        settings += QStringLiteral(" embed-art");
+    if (mp3.artSize > 0)
+        settings += QStringLiteral(" art-size=%1").arg(mp3.artSize);
+    return settings;
 }
 
 QString versionText() {

@@ -15,14 +15,17 @@ inline const QString kDefaultBitrate = QStringLiteral("128 kbps");
 
 struct Options {
     QString bitrate;      // one of the bitrate entries, such as "192 kbps"
-    QString outputFolder; // an existing folder
+    QString outputFolder; // a folder, or nothing yet (it is made)
     bool recurse = false;
-    bool flat = false;   // with -r: every result in the output folder itself
-    bool update = false; // skip a source whose target is there and not older
+    bool flat = false;       // with -r: every result in the output folder itself
+    bool update = false;     // skip a source whose target is up to date (see Mirror)
+    bool deleteGone = false; // with -r: remove the targets of sources no longer selected
+    bool list = false;       // print each source and its target, convert nothing
     bool quiet = false;
     int jobs = 1;      // files converted at once
     QString filesFrom; // a list of names to read ("-" for standard input), or ""
     bool nulSeparated = false;
+    bool withTargets = false; // the list holds --list records: a source and its target
     // Names that FAT, exFAT and NTFS take, whatever holds the output folder.
     bool safeNames = false;
     QStringList paths;
@@ -31,6 +34,10 @@ struct Options {
     convert::Mp3Choices mp3;
     bool copyArt = true; // with -r: a folder's art files beside its MP3 files
 };
+
+// What a target is made with, as the manifest records it: every option that changes a
+// target's bytes adds its word here, so that -u remakes targets made otherwise.
+QString targetSettings(const Options& options);
 
 struct CommandLine {
     enum class Action { Convert, Help, Version, UsageError };

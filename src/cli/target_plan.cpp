@@ -1,22 +1,18 @@
 #include "cli/target_plan.h"
 #include "convert/conversion_steps.h"
+#include "shell/path_helpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 
 namespace cli {
 
-namespace {
-
-bool upToDate(const QString& source, const QString& target) {
-    const QFileInfo targetInfo(target);
-    return targetInfo.isFile() && targetInfo.lastModified() >= QFileInfo(source).lastModified();
+bool notOlderThanSource(const Target& target) {
+    const QFileInfo targetInfo(target.path());
+    return targetInfo.isFile() &&
+           targetInfo.lastModified() >= QFileInfo(target.source).lastModified();
 }
-
-} // namespace
 
 QString folderBelow(const QString& root, const QString& file) {
     const QString relative = QDir(root).relativeFilePath(QFileInfo(file).path());
@@ -33,27 +29,54 @@ QString folderOfListedName(const QString& name) {
     return folder;
 }
 
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
-                          const shell::NameRule& rule) {
-    QHash<QString, QSet<QString>> claimed; // by folder, as the rule compares names
-    QList<Target> targets;
-    for (const Source& source : sources) {
-        Target target;
-        target.source = source.path;
-        target.below = source.relativeFolder;
-        target.savedBelow = rule.folderPath(source.relativeFolder);
-        target.folder = target.savedBelow.isEmpty()
-                            ? outputFolder
-                            : QDir::cleanPath(outputFolder + QLatin1Char('/') + target.savedBelow);
-        QSet<QString>& names = claimed[rule.key(target.folder)];
-        const QString name = rule.fileName(convert::displayName(source.path));
-        target.name = name;
-        for (int number = 2; names.contains(rule.key(target.name)); ++number)
-            target.name = rule.numbered(name, number);
-        names.insert(rule.key(target.name));
-        target.upToDate = upToDate(source.path, target.path());
-        targets << target;
+TargetPlanner::TargetPlanner(QString outputFolder, const shell::NameRule& rule,
+                             UpToDateRule upToDate)
+    : outputFolder_(std::move(outputFolder)), rule_(rule), upToDate_(std::move(upToDate)) {}
+
+Target TargetPlanner::plan(const Source& source) {
+    Target target;
+    target.source = source.path;
+    target.key = source.key;
+    target.below = source.relativeFolder;
+    if (!source.fixedTarget.isEmpty()) {
+        target.below = QFileInfo(source.fixedTarget).path();
+        if (target.below == QStringLiteral("."))
+            target.below.clear();
     }
+    // Files come folder by folder: the folder's names are made once for all of them.
+    const bool fixed = !source.fixedTarget.isEmpty();
+    if (target.below != lastBelow_ || fixed != lastFixed_) {
+        lastBelow_ = target.below;
+        lastFixed_ = fixed;
+        // A fixed target was named for where it is saved already.
+        lastSavedBelow_ = fixed ? target.below : rule_.folderPath(target.below);
+        lastFolder_ = lastSavedBelow_.isEmpty()
+                          ? outputFolder_
+                          : QDir::cleanPath(outputFolder_ + QLatin1Char('/') + lastSavedBelow_);
+    }
+    target.savedBelow = lastSavedBelow_;
+    target.folder = lastFolder_;
+    const QString name = source.fixedTarget.isEmpty()
+                             ? rule_.fileName(convert::displayName(source.path))
+                             : shell::fileNamePart(source.fixedTarget);
+    const size_t folderKey = qHash(rule_.key(target.folder), 0);
+    const auto claim = [&](const QString& candidate) {
+        return qHashMulti(folderKey, rule_.key(candidate));
+    };
+    target.name = name;
+    for (int number = 2; claimed_.contains(claim(target.name)); ++number)
+        target.name = rule_.numbered(name, number);
+    claimed_.insert(claim(target.name));
+    target.upToDate = upToDate_ ? upToDate_(target) : notOlderThanSource(target);
+    return target;
+}
+
+QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
+                          const shell::NameRule& rule, const UpToDateRule& upToDate) {
+    TargetPlanner planner(outputFolder, rule, upToDate);
+    QList<Target> targets;
+    for (const Source& source : sources)
+        targets << planner.plan(source);
     return targets;
 }
 

@@ -3,7 +3,9 @@
 #include "shell/path_helpers.h"
 #include "shell/visible_text.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
@@ -13,6 +15,7 @@ namespace cli {
 namespace {
 
 constexpr int kUsualColumns = 80;
+constexpr int kBarWidth = 20;
 const QByteArray kClearLine = QByteArrayLiteral("\r\033[K");
 
 int terminalColumns() {
@@ -20,6 +23,18 @@ int terminalColumns() {
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return kUsualColumns;
+}
+
+// "0:07", "12:30", "1:02:03".
+QString clockTime(qint64 milliseconds) {
+    const qint64 seconds = milliseconds / 1000;
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (seconds < 3600)
+        return minutesAndSeconds;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 3600)
+        .arg(minutesAndSeconds.rightJustified(5, QLatin1Char('0')));
 }
 
 } // namespace
@@ -61,16 +76,58 @@ void ErrorStream::endProgress() {
     progressShown_ = false;
 }
 
-TerminalProgress::TerminalProgress(ErrorStream& stream, bool quiet)
-    : stream_(stream), quiet_(quiet) {}
+TerminalProgress::TerminalProgress(ErrorStream& stream, bool quiet, std::function<qint64()> elapsed)
+    : stream_(stream), quiet_(quiet), elapsed_(std::move(elapsed)) {
+    if (!elapsed_) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        elapsed_ = [clock] { return clock->elapsed(); };
+    }
+}
 
 void TerminalProgress::fileStarted(int position, int count, const QString& source) {
     showFile(position, count, shell::fileNamePart(source));
 }
 
 void TerminalProgress::showFile(int position, int count, const QString& shown) {
-    if (!quiet_)
-        stream_.showProgress(QStringLiteral("[%1/%2] %3").arg(position).arg(count).arg(shown));
+    position_ = position;
+    count_ = count;
+    shown_ = shown;
+    draw();
+}
+
+void TerminalProgress::fileFinished() {
+    ++finished_;
+    // Elsewhere a line is written as each file starts, not as one ends.
+    if (stream_.terminal())
+        draw();
+}
+
+void TerminalProgress::draw() {
+    if (quiet_ || count_ == 0)
+        return;
+    const qint64 elapsed = elapsed_();
+    const QString left = finished_ > 0
+                             ? clockTime(elapsed * std::max(0, count_ - finished_) / finished_)
+                             : QString();
+    if (!stream_.terminal()) {
+        const QString times =
+            left.isEmpty() ? QStringLiteral("%1 elapsed").arg(clockTime(elapsed))
+                           : QStringLiteral("%1 elapsed, %2 left").arg(clockTime(elapsed), left);
+        stream_.showProgress(
+            QStringLiteral("[%1/%2] %3 (%4)").arg(position_).arg(count_).arg(shown_, times));
+        return;
+    }
+    const QString times = left.isEmpty()
+                              ? clockTime(elapsed)
+                              : QStringLiteral("%1, %2 left").arg(clockTime(elapsed), left);
+    const int filled = kBarWidth * finished_ / count_;
+    stream_.showProgress(
+        QStringLiteral("[%1%2] %3/%4 %5  %6")
+            .arg(QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char('-')))
+            .arg(position_)
+            .arg(count_)
+            .arg(times, shown_));
 }
 
 void TerminalProgress::fileFailed(const QString& source, const QString& reason) {

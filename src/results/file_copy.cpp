@@ -120,15 +120,19 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
 }
 
 SourceFiles::SourceFiles(const QStringList& paths) {
-    for (const QString& path : paths) {
-        const QByteArray encoded = QFile::encodeName(path);
-        struct stat status {};
-        // Both the name itself and, for a link, the file it leads to.
-        if (::lstat(encoded.constData(), &status) == 0)
-            identities_.append({status.st_dev, status.st_ino});
-        if (::stat(encoded.constData(), &status) == 0)
-            identities_.append({status.st_dev, status.st_ino});
-    }
+    for (const QString& path : paths)
+        add(path);
+}
+
+void SourceFiles::add(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status {};
+    // Both the name itself and, for a link, the file it leads to (once when they are one).
+    if (::lstat(encoded.constData(), &status) == 0)
+        identities_.append({status.st_dev, status.st_ino});
+    const bool link = S_ISLNK(status.st_mode);
+    if (link && ::stat(encoded.constData(), &status) == 0)
+        identities_.append({status.st_dev, status.st_ino});
 }
 
 bool SourceFiles::includes(const QString& target) const {

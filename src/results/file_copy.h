@@ -37,7 +37,9 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
 // inode), so that no save ever writes over one of them whatever path names it.
 class SourceFiles {
   public:
-    explicit SourceFiles(const QStringList& paths);
+    explicit SourceFiles(const QStringList& paths = {});
+    // One more source.
+    void add(const QString& path);
     // True when `target` is one of the sources: the same file, or a link that is.
     bool includes(const QString& target) const;
     bool includesAt(int folder, const QString& name) const;

@@ -66,6 +66,10 @@ QString NameRule::fitted(QString base, const QString& tail) const {
 }
 
 QString NameRule::marked(const QString& name, const QString& mark) const {
+    // Most names fit as they are (a UTF-16 unit is at most three bytes of UTF-8): a
+    // library's worth of them is not cut apart and measured.
+    if (mark.isEmpty() && name.size() * 3 <= kLongestName)
+        return portable_ ? portableName(name) : name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     QString base = dot < 0 ? name : name.left(dot);
     const QString tail = mark + (dot < 0 ? QString() : name.mid(dot));

@@ -87,6 +87,39 @@ const Wildcard& wildcard(const QString& pattern) {
     return *made.insert(pattern, Wildcard(pattern));
 }
 
+// Hands on, in natural name order and each ending in '/', the subfolders `names` of
+// `parent` that are not entered yet, and notes them as entered: a folder reached twice
+// (through a link) is entered once, so link loops end.
+// `tooLong`, when given, hears each whose path is longer than the system takes.
+template <class Add>
+void enterNew(QStringList& names, const QString& parent, std::set<FolderIdentity>& entered,
+              Add&& add, const std::function<void(const QString& folder)>& tooLong) {
+    shell::sortByName(names);
+    for (const QString& name : std::as_const(names)) {
+        const QString path = parent + name;
+        const auto identity = folderIdentity(path);
+        if (identity && entered.insert(*identity).second)
+            add(path + kSeparator);
+        else if (!identity && tooLong && QFile::encodeName(path).size() >= PATH_MAX)
+            tooLong(path);
+    }
+}
+
+// For a folder that could not be read: raises shell::Failure with the reason, unless
+// there is nothing at all at its path (a folder gone is no failure).
+void failIfUnlistable(const QString& base) {
+    // Asked about with its trailing separators, a file would pass for a missing folder.
+    QString plain = base;
+    while (plain.size() > 1 && plain.endsWith(kSeparator))
+        plain.chop(1);
+    const QFileInfo info(plain);
+    if (!info.exists())
+        return;
+    if (!info.isDir())
+        throw shell::Failure(QStringLiteral("Path not found"));
+    throw shell::Failure(QStringLiteral("Permission denied"));
+}
+
 } // namespace
 
 QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
@@ -142,15 +175,8 @@ void SubfolderCollector::readSubfolders(const QString& parent) {
     for (const shell::FolderEntry& entry : *entries)
         if (!hidden(entry.name))
             names << entry.name;
-    shell::sortByName(names);
-    for (const QString& name : std::as_const(names)) {
-        const QString path = parent + name;
-        const auto identity = folderIdentity(path);
-        if (identity && entered_.insert(*identity).second)
-            next_ << path + kSeparator;
-        else if (!identity && tooLong_ && QFile::encodeName(path).size() >= PATH_MAX)
-            tooLong_(path);
-    }
+    enterNew(
+        names, parent, entered_, [this](const QString& path) { next_ << path; }, tooLong_);
 }
 
 QStringList listFolderFiles(const QString& folder, const QString& pattern) {
@@ -160,16 +186,8 @@ QStringList listFolderFiles(const QString& folder, const QString& pattern) {
     // Regular files only: a FIFO or a device would block or never end a tool reading it.
     const auto entries = shell::readFolder(base, shell::EntryKind::RegularFile);
     if (!entries) {
-        // Asked about with its trailing separators, a file would pass for a missing folder.
-        QString plain = base;
-        while (plain.size() > 1 && plain.endsWith(kSeparator))
-            plain.chop(1);
-        const QFileInfo info(plain);
-        if (!info.exists())
-            return {};
-        if (!info.isDir())
-            throw shell::Failure(QStringLiteral("Path not found"));
-        throw shell::Failure(QStringLiteral("Permission denied"));
+        failIfUnlistable(base);
+        return {};
     }
     const Wildcard& matcher = wildcard(pattern);
     QStringList names;
@@ -210,33 +228,55 @@ bool TreeScan::step() {
     return next_ < folders_.size();
 }
 
+FlacTreeScan::FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::Take take,
+                           std::function<void(const QString& folder)> tooLong)
+    : unlisted_(std::move(unlisted)), take_(std::move(take)), tooLong_(std::move(tooLong)) {
+    waiting_.push_back(folder + kSeparator);
+    if (const auto identity = folderIdentity(folder))
+        entered_.insert(*identity);
+}
+
+bool FlacTreeScan::step() {
+    if (waiting_.empty())
+        return false;
+    const QString base = std::move(waiting_.front());
+    waiting_.pop_front();
+    const auto entries = shell::readFolder(base, std::nullopt);
+    if (!entries) {
+        try {
+            failIfUnlistable(base);
+        } catch (const shell::Failure& failure) {
+            unlisted_(base.chopped(1), failure.description());
+        }
+        return !waiting_.empty();
+    }
+    const Wildcard& flac = wildcard(kFlacPattern);
+    QStringList folders;
+    QStringList files;
+    for (const shell::FolderEntry& entry : *entries) {
+        if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
+            folders << entry.name;
+        else if (entry.kind == shell::EntryKind::RegularFile && flac.matches(entry.name) &&
+                 !entry.name.startsWith(QLatin1Char('~')))
+            files << entry.name;
+    }
+    enterNew(
+        folders, base, entered_, [this](const QString& path) { waiting_.push_back(path); },
+        tooLong_);
+    shell::sortByName(files);
+    for (const QString& name : std::as_const(files))
+        take_(base + name);
+    return !waiting_.empty();
+}
+
 QStringList
 flacFilesInTree(const QString& folder,
                 const std::function<void(const QString& folder, const QString& reason)>& unlisted,
                 const std::function<void(const QString& folder)>& tooLong,
                 const std::function<bool()>& stopRequested) {
     QStringList files;
-    const FolderLister list = [&](const QString& current) {
-        try {
-            return listFolderFiles(current, kFlacPattern);
-        } catch (const shell::Failure& failure) {
-            unlisted(current, failure.description());
-            return QStringList();
-        }
-    };
-    const TreeScan::CollectionGuard guard = [&](const std::function<void()>& read) {
-        try {
-            read();
-            return true;
-        } catch (const shell::Failure& failure) {
-            unlisted(folder, failure.description());
-            return false;
-        }
-    };
-    TreeScan scan(
-        folder, list, [&files](const QString& path) { files << path; }, guard);
-    if (tooLong)
-        scan.whenTooLong(tooLong);
+    FlacTreeScan scan(
+        folder, unlisted, [&files](const QString& path) { files << path; }, tooLong);
     while (!(stopRequested && stopRequested()) && scan.step()) {
     }
     return files;

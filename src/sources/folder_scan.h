@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <set>
 #include <utility>
@@ -102,6 +103,28 @@ class TreeScan {
 };
 
 inline const QString kFlacPattern = QStringLiteral("*.flac");
+
+// The scan flacFilesInTree makes, one folder read at a time: `take` hears each file of
+// a folder as that folder is read, in the order TreeScan gives (level by level, each
+// level's folders grouped by parent, each group and each folder's files in natural name
+// order). Each folder is read once, for its subfolders and its files alike, and only the
+// folders still to read are kept, so that a tree of any size is walked in little memory.
+class FlacTreeScan {
+  public:
+    using Unlisted = std::function<void(const QString& folder, const QString& reason)>;
+    // `tooLong`, when given, hears each folder whose path is longer than the system takes.
+    FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::Take take,
+                 std::function<void(const QString& folder)> tooLong = {});
+    // Reads one folder; answers false once the whole tree is done.
+    bool step();
+
+  private:
+    Unlisted unlisted_;
+    TreeScan::Take take_;
+    std::deque<QString> waiting_; // folders to read, each ending in '/'
+    std::set<std::pair<quint64, quint64>> entered_;
+    std::function<void(const QString& folder)> tooLong_;
+};
 
 // Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found
 // as the folder button finds them: folder by folder in level order, each in natural

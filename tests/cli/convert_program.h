@@ -23,6 +23,13 @@ inline QByteArray contentOf(const QString& path) {
 struct Outcome {
     int exitCode = -1;
     QStringList errorLines;
+    // The progress lines without their times: "[2/3] A/Album/Song.flac".
+    QStringList progress() const {
+        QStringList lines;
+        for (const QString& line : errorLines.filter(QStringLiteral("] ")))
+            lines << line.section(QStringLiteral(" ("), 0, -2);
+        return lines;
+    }
 };
 
 struct ConvertProgram : testing::Test {

@@ -49,10 +49,9 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
         EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: not a FLAC file")).size(),
                   1)
             << result.errorLines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")),
-                  QStringList({QStringLiteral("[1/3] c/Broken.flac"),
-                               QStringLiteral("[2/3] A/Album/Song.flac"),
-                               QStringLiteral("[3/3] B/Album/Song.flac")}));
+        EXPECT_EQ(result.progress(), QStringList({QStringLiteral("[1/3] c/Broken.flac"),
+                                                  QStringLiteral("[2/3] A/Album/Song.flac"),
+                                                  QStringLiteral("[3/3] B/Album/Song.flac")}));
         EXPECT_TRUE(result.errorLines.last().startsWith(
             QStringLiteral("2 converted, 0 skipped, 1 failed into ")))
             << result.errorLines.last().toStdString();
@@ -70,10 +69,9 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
     EXPECT_FALSE(QFileInfo::exists(one + QStringLiteral("/c")));
 
     // Only what is new: nothing, and the broken file again.
-    const Outcome update =
-        run({QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-o"), one, tree});
-    EXPECT_EQ(update.errorLines.filter(QStringLiteral("] ")),
-              QStringList{QStringLiteral("[1/1] c/Broken.flac")});
+    const Outcome update = run({QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-b"),
+                                QStringLiteral("192"), QStringLiteral("-o"), one, tree});
+    EXPECT_EQ(update.progress(), QStringList{QStringLiteral("[1/1] c/Broken.flac")});
     EXPECT_TRUE(update.errorLines.last().startsWith(
         QStringLiteral("0 converted, 2 skipped, 1 failed into ")));
 
@@ -98,36 +96,236 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 }
 
+// The output folder's manifest keeps the mirror true: -u remakes what changed (source,
+// settings) and never trusts a target made from another source, even one whose source
+// kept an old date; --delete removes only the unchanged targets of sources gone (and
+// the folders that leaves empty); hidden files are no sources; without a manifest -u
+// falls back to the date rule.
+TEST_F(ConvertProgram, AMirrorStaysTrue) {
+    for (const char* folder : {"lib/A", "lib/B", "lib/C"})
+        QDir(work).mkpath(QLatin1String(folder));
+    for (const char* file : {"lib/A/01.flac", "lib/B/02.flac", "lib/C/03.flac"})
+        ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + QLatin1String(file), 0.5,
+                                      QLatin1String(file)));
+    testenv::writeFile(work + QStringLiteral("/lib/A/._01.flac"), "resource fork\n");
+    const auto summary = [](const Outcome& result) {
+        return result.errorLines.value(result.errorLines.size() - 1)
+            .section(QStringLiteral(" into"), 0, 0);
+    };
+    const auto mirror = [&](const QStringList& more) {
+        return run(QStringList{QStringLiteral("-r"), QStringLiteral("-j1"), QStringLiteral("-o"),
+                               QStringLiteral("out"), QStringLiteral("lib")} +
+                   more);
+    };
+
+    Outcome result = mirror({});
+    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(summary(result), QStringLiteral("3 converted, 0 skipped, 0 failed"));
+    EXPECT_EQ(summary(mirror({QStringLiteral("-u")})),
+              QStringLiteral("0 converted, 3 skipped, 0 failed"));
+    // Other settings: every target is remade.
+    EXPECT_EQ(summary(mirror({QStringLiteral("-u"), QStringLiteral("-b"), QStringLiteral("64")})),
+              QStringLiteral("3 converted, 0 skipped, 0 failed"));
+    // A changed source, whatever its date; a target the user replaced.
+    ASSERT_TRUE(
+        testenv::makeFlac(work + QStringLiteral("/changed.flac"), 0.7, QStringLiteral("changed")));
+    runScript(QStringLiteral("touch -r lib/A/01.flac old && cp changed.flac lib/A/01.flac && "
+                             "touch -r old lib/A/01.flac && cp out/B/02.mp3 copy && "
+                             "cp copy out/B/02.mp3"));
+    result = mirror({QStringLiteral("-u"), QStringLiteral("-b"), QStringLiteral("64")});
+    EXPECT_EQ(result.progress(),
+              QStringList({QStringLiteral("[1/2] A/01.flac"), QStringLiteral("[2/2] B/02.flac")}));
+    EXPECT_EQ(probe(work + QStringLiteral("/out/A/01.mp3"), QStringLiteral("format_tags=title")),
+              QStringLiteral("changed"));
+
+    // --delete: B's source is gone and its target unchanged; C's target was changed by
+    // the user and a file the user made sits beside the targets: those two stay.
+    runScript(QStringLiteral("rm lib/B/02.flac lib/C/03.flac && echo mine >>out/C/03.mp3 && "
+                             "echo mine >out/A/mine.mp3"));
+    // A line that names a file outside the output folder, as it is, is refused.
+    runScript(QStringLiteral("echo mine >outside.mp3 && m=$(stat -c %.9Y outside.mp3) && "
+                             "printf '../outside.mp3\\tx\\t1\\t1\\t%s\\t%s\\tbitrate=64 kbps\\n' "
+                             "$(stat -c %s outside.mp3) ${m/./} >>out/.ondavell-manifest"));
+    result = mirror({QStringLiteral("-u"), QStringLiteral("--delete"), QStringLiteral("-b"),
+                     QStringLiteral("64")});
+    EXPECT_EQ(summary(result), QStringLiteral("0 converted, 1 skipped, 0 failed, 1 removed"));
+    EXPECT_EQ(testenv::entryNames(work + QStringLiteral("/out")),
+              QStringList({QStringLiteral(".ondavell-manifest"), QStringLiteral("A"),
+                           QStringLiteral("C")}));
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/out/A")),
+              QStringList({QStringLiteral("01.mp3"), QStringLiteral("mine.mp3")}));
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/out/C")),
+              QStringList{QStringLiteral("03.mp3")});
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/outside.mp3")));
+    // Forgotten: the changed file is the user's from now on.
+    EXPECT_EQ(summary(mirror({QStringLiteral("--delete")})).section(QStringLiteral(", "), 3),
+              QStringLiteral("0 removed"));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/out/C/03.mp3")));
+
+    // With --flat, an album added with old dates takes "01.mp3" and moves the old
+    // source to "01 (2).mp3": both are converted, each into its own name.
+    runScript(QStringLiteral("mkdir -p flat/Old flat/Aaa && cp -p lib/A/01.flac flat/Old/01.flac"));
+    const QStringList flat = {QStringLiteral("-r"),      QStringLiteral("-u"),
+                              QStringLiteral("--flat"),  QStringLiteral("-o"),
+                              QStringLiteral("flatout"), QStringLiteral("flat")};
+    EXPECT_EQ(summary(run(flat)), QStringLiteral("1 converted, 0 skipped, 0 failed"));
+    ASSERT_TRUE(
+        testenv::makeFlac(work + QStringLiteral("/flat/Aaa/01.flac"), 0.5, QStringLiteral("new")));
+    runScript(QStringLiteral("touch -d 2001-01-01 flat/Aaa/01.flac"));
+    EXPECT_EQ(summary(run(flat)), QStringLiteral("2 converted, 0 skipped, 0 failed"));
+    EXPECT_EQ(probe(work + QStringLiteral("/flatout/01.mp3"), QStringLiteral("format_tags=title")),
+              QStringLiteral("new"));
+    EXPECT_EQ(
+        probe(work + QStringLiteral("/flatout/01 (2).mp3"), QStringLiteral("format_tags=title")),
+        QStringLiteral("changed"));
+
+    // No manifest: the date rule, once; the targets it passes are recorded.
+    QFile::remove(work + QStringLiteral("/flatout/.ondavell-manifest"));
+    EXPECT_EQ(summary(run(flat)), QStringLiteral("0 converted, 2 skipped, 0 failed"));
+    EXPECT_EQ(contentOf(work + QStringLiteral("/flatout/.ondavell-manifest")).split('\n').size(),
+              2);
+}
+
 // Names from another tool: NUL-separated, one holding a line break, relative ones
-// keeping their folders; and the same list spread over two shards by GNU parallel gives
-// the tree one run over the whole library gives.
-TEST_F(ConvertProgram, TakesNamesFromOtherToolsAndShardsLikeOneRun) {
-    for (const char* file :
-         {"lib/A/1.flac", "lib/A/new\nline.flac", "lib/B/1.flac", "lib/B/2.flac", "lib/top.flac"}) {
+// keeping their folders.
+TEST_F(ConvertProgram, TakesNamesFromOtherTools) {
+    for (const char* file : {"lib/A/1.flac", "lib/A/new\nline.flac", "lib/top.flac"}) {
         QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + QLatin1String(file)).path());
         ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + QLatin1String(file), 0.5));
     }
     const Outcome listed = runScript(QStringLiteral(
-        "mkdir listed shards single && cd lib && "
+        "mkdir listed && cd lib && "
         "find . -name '*.flac' -print0 | \"$CONVERT\" -q --files-from - -0 -o ../listed"));
     EXPECT_EQ(listed.exitCode, 0) << listed.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed/A")),
               QStringList({QStringLiteral("1.mp3"), QStringLiteral("new\nline.mp3")}));
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed")),
+              QStringList({QStringLiteral(".ondavell-manifest"), QStringLiteral("top.mp3")}));
+}
 
-    const Outcome sharded =
-        runScript(QStringLiteral("cd lib && find . -name '*.flac' -print0 | "
-                                 "parallel --will-cite -0 --pipe --recend '\\0' -N 2 -j 2 "
-                                 "\"$CONVERT\" -q -j1 -u --files-from - -0 -o ../shards && "
-                                 "\"$CONVERT\" -q -r -o ../single ."));
-    EXPECT_EQ(sharded.exitCode, 0) << sharded.errorLines.join(QLatin1Char('\n')).toStdString();
+// A library longer than a batch (a run converts 64 files per job at a time, so that its
+// memory does not grow with the library): every file is converted once, into its own
+// target, counted over the whole run. The tools are stand-ins that copy a prepared MP3.
+TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
+    const QString app = testenv::makeAppFolder({.tools = false});
+    ASSERT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/ondavell-convert")));
+    QFile::setPermissions(app + QStringLiteral("/ondavell-convert"),
+                          QFile::ReadOwner | QFile::ExeOwner);
+    const QString mp3 = work + QStringLiteral("/prepared.mp3");
+    testenv::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=duration=0.3"), mp3});
+    for (const auto& [tool, body] :
+         {std::pair{"ffmpeg", QStringLiteral("for out; do :; done; cp '%1' \"$out\"\n").arg(mp3)},
+          std::pair{"lame", QStringLiteral("for out; do :; done; eval \"in=\\${$(($# - 1))}\"; "
+                                           "cp \"$in\" \"$out\"\n")}}) {
+        const QString path = app + QLatin1Char('/') + QLatin1String(tool);
+        testenv::writeFile(path, "#!/bin/sh\n" + body.toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
+    runScript(QStringLiteral("for i in $(seq 10 79); do mkdir -p lib/$((i / 10)) && "
+                             "ln one.flac lib/$((i / 10))/$i.flac; done"));
+
+    const Outcome result =
+        runProgram(app + QStringLiteral("/ondavell-convert"),
+                   {QStringLiteral("-r"), QStringLiteral("-j1"), QStringLiteral("-o"),
+                    QStringLiteral("out"), QStringLiteral("lib")});
+
+    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    const QStringList progress = result.progress();
+    ASSERT_EQ(progress.size(), 70);
+    EXPECT_EQ(progress.value(0), QStringLiteral("[1/70] 1/10.flac"));
+    EXPECT_EQ(progress.value(64), QStringLiteral("[65/70] 7/74.flac"));
+    EXPECT_EQ(progress.value(69), QStringLiteral("[70/70] 7/79.flac"));
+    EXPECT_TRUE(result.errorLines.last().startsWith(QStringLiteral("70 converted, 0 skipped")));
+    EXPECT_EQ(testenv::runTool(QStringLiteral("sh"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("cd '%1' && find out -name '*.mp3' | wc -l && "
+                                               "wc -l <out/.ondavell-manifest")
+                                    .arg(work)}),
+              "70\n70\n");
+}
+
+// One selection everywhere: --list prints what -r would convert and where (hidden and
+// '~' files left out, ".FLAC" and "(2)" names in), converting nothing; its records split
+// into shards, each run as its own process at the same time, make the very tree one -r
+// run makes, and a later -r -u finds it up to date.
+TEST_F(ConvertProgram, ListedShardsMakeTheTreeOfOneRun) {
+    for (const char* file :
+         {"lib/A/Song.flac", "lib/A/Song.FLAC", "lib/A/new\nline.flac", "lib/B/1.flac",
+          "lib/B/2.flac", "lib/top.flac", "lib/B/.hidden.flac", "lib/B/~temp.flac"}) {
+        QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + QLatin1String(file)).path());
+        ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + QLatin1String(file), 0.3));
+    }
+    const Outcome listed =
+        runScript(QStringLiteral("cd lib && \"$CONVERT\" -r --list -o ../shards . >../list.txt && "
+                                 "\"$CONVERT\" -r --list -0 -o ../shards . >../list0"));
+    EXPECT_EQ(listed.exitCode, 0) << listed.errorLines.join(QLatin1Char('\n')).toStdString();
+    QStringList records =
+        QString::fromUtf8(contentOf(work + QStringLiteral("/list.txt"))).split(QLatin1Char('\n'));
+    records.sort();
+    EXPECT_EQ(records,
+              QStringList({QStringLiteral("A/Song.FLAC\tA/Song.mp3"),
+                           QStringLiteral("A/Song.flac\tA/Song (2).mp3"),
+                           QStringLiteral("A/new\\nline.flac\tA/new\\nline.mp3"),
+                           QStringLiteral("B/1.flac\tB/1.mp3"), QStringLiteral("B/2.flac\tB/2.mp3"),
+                           QStringLiteral("top.flac\ttop.mp3")}))
+        << records.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/shards")));
+
+    // Three shards of two records at once, then one run over the whole library.
+    const Outcome sharded = runScript(QStringLiteral(
+        "split -t '\\0' -l 2 list0 shard. && cd lib && "
+        "for shard in ../shard.*; do \"$CONVERT\" -q -j1 --files-from $shard -0 --with-targets "
+        "-o ../shards & done; wait && \"$CONVERT\" -q -r -o ../single . && "
+        "ls ../shard.* | wc -l >&2"));
+    EXPECT_EQ(sharded.errorLines, QStringList{QStringLiteral("3")});
     const QByteArray differences = testenv::runTool(
         QStringLiteral("diff"),
-        {QStringLiteral("-r"), work + QStringLiteral("/shards"), work + QStringLiteral("/single")});
+        {QStringLiteral("-r"), QStringLiteral("-x"), QStringLiteral(".ondavell-manifest"),
+         work + QStringLiteral("/shards"), work + QStringLiteral("/single")});
     EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
-    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/shards/B")),
-              QStringList({QStringLiteral("1.mp3"), QStringLiteral("2.mp3")}));
-    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/shards")),
-              QStringList{QStringLiteral("top.mp3")});
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/shards/A")),
+              QStringList({QStringLiteral("Song (2).mp3"), QStringLiteral("Song.mp3"),
+                           QStringLiteral("new\nline.mp3")}));
+    const Outcome again =
+        runScript(QStringLiteral("cd lib && exec \"$CONVERT\" -r -u -o ../shards ."));
+    EXPECT_TRUE(
+        again.errorLines.value(0).startsWith(QStringLiteral("0 converted, 6 skipped, 0 failed")))
+        << again.errorLines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A missing output folder is made, with the folders above it, and said once; progress
+// lines tell the time gone and, once a file has finished, the time left; on a terminal
+// they are one bar redrawn in place.
+TEST_F(ConvertProgram, MakesItsOutputFolderAndTellsTimeLeftOrDrawsABarOnATerminal) {
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/two.flac"), 0.3));
+    const Outcome plain =
+        run({QStringLiteral("-j1"), QStringLiteral("-o"), QStringLiteral("new/deeper"),
+             QStringLiteral("one.flac"), QStringLiteral("two.flac")});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.errorLines.filter(QStringLiteral("output folder")),
+              QStringList{QStringLiteral("ondavell-convert: made the output folder 'new/deeper'")});
+    EXPECT_EQ(plain.progress(),
+              QStringList({QStringLiteral("[1/2] one.flac"), QStringLiteral("[2/2] two.flac")}));
+    EXPECT_TRUE(plain.errorLines.value(1).endsWith(QStringLiteral(" elapsed)")));
+    EXPECT_TRUE(plain.errorLines.value(2).endsWith(QStringLiteral(" left)")));
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/new/deeper")),
+              QStringList({QStringLiteral(".ondavell-manifest"), QStringLiteral("one.mp3"),
+                           QStringLiteral("two.mp3")}));
+
+    // script(1) gives the program a terminal and keeps what it drew.
+    runScript(QStringLiteral("script -qec '\"$CONVERT\" -j1 -o tty one.flac two.flac' /dev/null "
+                             ">screen 2>&1"));
+    const QByteArray screen = contentOf(work + QStringLiteral("/screen"));
+    EXPECT_TRUE(screen.contains("\r\033[K[--------------------] 1/2 0:00  one.flac"))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains("\r\033[K[##########----------] 2/2 "));
+    EXPECT_TRUE(screen.contains(" left  two.flac"));
+    EXPECT_FALSE(screen.contains("elapsed"));
 }
 
 TEST_F(ConvertProgram, UsageErrorsGiveStatusTwoAndWriteNothing) {
@@ -138,7 +336,8 @@ TEST_F(ConvertProgram, UsageErrorsGiveStatusTwoAndWriteNothing) {
         {QStringLiteral("-b"), QStringLiteral("100"), source},
         {QStringLiteral("-b"), QStringLiteral("fast"), source},
         {QStringLiteral("-q")},
-        {QStringLiteral("-o"), work + QStringLiteral("/missing"), source},
+        {QStringLiteral("-o"), source, source},
+        {QStringLiteral("--delete"), source},
     };
     for (const QStringList& arguments : misuses) {
         const Outcome result = run(arguments);
@@ -159,12 +358,11 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
     prepare(help, convertProgram(), {QStringLiteral("--help")});
     ASSERT_TRUE(help.waitForFinished(30000));
     EXPECT_EQ(help.exitCode(), 0);
+    // A short usage that leads to the manual.
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const char* section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES"})
-        EXPECT_TRUE(text.contains(QLatin1String("\n") + QLatin1String(section) + '\n') ||
-                    text.startsWith(QLatin1String(section)))
-            << section;
+    EXPECT_LE(text.count(QLatin1Char('\n')), 30);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Usage: ondavell-convert ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("man ondavell-convert")));
     EXPECT_EQ(run({QStringLiteral("--version")}).exitCode, 0);
 
     const QByteArray libraries = testenv::runTool(QStringLiteral("ldd"), {convertProgram()});
@@ -283,8 +481,9 @@ TEST_F(ConvertProgram, AReaderThatGoesAwayStopsOnlyTheLines) {
         "echo \"status ${PIPESTATUS[0]}\" >&2"));
     EXPECT_EQ(result.errorLines.value(0), QStringLiteral("status 0"));
     EXPECT_EQ(testenv::fileNames(work),
-              QStringList({QStringLiteral("one.flac"), QStringLiteral("one.mp3"),
-                           QStringLiteral("two.flac"), QStringLiteral("two.mp3")}));
+              QStringList({QStringLiteral(".ondavell-manifest"), QStringLiteral("one.flac"),
+                           QStringLiteral("one.mp3"), QStringLiteral("two.flac"),
+                           QStringLiteral("two.mp3")}));
 }
 
 // Gone, or ended and only waiting to be reaped by whoever inherited it.

@@ -134,7 +134,8 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
     EXPECT_EQ(limits.exitCode, 0) << shownLines(limits).toStdString();
     EXPECT_TRUE(QFileInfo(deep + QStringLiteral("/song.mp3")).isFile());
     EXPECT_EQ(testenv::entryNames(deep),
-              (QStringList{QString(251, QLatin1Char('n')) + QStringLiteral(".mp3"),
+              (QStringList{QStringLiteral(".ondavell-manifest"),
+                           QString(251, QLatin1Char('n')) + QStringLiteral(".mp3"),
                            QStringLiteral("song.mp3")}));
     // Paths this long are beyond a removal by path.
     runScript(QStringLiteral("rm -rf lib t"));
@@ -179,8 +180,8 @@ TEST_F(ConvertProgram, TargetsThatAreNoFilesAreConvertedAndPartFilesOfKilledSave
     EXPECT_TRUE(
         result.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 1 failed")));
     EXPECT_EQ(testenv::entryNames(work + QStringLiteral("/out")),
-              (QStringList{QFileInfo(held).fileName(), QStringLiteral("other.mp3"),
-                           QStringLiteral("song.mp3")}));
+              (QStringList{QFileInfo(held).fileName(), QStringLiteral(".ondavell-manifest"),
+                           QStringLiteral("other.mp3"), QStringLiteral("song.mp3")}));
     writer.kill();
     writer.waitForFinished();
 }

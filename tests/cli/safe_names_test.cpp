@@ -40,7 +40,9 @@ TEST_F(ConvertProgram, NamesAreMadeToFitAWindowsFileSystemWithSafeNamesAndOnAnEx
         QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + source).path());
         ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + source, 0.5));
     }
+    // The manifest beside the targets keeps its name on any file system.
     const QStringList expected = {
+        QStringLiteral(".ondavell-manifest"),
         QStringLiteral("ac_dc"),
         QStringLiteral("ac_dc/back_ in black"),
         QStringLiteral("ac_dc/back_ in black/01 _hells_ bells_.mp3"),

@@ -64,8 +64,9 @@ TEST(CommandLine, UsageErrorsSayWhatWasGiven) {
     EXPECT_EQ(error({QStringLiteral("-rx"), QStringLiteral("a.flac")}), "unknown option '-x'");
     EXPECT_EQ(error({QStringLiteral("-o"), QStringLiteral("/etc/hostname"), QStringLiteral("a")}),
               "output folder '/etc/hostname' is not a folder");
-    EXPECT_EQ(error({QStringLiteral("-o"), QStringLiteral("/no/such"), QStringLiteral("a")}),
-              "output folder '/no/such' does not exist");
+    EXPECT_EQ(error({QStringLiteral("--delete"), QStringLiteral("a")}), "--delete needs -r");
+    EXPECT_EQ(error({QStringLiteral("--with-targets"), QStringLiteral("a")}),
+              "--with-targets needs --files-from");
     EXPECT_EQ(error({QStringLiteral("-j"), QStringLiteral("0"), QStringLiteral("a")}),
               "invalid number of jobs '0': use 1 to 256");
     EXPECT_EQ(error({}), "no input files");
@@ -85,35 +86,48 @@ struct Captured {
     }
 };
 
-TEST(TerminalProgress, RedrawsInPlaceOnATerminalAndCutsToItsWidth) {
+// On a terminal: a bar redrawn in place, cut to the width; the time left comes once a
+// file has finished, and the bar moves as files finish.
+TEST(TerminalProgress, RedrawsABarInPlaceOnATerminalWithTimeLeftOnceAFileHasFinished) {
     Captured out;
-    cli::ErrorStream stream(out.sink(), true, 16);
-    cli::TerminalProgress progress(stream, false);
-    progress.fileStarted(1, 2, QStringLiteral("/music/One.flac"));
-    progress.fileStarted(2, 2, QStringLiteral("/music/A rather long name.flac"));
+    cli::ErrorStream stream(out.sink(), true, 53);
+    qint64 now = 0;
+    cli::TerminalProgress progress(stream, false, [&] { return now; });
+    progress.fileStarted(1, 4, QStringLiteral("/music/One.flac"));
+    now = 30000;
+    progress.fileFinished();
+    progress.fileStarted(2, 4, QStringLiteral("/music/A rather long name.flac"));
     progress.fileFailed(QStringLiteral("/music/A rather long name.flac"), QStringLiteral("why"));
     stream.endProgress();
-    EXPECT_EQ(out.bytes, QByteArray("\r\033[K[1/2] One.flac"
-                                    "\r\033[K[2/2] A rather "
-                                    "\r\033[Kondavell-convert: /music/A rather long name.flac: "
-                                    "why\n"));
+    EXPECT_EQ(out.bytes.toStdString(),
+              std::string("\r\033[K[--------------------] 1/4 0:00  One.flac"
+                          "\r\033[K[#####---------------] 1/4 0:30, 1:30 left  One.flac"
+                          "\r\033[K[#####---------------] 2/4 0:30, 1:30 left  A rather"
+                          "\r\033[Kondavell-convert: /music/A rather long name.flac: "
+                          "why\n"));
     EXPECT_EQ(progress.failures(), 1);
 }
 
 TEST(TerminalProgress, PlainLinesElsewhereAndQuietShowsOnlyProblems) {
     Captured out;
     cli::ErrorStream stream(out.sink(), false, 16);
-    cli::TerminalProgress progress(stream, false);
-    progress.fileStarted(1, 1, QStringLiteral("/music/A rather long name.flac"));
+    qint64 now = 0;
+    cli::TerminalProgress progress(stream, false, [&] { return now; });
+    progress.fileStarted(1, 2, QStringLiteral("/music/A rather long name.flac"));
     progress.fileFailed(QStringLiteral("/music/a.flac"), QStringLiteral("why"));
+    now = 3723000;
+    progress.fileFinished(); // no line of its own
+    progress.fileStarted(2, 2, QStringLiteral("/music/Two.flac"));
     stream.endProgress();
-    EXPECT_EQ(out.bytes, QByteArray("[1/1] A rather long name.flac\n"
-                                    "ondavell-convert: /music/a.flac: why\n"));
+    EXPECT_EQ(out.bytes, QByteArray("[1/2] A rather long name.flac (0:00 elapsed)\n"
+                                    "ondavell-convert: /music/a.flac: why\n"
+                                    "[2/2] Two.flac (1:02:03 elapsed, 1:02:03 left)\n"));
 
     Captured quietOut;
     cli::ErrorStream quietStream(quietOut.sink(), true, 80);
     cli::TerminalProgress quiet(quietStream, true);
     quiet.fileStarted(1, 1, QStringLiteral("/music/One.flac"));
+    quiet.fileFinished();
     quiet.fileFailed(QStringLiteral("/music/One.flac"), QStringLiteral("why"));
     EXPECT_EQ(quietOut.bytes, QByteArray("ondavell-convert: /music/One.flac: why\n"));
 }
@@ -125,10 +139,10 @@ TEST(HostileNames, AreShownWithTheirControlCharactersVisibleOnTheTerminalAndInTh
         QStringLiteral("/m/a\\e]0;owned\\x07\\e[2J\\nexit code 0\\r\\x9b1mb.flac");
     Captured out;
     cli::ErrorStream stream(out.sink(), true, 200);
-    cli::TerminalProgress progress(stream, false);
+    cli::TerminalProgress progress(stream, false, [] { return 0; });
     progress.fileStarted(1, 1, name);
     progress.fileFailed(name, QStringLiteral("no such file"));
-    EXPECT_EQ(out.bytes, "\r\033[K[1/1] " + shown.mid(3).toUtf8() +
+    EXPECT_EQ(out.bytes, "\r\033[K[--------------------] 1/1 0:00  " + shown.mid(3).toUtf8() +
                              "\r\033[Kondavell-convert: " + shown.toUtf8() + ": no such file\n");
 
     const QString folder = testenv::freshFolder(QStringLiteral("log"));

@@ -129,6 +129,15 @@ done
   fail "the completion offers $(complete_words -b '' | xargs) as bitrates"
 mkdir -p "$E2E_TMP/tree/Album" && touch "$E2E_TMP/tree/a.flac" "$E2E_TMP/tree/notes.txt"
 [ "$(cd "$E2E_TMP/tree" && complete_words -o '' | xargs)" = Album ] || fail "-o does not complete folders"
+# A folder name with spaces stays one word, after -o and after --files-from.
+mkdir -p "$E2E_TMP/tree/My Music/Old Albums"
+for option in -o --files-from; do
+  [ "$(cd "$E2E_TMP/tree" && complete_words $option 'My M')" = "My Music" ] ||
+    fail "$option completes 'My M' as $(cd "$E2E_TMP/tree" && complete_words $option 'My M' | xargs -0)"
+done
+[ "$(cd "$E2E_TMP/tree" && complete_words -o 'My Music/')" = "My Music/Old Albums" ] ||
+  fail "-o splits a folder with spaces"
+rmdir "$E2E_TMP/tree/My Music/Old Albums" "$E2E_TMP/tree/My Music"
 [ "$(cd "$E2E_TMP/tree" && complete_words '' | xargs)" = "Album a.flac" ] ||
   fail "paths complete as $(cd "$E2E_TMP/tree" && complete_words '' | xargs)"
 

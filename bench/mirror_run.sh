@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# ondavell-convert keeping a mirror of a large library. Usage:
+#   bash bench/mirror_run.sh [build dir] [files]          # PAIRS=5 by default
+#
+# The tools are stand-ins (ffmpeg writes one prepared MP3 file, lame copies it), so that
+# what is measured is the program's own work over many files, not the encoders'.
+# 1. Own peak memory (/usr/bin/time -v, maximum resident set) of `-r -j 2` over 100,
+#    1,000 and N files (default 10,000; 10 per album folder) into an empty output folder.
+# 2. `-r -u` over the N-file mirror that run made, with nothing to do (the manifest is
+#    read and every source compared with it), PAIRS timed runs after one untimed.
+# 3. `-r --list` over the N files against `find -iname '*.flac'`, PAIRS alternated pairs
+#    after one untimed pair; the median of the per-pair ratios.
+# Each part prints a RESULT| line for bench/run.sh's table.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+files=${2:-10000}
+pairs=${PAIRS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TEMP="$work/temp"
+mkdir -p "$TEMP"
+
+now() { date +%s%N; }
+seconds_since() { echo "($(now) - $1) / 1000000000" | bc -l; }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+range() { sort -g | awk 'NR==1 {lo=$1} {hi=$1} END {printf "%.3f to %.3f", lo, hi}'; }
+
+# The program beside stand-in tools.
+app="$work/app"
+cp -a "$build/app" "$app"
+ffmpeg -v error -f lavfi -i "sine=duration=1" -ac 2 -ar 44100 "$work/short.flac"
+ffmpeg -v error -f lavfi -i "sine=duration=1" -b:a 128k "$work/short.mp3"
+rm -f "$app/ffmpeg" "$app/lame"
+printf '#!/bin/sh\nfor out; do :; done\ncp %s "$out"\n' "$work/short.mp3" >"$app/ffmpeg"
+printf '#!/bin/sh\nfor out; do :; done\neval "in=\\${$(($# - 1))}"\ncp "$in" "$out"\n' >"$app/lame"
+chmod +x "$app/ffmpeg" "$app/lame"
+convert="$app/ondavell-convert"
+
+make_tree() { # files folder
+  local i
+  for ((i = 0; i < $1; i++)); do
+    local album="$2/Artist $((i / 100))/Album $((i / 10))"
+    ((i % 10 == 0)) && mkdir -p "$album"
+    ln "$work/short.flac" "$album/$(printf '%02d' $((i % 10))) - Track.flac"
+  done
+}
+# Kilobytes of the program's own peak resident memory over a fresh run with -r -j 2.
+peak_kib() { # files
+  local lib="$work/lib$1" out="$work/out$1"
+  [ -d "$lib" ] || make_tree "$1" "$lib"
+  rm -rf "$out" && mkdir -p "$out"
+  /usr/bin/time -v "$convert" -q -r -j 2 -o "$out" "$lib" 2>&1 >/dev/null |
+    awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+# --- 1. own peak memory ---------------------------------------------------------------
+small=$(peak_kib 100)
+middle=$(peak_kib 1000)
+t=$(now)
+large=$(peak_kib "$files")
+echo "peak memory of -r -j 2: 100 files ${small} KiB, 1000 files ${middle} KiB, $files files ${large} KiB ($(printf '%.1f' "$(seconds_since "$t")") s)" >&2
+printf 'RESULT|own peak memory of -r -j 2 over 100 / 1,000 / %s files|%.1f / %.1f / %.1f MB|aim: flat\n' \
+  "$files" "$(echo "$small / 1024" | bc -l)" "$(echo "$middle / 1024" | bc -l)" "$(echo "$large / 1024" | bc -l)"
+
+# --- 2. -u with nothing to do -----------------------------------------------------------
+lib="$work/lib$files" out="$work/out$files"
+times=()
+for ((pair = 0; pair <= pairs; pair++)); do
+  t=$(now)
+  line=$("$convert" -r -u -j 2 -o "$out" "$lib" 2>&1 | tail -1)
+  ((pair == 0)) || times+=("$(seconds_since "$t")")
+done
+printf 'RESULT|-r -u over a %s-file mirror, nothing to do|%.2f s (%s)|aim <= 1 s; %s runs\n' \
+  "$files" "$(printf '%s\n' "${times[@]}" | median)" "$line" "$pairs"
+
+# --- 3. --list against find -----------------------------------------------------------
+ratios=() ours=() finds=()
+for ((pair = 0; pair <= pairs; pair++)); do
+  t=$(now); "$convert" -r --list -o "$out" "$lib" >/dev/null; a=$(seconds_since "$t")
+  t=$(now); find "$lib" -iname '*.flac' >/dev/null; b=$(seconds_since "$t")
+  ((pair == 0)) && continue
+  ratios+=("$(echo "$a / $b" | bc -l)") ours+=("$a") finds+=("$b")
+done
+printf 'RESULT|-r --list over %s files|%.3f s (ratio %.2f (%s))|find -iname: %.3f s; %s pairs; aim <= 2x\n' \
+  "$files" "$(printf '%s\n' "${ours[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
+  "$(printf '%s\n' "${ratios[@]}" | range)" "$(printf '%s\n' "${finds[@]}" | median)" "$pairs"
