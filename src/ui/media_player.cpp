@@ -1,5 +1,6 @@
 #include "ui/media_player.h"
 
+#include "ui/accessibility.h"
 #include "ui/audio_panel.h"
 
 #include <QAudioOutput>
@@ -79,6 +80,8 @@ void MediaPlayer::buildControls() {
     position_->setObjectName(QStringLiteral("position"));
     position_->setToolTip(tr("Position"));
     position_->setAccessibleName(tr("Position"));
+    // It counts milliseconds for a smooth handle, but is read out in seconds.
+    readSliderInSeconds(*position_);
     position_->setRange(0, 0);
     times_ = new QLabel(QStringLiteral("0:00 / 0:00"), this);
     times_->setObjectName(QStringLiteral("times"));
