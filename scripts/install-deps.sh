@@ -10,6 +10,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav
   fonts-liberation fontconfig xdg-utils
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime
+  dbus-daemon
   lintian appstream man-db
 )
 

@@ -9,7 +9,6 @@ namespace ui {
 namespace {
 
 const char* const kRoleProperty = "ondavellAccessibleRole";
-const char* const kSecondsProperty = "ondavellReadInSeconds";
 constexpr int kMsPerSecond = 1000;
 
 QString clockText(int seconds) {
@@ -51,8 +50,7 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (auto* slider = qobject_cast<QAbstractSlider*>(widget);
-        slider && slider->property(kSecondsProperty).toBool())
+    if (auto* slider = qobject_cast<MillisecondSlider*>(widget))
         return new SecondsSlider(slider);
     if (const QVariant role = widget->property(kRoleProperty); role.isValid())
         return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
@@ -74,9 +72,9 @@ void setAccessibleRole(QWidget& widget, QAccessible::Role role) {
     widget.setProperty(kRoleProperty, int(role));
 }
 
-void readSliderInSeconds(QAbstractSlider& slider) {
+MillisecondSlider::MillisecondSlider(Qt::Orientation orientation, QWidget* parent)
+    : QSlider(orientation, parent) {
     installOwnInterfaces();
-    slider.setProperty(kSecondsProperty, true);
 }
 
 Announcer::Announcer(QWidget* parent, bool seen) : QLabel(parent), seen_(seen) {

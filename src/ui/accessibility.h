@@ -5,9 +5,8 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSlider>
 #include <QTimer>
-
-class QAbstractSlider;
 
 namespace ui {
 
@@ -16,8 +15,13 @@ namespace ui {
 // widget's accessible interface.
 void setAccessibleRole(QWidget& widget, QAccessible::Role role);
 
-// A slider counting milliseconds is read out in whole seconds (its value, range and step).
-void readSliderInSeconds(QAbstractSlider& slider);
+// A slider whose value counts milliseconds, for a handle that moves smoothly, which a
+// screen reader reads in whole seconds (its value, range and step).
+class MillisecondSlider : public QSlider {
+    Q_OBJECT
+  public:
+    MillisecondSlider(Qt::Orientation orientation, QWidget* parent);
+};
 
 // A message a screen reader speaks as it comes, whatever has the focus: each message
 // shows the label anew as a notification. A label that is not `seen` paints nothing and

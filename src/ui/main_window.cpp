@@ -249,8 +249,11 @@ convert::ConversionRun& MainWindow::conversion() {
         conversion_->addObserver(reportBoxes_.get());
         runSpeech_ = std::make_unique<ui::RunSpeech>(*announcer_, *progressBar);
         conversion_->addObserver(runSpeech_.get());
-        runEndNotice_ = std::make_unique<ui::RunEndNotice>(
-            context_.platform.notifications, [] { return QApplication::activeWindow() != nullptr; });
+        // A window hidden or minimized meanwhile may still count as active for a moment.
+        runEndNotice_ = std::make_unique<ui::RunEndNotice>(context_.platform.notifications, [] {
+            const QWidget* active = QApplication::activeWindow();
+            return active && active->isVisible() && !active->isMinimized();
+        });
         conversion_->addObserver(runEndNotice_.get());
         conversion_->setFinished(
             [this](const convert::RunReport& report) { conversionFinished(report); });

@@ -131,10 +131,10 @@ void ResultsWindow::showResults(const shell::ConvertedBatch& batch, const QStrin
 
 void ResultsWindow::tellFilesAdded(int count) {
     const QString text =
-        count == 0   ? QStringLiteral("No files were added to the list.")
-        : count == 1 ? QStringLiteral("1 file was added to the list: \"< Back\" shows it.")
-                     : QStringLiteral("%1 files were added to the list: \"< Back\" shows them.")
-                           .arg(count);
+        count == 0 ? QStringLiteral("No files were added to the list.")
+        : count == 1
+            ? QStringLiteral("1 file was added to the list: \"< Back\" shows it.")
+            : QStringLiteral("%1 files were added to the list: \"< Back\" shows them.").arg(count);
     noticeLabel->announce(text);
 }
 
