@@ -165,15 +165,21 @@ void MainWindow::addSamples() {
 }
 
 void MainWindow::addDropped(const QStringList& paths) {
-    // Nothing can be dropped on the hidden list: these come from another start, out of
-    // the user's sight, and the results window tells of them once they are in.
-    if (resultsShown() && !rowsBeforeHandOver_)
-        rowsBeforeHandOver_ = sourceList->rowCount();
+    countWhenHandedOver();
     sourceAdder_->addDropped(paths);
 }
 
 void MainWindow::addFromCommandLine(const QStringList& arguments) {
+    countWhenHandedOver();
     sourceAdder_->addFromCommandLine(arguments);
+}
+
+// Nothing can be dropped on the hidden list: files that come while the results window is
+// shown are handed over by another start, out of the user's sight, and the results window
+// tells of them once they are in.
+void MainWindow::countWhenHandedOver() {
+    if (resultsShown() && !rowsBeforeHandOver_)
+        rowsBeforeHandOver_ = sourceList->rowCount();
 }
 
 void MainWindow::load(std::function<void()> loaded) {

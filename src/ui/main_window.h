@@ -106,6 +106,7 @@ class MainWindow : public QWidget {
     void conversionFinished(const convert::RunReport& report);
     void showResults(const shell::ConvertedBatch& batch, const QString& summary);
     bool resultsShown() const;
+    void countWhenHandedOver();
 
     shell::AppContext& context_;
     bool prepareWhenPainted_ = false;
