@@ -2,7 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QAccessibleWidget>
-#include <QPainter>
+#include <utility>
 
 namespace ui {
 
