@@ -8,7 +8,9 @@ namespace platform {
 QtDBusNotifications::QtDBusNotifications(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 void QtDBusNotifications::notify(const QString& summary, const QString& body) {
-    if (!bus_.isConnected())
+    if (!bus_)
+        bus_ = QDBusConnection::sessionBus();
+    if (!bus_->isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),
@@ -19,7 +21,7 @@ void QtDBusNotifications::notify(const QString& summary, const QString& body) {
     constexpr int kServerDefaultTimeout = -1;
     call << QStringLiteral("Ondavell") << uint(0) << QStringLiteral("ondavell") << summary << body
          << QStringList() << hints << kServerDefaultTimeout;
-    bus_.send(call);
+    bus_->send(call);
 }
 
 } // namespace platform

@@ -4,19 +4,22 @@
 #include "platform/platform.h"
 
 #include <QDBusConnection>
+#include <optional>
 
 namespace platform {
 
 class QtDBusNotifications : public DesktopNotifications {
   public:
-    // The session bus by default; tests hand in a bus of their own.
-    explicit QtDBusNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
+    // The session bus, reached when first needed (the start waits for no bus).
+    QtDBusNotifications() = default;
+    // A bus of the caller's own (a test's).
+    explicit QtDBusNotifications(QDBusConnection bus);
     // Sent without waiting for an answer: without a bus or a notification service the
     // message goes nowhere and nothing else happens.
     void notify(const QString& summary, const QString& body) override;
 
   private:
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
 };
 
 } // namespace platform
