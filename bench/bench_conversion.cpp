@@ -63,7 +63,8 @@ RunOutcome convertThroughRun(const QStringList& sources, const QString& bitrate)
     platform::StdRandomSource random;
     platform::SystemClock clock;
     const platform::Platform platform{app.messages, app.dialogs, app.shell,    app.settings,
-                                      random,       clock,       app.processes};
+                                      random,       clock,       app.processes,
+                                      app.notifications};
     Views views;
     convert::ConversionRun conversion(platform, app.lifetime, app.context.appFolder, views, views);
 

@@ -54,6 +54,11 @@ class NoShell : public platform::Shell {
     bool openUrl(const QUrl&) override { return true; }
 };
 
+class NoNotifications : public platform::DesktopNotifications {
+  public:
+    void notify(const QString&, const QString&) override {}
+};
+
 // The gaps between the window's event-processing passes as a user would feel them: a
 // 5 ms timer and the time between its deliveries (its period is the floor). Cheap: an
 // event that re-posted itself would keep the loop from ever waiting.
@@ -158,13 +163,14 @@ struct Bench {
     platform::StdRandomSource random;
     platform::SystemClock clock;
     platform::QtProcessStarter processes;
+    NoNotifications notifications;
     shell::Lifetime lifetime;
     shell::AppContext context;
     Heartbeat heartbeat;
 
     explicit Bench(const QString& iniPath)
         : settings(iniPath), context{platform::Platform{messages, dialogs, shell, settings, random,
-                                                        clock, processes},
+                                                        clock, processes, notifications},
                                      QCoreApplication::applicationDirPath(), lifetime, true} {}
 
     ScanFigures scan(MainWindow& form, const QString& folder, const std::vector<int>& marks) {

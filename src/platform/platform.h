@@ -129,6 +129,15 @@ class ModalDialogs {
     virtual void whenClosed(QObject* context, std::function<void()> then) = 0;
 };
 
+// Short messages of the desktop's own (freedesktop notifications), shown beside whatever
+// window is in front. Where the desktop has no such service nothing is shown.
+class DesktopNotifications {
+  public:
+    virtual ~DesktopNotifications() = default;
+    // Never waits for the desktop's answer.
+    virtual void notify(const QString& summary, const QString& body) = 0;
+};
+
 // Everything a window needs from the desktop, handed in through its constructor.
 struct Platform {
     MessageBoxes& messages;
@@ -138,6 +147,7 @@ struct Platform {
     RandomSource& random;
     Clock& clock;
     ProcessStarter& processes;
+    DesktopNotifications& notifications;
 };
 
 } // namespace platform

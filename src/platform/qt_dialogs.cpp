@@ -99,7 +99,8 @@ QString QtFileDialogs::browseForFolder(const QString& prompt, const QString& sta
 }
 
 Platform QtPlatform::platform() {
-    return Platform{messages_, dialogs_, shell_, settings_, random_, clock_, processes_};
+    return Platform{messages_, dialogs_, shell_, settings_, random_, clock_, processes_,
+                    notifications_};
 }
 
 bool QtShell::openUrl(const QUrl& url) {

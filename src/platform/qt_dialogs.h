@@ -3,6 +3,7 @@
 // boxes, file dialogs and the opener, and the whole platform the program runs on.
 
 #include "platform/platform.h"
+#include "platform/qt_notifications.h"
 #include "platform/qt_system.h"
 
 #include <QString>
@@ -56,6 +57,7 @@ class QtPlatform {
     StdRandomSource random_;
     SystemClock clock_;
     QtProcessStarter processes_;
+    QtDBusNotifications notifications_;
 };
 
 } // namespace platform

@@ -70,9 +70,9 @@ void ProgressBar::setCaption(const QString& caption) {
     caption_ = caption;
     QString format = caption;
     format.replace(QLatin1Char('%'), QLatin1String("%%"));
+    // Not the description: the count changes ten times a second; the run tells a screen
+    // reader of each file instead.
     setFormat(format);
-    // A screen reader reads the caption as the bar's description.
-    setAccessibleDescription(caption);
 }
 
 namespace {

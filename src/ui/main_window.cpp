@@ -8,13 +8,16 @@
 #include "shell/single_instance.h"
 #include "shell/startup.h"
 #include "sources/source_adder.h"
+#include "ui/accessibility.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
 #include "ui/results_window.h"
 #include "ui/run_report_boxes.h"
+#include "ui/run_speech.h"
 #include "ui/splash_window.h"
 #include "ui/window_setup.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -24,6 +27,8 @@
 MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_(*this) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Form1"));
+    ui::setAccessibleRole(*this, QAccessible::Window);
+    setAccessibleName(QStringLiteral("Ondavell"));
     ui::makeWorkingWindow(*this, 8040, 4965);
     buildControls();
     makeSourceAdder();
@@ -90,6 +95,10 @@ void MainWindow::buildControls() {
     focusHolder->setAccessibleDescription(
         QStringLiteral("Press Tab to reach the list of FLAC files to convert."));
 
+    // Out of sight: it speaks to a screen reader and shows nothing.
+    announcer_ = new ui::Announcer(this, false);
+    announcer_->setGeometry(0, 0, 1, 1);
+
     ui::setTabOrder({focusHolder, sourceList, progressBar, bitrateFrame, bitrateBox, addFilesButton,
                      addFolderButton, startButton, clearButton, samplesButton});
     // Their places in the order are kept, but a frame or a display never takes the focus.
@@ -117,6 +126,10 @@ void MainWindow::wireEvents() {
 void MainWindow::makeSourceAdder() {
     sourceAdder_ = std::make_unique<sources::SourceAdder>(
         context_.platform, context_.lifetime, context_.appFolder, *sourceList, addingPointer_);
+    sourceAdder_->setAllAdded([this] {
+        if (const auto before = std::exchange(rowsBeforeHandOver_, std::nullopt); before)
+            resultsWindow().tellFilesAdded(sourceList->rowCount() - *before);
+    });
 }
 
 // Removing rows is plain list work that cannot fail: no feature, no trap.
@@ -152,11 +165,21 @@ void MainWindow::addSamples() {
 }
 
 void MainWindow::addDropped(const QStringList& paths) {
+    countWhenHandedOver();
     sourceAdder_->addDropped(paths);
 }
 
 void MainWindow::addFromCommandLine(const QStringList& arguments) {
+    countWhenHandedOver();
     sourceAdder_->addFromCommandLine(arguments);
+}
+
+// Nothing can be dropped on the hidden list: files that come while the results window is
+// shown are handed over by another start, out of the user's sight, and the results window
+// tells of them once they are in.
+void MainWindow::countWhenHandedOver() {
+    if (resultsShown() && !rowsBeforeHandOver_)
+        rowsBeforeHandOver_ = sourceList->rowCount();
 }
 
 void MainWindow::load(std::function<void()> loaded) {
@@ -230,6 +253,14 @@ convert::ConversionRun& MainWindow::conversion() {
         conversion_->addObserver(runLog_.get());
         reportBoxes_ = std::make_unique<ui::RunReportBoxes>(context_.platform.messages);
         conversion_->addObserver(reportBoxes_.get());
+        runSpeech_ = std::make_unique<ui::RunSpeech>(*announcer_, *progressBar);
+        conversion_->addObserver(runSpeech_.get());
+        // A window hidden or minimized meanwhile may still count as active for a moment.
+        runEndNotice_ = std::make_unique<ui::RunEndNotice>(context_.platform.notifications, [] {
+            const QWidget* active = QApplication::activeWindow();
+            return active && active->isVisible() && !active->isMinimized();
+        });
+        conversion_->addObserver(runEndNotice_.get());
         conversion_->setFinished(
             [this](const convert::RunReport& report) { conversionFinished(report); });
     }
@@ -268,7 +299,7 @@ void MainWindow::conversionFinished(const convert::RunReport& report) {
                                         platform::MsgButtons::Ok, runLog_->failureDetails());
         return;
     }
-    showResults(report.batch);
+    showResults(report.batch, ui::convertedSummary(report));
     // Some but not all files gave no result: said once, as the results window opens.
     if (const QString partly = runLog_->partialFailureText(); !partly.isEmpty())
         context_.platform.messages.show(partly, QStringLiteral("Ondavell"), platform::MsgIcon::None,
@@ -277,9 +308,13 @@ void MainWindow::conversionFinished(const convert::RunReport& report) {
 
 // The results window takes over the run's files in place of an earlier run's, plays
 // the first one and shows itself in place of the main window.
-void MainWindow::showResults(const shell::ConvertedBatch& batch) {
-    resultsWindow().showResults(batch);
+void MainWindow::showResults(const shell::ConvertedBatch& batch, const QString& summary) {
+    resultsWindow().showResults(batch, summary);
     hide();
+}
+
+bool MainWindow::resultsShown() const {
+    return resultsWindow_ && resultsWindow_->isVisible();
 }
 
 void MainWindow::prepareResultsWindowWhenPainted(std::function<void()> prepared) {

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ResultsWindow;
 class SplashWindow;
@@ -31,8 +32,11 @@ namespace sources {
 class SourceAdder;
 }
 namespace ui {
+class Announcer;
+class RunEndNotice;
 class RunReportBoxes;
-}
+class RunSpeech;
+} // namespace ui
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -100,7 +104,9 @@ class MainWindow : public QWidget {
     void setUpSourceListColumn();
     void fillBitrateList();
     void conversionFinished(const convert::RunReport& report);
-    void showResults(const shell::ConvertedBatch& batch);
+    void showResults(const shell::ConvertedBatch& batch, const QString& summary);
+    bool resultsShown() const;
+    void countWhenHandedOver();
 
     shell::AppContext& context_;
     bool prepareWhenPainted_ = false;
@@ -120,6 +126,14 @@ class MainWindow : public QWidget {
     std::unique_ptr<convert::RunLog> runLog_;
     // A step that failed is shown as it is told.
     std::unique_ptr<ui::RunReportBoxes> reportBoxes_;
+    // Tells a screen reader which file converts, and the desktop how a run went when the
+    // program is not in front.
+    ui::Announcer* announcer_ = nullptr;
+    std::unique_ptr<ui::RunSpeech> runSpeech_;
+    std::unique_ptr<ui::RunEndNotice> runEndNotice_;
+    // The rows listed when files handed over by another start began to come in while the
+    // results window was shown.
+    std::optional<int> rowsBeforeHandOver_;
     // The run stands still while any modal dialog of the program is open.
     std::unique_ptr<platform::QtModalDialogs> modals_;
     // The conversion run, made on the first start.

@@ -1,5 +1,6 @@
 #include "ui/media_player.h"
 
+#include "ui/accessibility.h"
 #include "ui/audio_panel.h"
 #include "ui/media_icons.h"
 
@@ -76,10 +77,11 @@ void MediaPlayer::buildControls() {
     playPause_ = toolButton(this, QStringLiteral("playPause"), QStyle::SP_MediaPlay,
                             tr("Play / Pause"), tr("Play"));
     stop_ = toolButton(this, QStringLiteral("stop"), QStyle::SP_MediaStop, tr("Stop"), tr("Stop"));
-    position_ = new QSlider(Qt::Horizontal, this);
+    // It counts milliseconds for a smooth handle, but is read out in seconds.
+    position_ = new MillisecondSlider(Qt::Horizontal, this);
     position_->setObjectName(QStringLiteral("position"));
     position_->setToolTip(tr("Position"));
-    position_->setAccessibleName(tr("Position"));
+    position_->setAccessibleName(tr("Position (seconds)"));
     position_->setRange(0, 0);
     times_ = new QLabel(QStringLiteral("0:00 / 0:00"), this);
     times_->setObjectName(QStringLiteral("times"));

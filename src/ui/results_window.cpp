@@ -1,6 +1,7 @@
 #include "ui/results_window.h"
 #include "convert/run_folder.h"
 #include "shell/error_report.h"
+#include "ui/accessibility.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
 #include "ui/media_player.h"
@@ -18,6 +19,10 @@ ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow,
       saver_(context.platform.messages) {
     setObjectName(QStringLiteral("resultsWindow"));
     setWindowTitle(QStringLiteral("Preview"));
+    // A screen reader tells it apart from the main window and reads its description (how
+    // the run went) as it opens.
+    ui::setAccessibleRole(*this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("Ondavell results"));
     ui::makeWorkingWindow(*this, 8040, 9465);
     buildControls(std::move(madePlayer));
     wireEvents();
@@ -61,6 +66,14 @@ void ResultsWindow::buildControls(std::unique_ptr<ui::MediaPlayer> madePlayer) {
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setGeometry(ui::twipsRect(3960, 8955, 3960, 405));
 
+    // Over the top of the player, shown only while it has something to tell.
+    noticeLabel = new ui::Announcer(this, true);
+    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    noticeLabel->setGeometry(ui::twipsRect(240, 2100, 7560, 330));
+    noticeLabel->setAlignment(Qt::AlignCenter);
+    noticeLabel->setStyleSheet(QStringLiteral(
+        "color:#1f2d3d; background:#fff4c2; border:1px solid #b8a24a; border-radius:3px;"));
+
     // The player's own controls take its place in the order, after "< Back".
     QList<QWidget*> order = {saveButton, backButton};
     order += ui::focusableChildren(*player);
@@ -102,7 +115,9 @@ void ResultsWindow::load() {
     });
 }
 
-void ResultsWindow::showResults(const shell::ConvertedBatch& batch) {
+void ResultsWindow::showResults(const shell::ConvertedBatch& batch, const QString& summary) {
+    setAccessibleDescription(summary);
+    noticeLabel->hide();
     convertedFiles_.take(batch);
     resultsList->clearRows();
     // The column is narrow by design: each row tells its full name when pointed at.
@@ -112,6 +127,19 @@ void ResultsWindow::showResults(const shell::ConvertedBatch& batch) {
     }
     startPlaying(1);
     show();
+}
+
+void ResultsWindow::tellFilesAdded(int count) {
+    const QString text =
+        count == 0 ? QStringLiteral("No files were added to the list.")
+        : count == 1
+            ? QStringLiteral("1 file was added to the list: \"< Back\" shows it.")
+            : QStringLiteral("%1 files were added to the list: \"< Back\" shows them.").arg(count);
+    noticeLabel->announce(text);
+}
+
+QString ResultsWindow::notice() const {
+    return noticeLabel->isVisibleTo(this) ? noticeLabel->text() : QString();
 }
 
 void ResultsWindow::playRow(int position) {
@@ -158,6 +186,7 @@ void ResultsWindow::goBack() {
     // None of these steps can fail: a file already gone is passed over silently.
     releasePlayer();
     convertedFiles_.discard();
+    noticeLabel->hide();
     mainWindow_.show();
     hide();
 }

@@ -16,8 +16,9 @@
 #include <memory>
 
 namespace ui {
+class Announcer;
 class MediaPlayer;
-}
+} // namespace ui
 
 class ResultsWindow : public QWidget {
     Q_OBJECT
@@ -32,8 +33,14 @@ class ResultsWindow : public QWidget {
     bool loaded() const { return loaded_; }
 
     // Takes over a run's files in place of the last run's: lists them, starts playing
-    // the first (its row marked as playing) and shows the window.
-    void showResults(const shell::ConvertedBatch& batch);
+    // the first (its row marked as playing) and shows the window. `summary` ("Converted 4
+    // of 5 files") is what a screen reader tells with the window as it opens.
+    void showResults(const shell::ConvertedBatch& batch, const QString& summary = {});
+
+    // Tells, on the window and to a screen reader, that `count` files joined the main
+    // window's list meanwhile (handed over by another start).
+    void tellFilesAdded(int count);
+    QString notice() const;
 
     // "< Back": discards the converted files and returns to the main window.
     void goBack();
@@ -48,6 +55,7 @@ class ResultsWindow : public QWidget {
     ui::PushButton* browseButton;
     ui::PushButton* backButton;
     ui::PushButton* saveButton;
+    ui::Announcer* noticeLabel;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

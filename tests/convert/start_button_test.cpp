@@ -2,6 +2,7 @@
 // bitrate reaches lame, and the results window takes over the files.
 #include "convert/bitrate_choice.h"
 #include "convert_fixtures.h"
+#include "main_window_case.h"
 #include "shell/settings.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
@@ -20,22 +21,10 @@ using namespace convertfixtures;
 
 namespace {
 
-struct StartButton : ConversionCase {
-    MainWindow form{app.context};
-
+struct StartButton : MainWindowCase {
     void SetUp() override {
-        ConversionCase::SetUp();
-        for (int i = 0; i < 100; ++i)
-            app.random.draws.push_back((i % 9 + 0.5) / 9.0);
-        form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
-        form.bitrateBox->addItems(convert::bitrateEntries());
-        form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));
+        MainWindowCase::SetUp();
         form.show();
-    }
-    void TearDown() override {
-        if (form.resultsWindowLoaded())
-            form.resultsWindow().player->setSource(QString());
-        ConversionCase::TearDown();
     }
 
     void addFlac(const QString& name) {

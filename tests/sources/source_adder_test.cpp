@@ -187,7 +187,7 @@ TEST(AddFolderTree, AFailingPickerIsReportedAtTheFirstStepAndAddsNothing) {
     sourceviews::FakeRowSink sink;
     sourceviews::FakeBusyPointer busy(sink);
     platform::Platform withPicker{app.messages, picker,    app.shell,    app.settings,
-                                  app.random,   app.clock, app.processes};
+                                  app.random,   app.clock, app.processes, app.notifications};
     sources::SourceAdder adder(withPicker, app.lifetime, app.context.appFolder, sink, busy);
     adder.addFolderTree();
     ASSERT_EQ(app.messages.shown.size(), 1u);

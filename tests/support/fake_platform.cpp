@@ -95,7 +95,8 @@ double Clock::secondsSinceMidnight() {
 }
 
 TestApp::TestApp(QString appFolder)
-    : context{platform::Platform{messages, dialogs, shell, settings, random, clock, processes},
+    : context{platform::Platform{messages, dialogs, shell, settings, random, clock, processes,
+                                     notifications},
               appFolder.isEmpty() ? testenv::makeAppFolder() : appFolder, lifetime, true} {}
 
 } // namespace fakes

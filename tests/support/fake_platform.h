@@ -84,6 +84,19 @@ class Clock : public platform::Clock {
     double timeOfDay = 3600.0;
 };
 
+struct Notification {
+    QString summary;
+    QString body;
+};
+
+class Notifications : public platform::DesktopNotifications {
+  public:
+    void notify(const QString& summary, const QString& body) override {
+        shown.push_back({summary, body});
+    }
+    std::vector<Notification> shown;
+};
+
 // Everything a window needs, with the fakes in place and the real process starter.
 struct TestApp {
     explicit TestApp(QString appFolder = {});
@@ -94,6 +107,7 @@ struct TestApp {
     Random random;
     Clock clock;
     platform::QtProcessStarter processes;
+    Notifications notifications;
     shell::Lifetime lifetime;
     shell::AppContext context;
 };

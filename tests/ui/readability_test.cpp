@@ -152,9 +152,9 @@ TEST_F(Readability, AScreenReaderNamesEveryControlAndChoosesRowsAsAClickDoes) {
               QStringLiteral("Bitrate (kbps)"));
     EXPECT_EQ(accessibleText(main.progressBar, QAccessible::Name),
               QStringLiteral("Conversion progress"));
+    // The busy count changes ten times a second: it is shown, not told.
     main.progressBar->setCaption(QStringLiteral("Please wait.. 7"));
-    EXPECT_EQ(accessibleText(main.progressBar, QAccessible::Description),
-              QStringLiteral("Please wait.. 7"));
+    EXPECT_TRUE(accessibleText(main.progressBar, QAccessible::Description).isEmpty());
 
     fill({QStringLiteral("one.mp3"), QStringLiteral("two.mp3")});
     expectEveryStopNamed(form());

@@ -233,7 +233,7 @@ TEST_F(SplashTest, PauseEndsWhenTheClockJumps) {
         JumpingClock clock(jumps);
         shell::AppContext context{platform::Platform{app.messages, app.dialogs, app.shell,
                                                      app.settings, app.random, clock,
-                                                     app.processes},
+                                                     app.processes, app.notifications},
                                   app.context.appFolder, app.lifetime, true};
         SplashWindow splash(context);
         pauseToEnd(splash, 0.4);

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     lifetime.endOnTerminationSignals();
     const convert::RunFolderUpkeep runFolders(lifetime);
     const platform::Platform platform{fakes.messages, fakes.dialogs, fakes.shell,    fakes.settings,
-                                      random,         clock,         fakes.processes};
+                                      random,         clock,         fakes.processes,
+                                      fakes.notifications};
 
     Unseen views;
     convert::ConversionRun conversion(platform, lifetime, arguments.value(1), views, views);
