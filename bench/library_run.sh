@@ -21,15 +21,8 @@ build=$(realpath "${1:-$here/../build}")
 tree_files=${2:-400}
 pairs=${PAIRS:-5}
 convert="$build/app/ondavell-convert"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TEMP="$work/temp"
-mkdir -p "$TEMP"
-
-now() { date +%s%N; }
-seconds_since() { echo "($(now) - $1) / 1000000000" | bc -l; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-range() { sort -g | awk 'NR==1 {lo=$1} {hi=$1} END {printf "%.3f to %.3f", lo, hi}'; }
+# shellcheck source=timing.bash
+source "$here/timing.bash"
 flac() { ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=$1" -ac 2 -ar 44100 "$2"; }
 # Seconds a command takes; it must succeed.
 timed() {

@@ -16,15 +16,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
 files=${2:-10000}
 pairs=${PAIRS:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TEMP="$work/temp"
-mkdir -p "$TEMP"
-
-now() { date +%s%N; }
-seconds_since() { echo "($(now) - $1) / 1000000000" | bc -l; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-range() { sort -g | awk 'NR==1 {lo=$1} {hi=$1} END {printf "%.3f to %.3f", lo, hi}'; }
+# shellcheck source=timing.bash
+source "$here/timing.bash"
 
 # The program beside stand-in tools.
 app="$work/app"
