@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -197,6 +196,10 @@ void Manifest::compact(const QSet<QString>& dropped) {
     const QString manifestPath = outputFolder_ + QLatin1Char('/') + kManifestName;
     const QString journalPath = outputFolder_ + QLatin1Char('/') + kJournalName;
     const QByteArray journalName = QFile::encodeName(kJournalName);
+    const QByteArray rewriteName = QFile::encodeName(kManifestName + QStringLiteral(".new"));
+    // Only a run holding this lock writes a new manifest: one found now was left by a run
+    // killed while writing it.
+    ::unlinkat(lock.descriptor(), rewriteName.constData(), 0);
     struct stat status {};
     const bool journalThere =
         ::fstatat(lock.descriptor(), journalName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -222,18 +225,24 @@ void Manifest::compact(const QSet<QString>& dropped) {
     std::sort(targets.begin(), targets.end());
     // Written beside it and renamed over it: a reader sees the old manifest or the new
     // one, and a link at its name is replaced, never followed.
-    QTemporaryFile file(manifestPath + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        throw shell::Failure(QStringLiteral("writing the manifest: ") + file.errorString());
+    const int rewrite = ::openat(lock.descriptor(), rewriteName.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (rewrite < 0)
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    QFile file;
+    file.open(rewrite, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     QByteArray lines;
     for (const QString& target : std::as_const(targets))
         lines += lineOf(target, merged.value(target));
-    if (file.write(lines) != lines.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        throw shell::Failure(QStringLiteral("writing the manifest: ") + file.errorString());
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(manifestPath).constData()) != 0)
+    const bool written = file.write(lines) == lines.size() && file.flush() && ::fsync(rewrite) == 0;
+    file.close();
+    if (!written || ::renameat(lock.descriptor(), rewriteName.constData(), lock.descriptor(),
+                               QFile::encodeName(kManifestName).constData()) != 0) {
+        const int failure = errno;
+        ::unlinkat(lock.descriptor(), rewriteName.constData(), 0);
+        errno = failure;
         throw systemFailure(QStringLiteral("writing the manifest"));
-    file.setAutoRemove(false);
+    }
     ::unlinkat(lock.descriptor(), journalName.constData(), 0);
     entries_ = std::move(merged);
 }

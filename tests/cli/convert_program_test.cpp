@@ -139,9 +139,11 @@ TEST_F(ConvertProgram, AMirrorStaysTrue) {
               QStringLiteral("changed"));
 
     // --delete: B's source is gone and its target unchanged; C's target was changed by
-    // the user and a file the user made sits beside the targets: those two stay.
+    // the user and a file the user made sits beside the targets: those two stay. The half
+    // manifest of a run killed while rewriting it goes.
     runScript(QStringLiteral("rm lib/B/02.flac lib/C/03.flac && echo mine >>out/C/03.mp3 && "
-                             "echo mine >out/A/mine.mp3"));
+                             "echo mine >out/A/mine.mp3 && "
+                             "echo half >out/.ondavell-manifest.new"));
     // A line that names a file outside the output folder, as it is, is refused.
     runScript(QStringLiteral("echo mine >outside.mp3 && m=$(stat -c %.9Y outside.mp3) && "
                              "printf '../outside.mp3\\tx\\t1\\t1\\t%s\\t%s\\tbitrate=64 kbps\\n' "
