@@ -60,6 +60,7 @@ class BatchConversion : public convert::RunObserver {
     void passOver(const QString& shown, const QString& reason);
     void failBeforeConverting(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
+    void copyArtBeside(const Target& target, int folder);
     void complain(const QString& path, const QString& reason);
     int finish();
     // 128 + the number of the termination signal that ended the run, as shells count.
@@ -126,9 +127,18 @@ int BatchConversion::run() {
     forEachTarget(passOverLoudly, failLoudly, [&](const Target& target) {
         ++sources;
         sources_.add(target.source);
-        if (target.upToDate)
+        if (target.upToDate) {
             ++upToDate_;
-        else
+            // Art that came after its album was converted still joins it.
+            if (copiesArt()) {
+                try {
+                    copyArtBeside(target, outputTree_.open(target.savedBelow).descriptor());
+                } catch (...) {
+                    failBeforeConverting(target.path(), shell::describeCurrentException() +
+                                                            QStringLiteral("; no art copied"));
+                }
+            }
+        } else
             ++total_;
     });
     if (total_ == 0) {
@@ -301,8 +311,7 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         results::copyFileReplacingAt(convertedPath, folder.descriptor(), target.name);
         ++converted_;
         if (copiesArt())
-            folderArt_.copyBeside(QFileInfo(target.source).absolutePath(), folder.descriptor(),
-                                  target.folder);
+            copyArtBeside(target, folder.descriptor());
     } catch (...) {
         complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
         shell::deleteFileQuietly(convertedPath);
@@ -316,6 +325,10 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
     }
     // Saved or not, the file has left the run: the run folder holds only what is in flight.
     shell::deleteFileQuietly(convertedPath);
+}
+
+void BatchConversion::copyArtBeside(const Target& target, int folder) {
+    folderArt_.copyBeside(QFileInfo(target.source).absolutePath(), folder, target.folder);
 }
 
 void BatchConversion::complain(const QString& path, const QString& reason) {

@@ -5,8 +5,10 @@
 #include "convert_program.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -157,6 +159,13 @@ TEST_F(Mp3Options, FolderArtIsCopiedEmbeddedAndScaled) {
     ASSERT_EQ(run, 0);
     EXPECT_EQ(testenv::fileNames(bare + QStringLiteral("/A")),
               QStringList({QStringLiteral("one.mp3"), QStringLiteral("two.mp3")}));
+    // Art missing beside up-to-date files joins them, though nothing converts.
+    const QDateTime made = QFileInfo(bare + QStringLiteral("/A/one.mp3")).lastModified();
+    run = convert({QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-o"), bare, tree});
+    ASSERT_EQ(run, 0) << errors.toStdString();
+    EXPECT_EQ(QFileInfo(bare + QStringLiteral("/A/one.mp3")).lastModified(), made);
+    EXPECT_EQ(content(bare + QStringLiteral("/A/cover.JPG")), coverA);
+    EXPECT_EQ(content(bare + QStringLiteral("/B/front.jpeg")), frontB);
     run = convert({QStringLiteral("-r"), QStringLiteral("--art-size"), QStringLiteral("300"),
                    QStringLiteral("-o"), tree, tree});
     ASSERT_EQ(run, 0) << errors.toStdString();
