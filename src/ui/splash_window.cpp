@@ -2,6 +2,7 @@
 #include "shell/folder_listing.h"
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
+#include "ui/accessibility.h"
 #include "ui/design.h"
 #include "ui/window_setup.h"
 
@@ -15,6 +16,9 @@
 SplashWindow::SplashWindow(shell::AppContext& context) : QWidget(nullptr), context_(context) {
     setObjectName(QStringLiteral("splashWindow"));
     setWindowTitle(QStringLiteral("Form2"));
+    // Told apart from the main window by a screen reader, which would call it a filler.
+    ui::setAccessibleRole(*this, QAccessible::Window);
+    setAccessibleName(QStringLiteral("Ondavell start-up"));
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     ui::paintWhite(*this);
     resize(ui::twips(4560), ui::twips(3030));

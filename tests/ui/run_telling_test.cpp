@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 #include "ui/media_player.h"
 #include "ui/results_window.h"
+#include "ui/splash_window.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -97,6 +98,9 @@ TEST_F(RunTelling, AScreenReaderHearsEachFileItsOutcomeAndThePositionInSeconds) 
     EXPECT_EQ(face(&form.resultsWindow())->role(), QAccessible::Dialog);
     EXPECT_EQ(face(&form.resultsWindow())->text(QAccessible::Name),
               QStringLiteral("Ondavell results"));
+    SplashWindow splash(app.context);
+    EXPECT_EQ(face(&splash)->role(), QAccessible::Window);
+    EXPECT_EQ(face(&splash)->text(QAccessible::Name), QStringLiteral("Ondavell start-up"));
 
     form.sourceList->addRow(flac(QStringLiteral("a.flac")));
     const QString broken = sources + QStringLiteral("/broken.flac");
