@@ -31,6 +31,8 @@ copies() {
   return 0
 }
 one_copy() { [ "$(copies | wc -l)" -eq 1 ]; }
+# The start opening $1 has ended (from gio's fork to the program's exit) and one copy runs.
+handed_over() { ! pgrep -f -- "$1" >/dev/null && one_copy; }
 # The sources of the newest run log, once it has them.
 newest_sources() {
   local log
@@ -46,9 +48,9 @@ open_with "$music/one.flac"
 main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
 first=$(copies)
 open_with "$music/two.flac"
-wait_for 20 one_copy || fail "a second copy kept running: $(copies | xargs)"
+wait_for 20 handed_over "$music/two.flac" || fail "a second copy kept running: $(copies | xargs)"
 open_with "$music/three.flac"
-wait_for 20 one_copy || fail "a third copy kept running: $(copies | xargs)"
+wait_for 20 handed_over "$music/three.flac" || fail "a third copy kept running: $(copies | xargs)"
 [ "$(copies)" = "$first" ] || fail "the first copy is no longer the one running"
 [ "$(windows_sized Ondavell 536 331 | wc -l)" -eq 1 ] || fail "more than one main window"
 
@@ -75,7 +77,7 @@ results=$(convert_list)
 
 # While the results window is shown, a file opened with the program waits in the list.
 open_with "$music/four.flac"
-wait_for 20 one_copy || fail "a copy started beside the results window"
+wait_for 20 handed_over "$music/four.flac" || fail "a copy started beside the results window"
 xwininfo -id "$results" | grep -q IsViewable || fail "the results window went away"
 click_at "$results" 130 610 # "< Back"
 wait_gone "$results" 10 || fail "the results window stayed"
