@@ -97,7 +97,7 @@ class BatchConversion : public convert::RunObserver {
     int passedOver_ = 0;
     int failed_ = 0;
     FolderArt folderArt_{
-        options_.mp3.artSize, options_.update,
+        options_.mp3.artSize, options_.update, appFolder_,
         [this](const QString& target, const QString& reason) { complain(target, reason); }};
     int removed_ = 0;
 };
