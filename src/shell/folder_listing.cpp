@@ -53,8 +53,8 @@ EntryKind kindOf(int folderDescriptor, const dirent& entry) {
     return EntryKind::Other;
 }
 
-// Natural order in the user's language; the C locale has no such order, so English
-// stands in for it.
+} // namespace
+
 const QCollator& nameCollator() {
     static const QCollator collator = [] {
         QLocale locale;
@@ -67,6 +67,8 @@ const QCollator& nameCollator() {
     }();
     return collator;
 }
+
+namespace {
 
 constexpr qsizetype kFewNames = 16;
 

@@ -1,7 +1,6 @@
 #include "shell/folder_listing.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
@@ -11,12 +10,7 @@ namespace {
 
 // The order the names had when ICU collated every one of them.
 QStringList collatedByIcu(QStringList names) {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator& collator = shell::nameCollator();
     std::sort(names.begin(), names.end(), [&](const QString& left, const QString& right) {
         const int order = collator.compare(left, right);
         return order != 0 ? order < 0 : left < right;
