@@ -251,7 +251,11 @@ int BatchConversion::list() {
             target.source.startsWith(here) ? target.source.mid(here.size()) : target.source;
         add(escapedField(source));
         records += '\t';
-        add(escapedField(target.relativePath()));
+        if (!target.savedBelow.isEmpty()) {
+            add(escapedField(target.savedBelow));
+            records += '/';
+        }
+        add(escapedField(target.name));
         records += end;
         if (records.size() >= 64 * 1024)
             flush();
