@@ -88,6 +88,8 @@ Picture::Header headerOf(const QByteArray& bytes) {
 Picture fittedPicture(const QByteArray& bytes, int largest, const QString& appFolder) {
     // Most pictures are JPEG or PNG and need no scaling: their header tells, and the image
     // library is not loaded for them.
+    if (bytes.isEmpty())
+        return {};
     const Picture::Header header = headerOf(bytes);
     const bool fits =
         header.size.isValid() && header.size.width() <= largest && header.size.height() <= largest;
