@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -98,7 +99,7 @@ class BatchConversion : public convert::RunObserver {
     int passedOver_ = 0;
     int failed_ = 0;
     FolderArt folderArt_{
-        options_.mp3.artSize, options_.update,
+        options_.mp3.artSize, options_.update, appFolder_,
         [this](const QString& target, const QString& reason) { complain(target, reason); }};
     int removed_ = 0;
 };
@@ -243,6 +244,13 @@ int BatchConversion::list() {
         std::fwrite(records.constData(), 1, size_t(records.size()), stdout);
         records.clear();
     };
+    // Each part is encoded straight into the records: a library's worth of lines.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const auto add = [&](QStringView text) {
+        const qsizetype used = records.size();
+        records.resize(used + utf8.requiredSpace(text.size()));
+        records.truncate(utf8.appendToBuffer(records.data() + used, text) - records.constData());
+    };
     const PassedOver tell = [this](const QString& shown, const QString& reason) {
         passOver(shown, reason);
     };
@@ -251,8 +259,14 @@ int BatchConversion::list() {
             return;
         const QString source =
             target.source.startsWith(here) ? target.source.mid(here.size()) : target.source;
-        records += escapedField(source).toUtf8() + '\t' +
-                   escapedField(target.relativePath()).toUtf8() + end;
+        add(escapedField(source));
+        records += '\t';
+        if (!target.savedBelow.isEmpty()) {
+            add(escapedField(target.savedBelow));
+            records += '/';
+        }
+        add(escapedField(target.name));
+        records += end;
         if (records.size() >= 64 * 1024)
             flush();
     });

@@ -11,8 +11,9 @@
 
 namespace cli {
 
-FolderArt::FolderArt(int artSize, bool update, Failed failed)
-    : artSize_(artSize), update_(update), failed_(std::move(failed)) {}
+FolderArt::FolderArt(int artSize, bool update, QString appFolder, Failed failed)
+    : artSize_(artSize), update_(update), appFolder_(std::move(appFolder)),
+      failed_(std::move(failed)) {}
 
 void FolderArt::copyBeside(const QString& sourceFolder, int folder, const QString& targetFolder) {
     if (sourceOf_.contains(targetFolder))
@@ -43,7 +44,7 @@ void FolderArt::copyOne(const QString& picture, int folder, const QString& name)
     if (!file.open(QIODevice::ReadOnly))
         throw shell::Failure(file.errorString());
     const QByteArray bytes = file.readAll();
-    const convert::Picture fitted = convert::fittedPicture(bytes, artSize_);
+    const convert::Picture fitted = convert::fittedPicture(bytes, artSize_, appFolder_);
     if (fitted.bytes == bytes) {
         results::copyFileReplacingAt(picture, folder, name);
         return;

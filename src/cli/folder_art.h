@@ -15,8 +15,8 @@ class FolderArt {
     using Failed = std::function<void(const QString& target, const QString& reason)>;
 
     // `artSize` 0 copies every picture as it is; with `update` a copy that is not older
-    // than its picture stays.
-    FolderArt(int artSize, bool update, Failed failed);
+    // than its picture stays. Pictures are scaled with the module of `appFolder`.
+    FolderArt(int artSize, bool update, QString appFolder, Failed failed);
 
     // Copies the art of `sourceFolder` into the open folder `folder` (whose path is
     // `targetFolder`) the first time the target folder comes. The art of one source
@@ -28,6 +28,7 @@ class FolderArt {
 
     int artSize_;
     bool update_;
+    QString appFolder_;
     Failed failed_;
     QHash<QString, QString> sourceOf_; // target folder -> the source folder whose art it has
 };

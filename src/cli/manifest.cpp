@@ -105,9 +105,10 @@ std::optional<FileStamp> FileStamp::of(const QString& path) {
 }
 
 QString escapedField(const QString& field) {
+    // Above '\r' only the backslash is special: most characters take two comparisons.
     const auto special = [](QChar c) {
-        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-               c == QLatin1Char('\r');
+        const char16_t u = c.unicode();
+        return u == '\\' || (u <= '\r' && (u == '\t' || u == '\n' || u == '\r'));
     };
     // Most names hold none: they are shared as they are.
     if (std::none_of(field.cbegin(), field.cend(), special))

@@ -151,7 +151,9 @@ void SourceStream::startTree(const QString& root) {
 
 // A path the system cannot open is named now, rather than fail in a tool.
 void SourceStream::addFile(Source source) {
-    if (QFile::encodeName(source.path).size() > longestPath())
+    // A UTF-16 unit is at most three bytes of UTF-8: most paths need no encoding to tell.
+    if (source.path.size() * 3 > longestPath() &&
+        QFile::encodeName(source.path).size() > longestPath())
         failTooLong(source.path);
     else
         ready_.push_back(std::move(source));

@@ -53,15 +53,15 @@ Target TargetPlanner::plan(const Source& source) {
         lastFolder_ = lastSavedBelow_.isEmpty()
                           ? outputFolder_
                           : QDir::cleanPath(outputFolder_ + QLatin1Char('/') + lastSavedBelow_);
+        lastFolderKey_ = qHash(rule_.key(lastFolder_), 0);
     }
     target.savedBelow = lastSavedBelow_;
     target.folder = lastFolder_;
     const QString name = source.fixedTarget.isEmpty()
                              ? rule_.fileName(convert::displayName(source.path))
                              : shell::fileNamePart(source.fixedTarget);
-    const size_t folderKey = qHash(rule_.key(target.folder), 0);
     const auto claim = [&](const QString& candidate) {
-        return qHashMulti(folderKey, rule_.key(candidate));
+        return qHashMulti(lastFolderKey_, rule_.key(candidate));
     };
     target.name = name;
     for (int number = 2; claimed_.contains(claim(target.name)); ++number)

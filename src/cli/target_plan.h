@@ -78,6 +78,7 @@ class TargetPlanner {
     bool lastFixed_ = false;
     QString lastSavedBelow_;
     QString lastFolder_;
+    size_t lastFolderKey_ = 0; // the hash of its key
 };
 
 // The targets of all sources, as a TargetPlanner plans them.

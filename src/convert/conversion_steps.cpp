@@ -38,15 +38,23 @@ QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedP
 }
 
 QString displayName(const QString& sourcePath) {
-    QString base = convert::baseName(sourcePath);
+    // Cut as views and made in one piece: a library's worth of names are made.
+    const QStringView name =
+        QStringView(sourcePath).mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QStringView base = dot < 0 ? name : name.left(dot);
     // A name that is only an extension (".flac") would give the hidden ".mp3": it keeps
     // its words instead, "flac.mp3".
     if (std::all_of(base.cbegin(), base.cend(), [](QChar c) { return c == QLatin1Char('.'); })) {
-        base = shell::fileNamePart(sourcePath);
+        base = name;
         while (base.startsWith(QLatin1Char('.')))
-            base.remove(0, 1);
+            base = base.mid(1);
     }
-    return base + QStringLiteral(".mp3");
+    QString made;
+    made.reserve(base.size() + 4);
+    made.append(base);
+    made.append(QLatin1String(".mp3"));
+    return made;
 }
 
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,

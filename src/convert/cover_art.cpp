@@ -1,9 +1,7 @@
 #include "convert/cover_art.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
-#include <QImageReader>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -44,26 +42,68 @@ QString Picture::extension() const {
     return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
 }
 
-Picture fittedPicture(const QByteArray& bytes, int largest) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    Picture picture{bytes, reader.format()};
-    const QSize size = reader.size();
-    if (picture.format.isEmpty() || largest <= 0 ||
-        (size.isValid() && size.width() <= largest && size.height() <= largest))
-        return picture;
-    const QImage image = reader.read();
-    if (image.isNull() || (image.width() <= largest && image.height() <= largest))
-        return picture;
-    const QImage scaled =
-        image.scaled(largest, largest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    picture.format = picture.format == "jpeg" ? QByteArray("jpeg") : QByteArray("png");
-    QBuffer out(&picture.bytes);
-    picture.bytes.clear();
-    out.open(QIODevice::WriteOnly);
-    if (!scaled.save(&out, picture.format.constData(), picture.format == "jpeg" ? 90 : -1))
-        return Picture{bytes, reader.format()};
+namespace {
+
+quint32 bigEndian(const QByteArray& bytes, qsizetype at, int width) {
+    quint32 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// The format and size a JPEG or PNG picture declares in its header, as the image library
+// reads them; an invalid size when the header does not say.
+Picture::Header headerOf(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        if (bytes.size() >= 24 && bytes.mid(12, 4) == "IHDR")
+            return {"png", QSize(int(bigEndian(bytes, 16, 4)), int(bigEndian(bytes, 20, 4)))};
+        return {"png", {}};
+    }
+    if (!bytes.startsWith("\xff\xd8"))
+        return {};
+    // The markers up to the frame header: each but the stand-alone ones has a length.
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (quint8(bytes.at(at)) != 0xff)
+            break;
+        const quint8 marker = quint8(bytes.at(at + 1));
+        if (marker == 0xff || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += marker == 0xff ? 1 : 2;
+            continue;
+        }
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame && at + 9 <= bytes.size())
+            return {"jpeg",
+                    QSize(int(bigEndian(bytes, at + 7, 2)), int(bigEndian(bytes, at + 5, 2)))};
+        if (frame || marker == 0xd9 || marker == 0xda)
+            break;
+        at += 2 + bigEndian(bytes, at + 2, 2);
+    }
+    return {"jpeg", {}};
+}
+
+} // namespace
+
+Picture fittedPicture(const QByteArray& bytes, int largest, const QString& appFolder) {
+    // Most pictures are JPEG or PNG and need no scaling: their header tells, and the image
+    // library is not loaded for them.
+    if (bytes.isEmpty())
+        return {};
+    const Picture::Header header = headerOf(bytes);
+    const bool fits =
+        header.size.isValid() && header.size.width() <= largest && header.size.height() <= largest;
+    if (!header.format.isEmpty() && (largest <= 0 || fits))
+        return {bytes, header.format};
+    using FitPicture = void (*)(const QByteArray*, int, QByteArray*, QByteArray*);
+    const auto fit = reinterpret_cast<FitPicture>(QLibrary::resolve(
+        appFolder + QStringLiteral("/ondavell-pictures"), "ondavell_fit_picture"));
+    if (!fit)
+        return {bytes, header.format};
+    Picture picture;
+    fit(&bytes, largest, &picture.bytes, &picture.format);
+    if (picture.bytes.isEmpty())
+        picture.bytes = bytes;
     return picture;
 }
 

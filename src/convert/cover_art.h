@@ -3,6 +3,7 @@
 // made to fit a size.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,10 @@ namespace convert {
 QStringList folderArtFiles(const QString& folder);
 
 struct Picture {
+    struct Header {
+        QByteArray format;
+        QSize size;
+    };
     QByteArray bytes;
     QByteArray format; // "jpeg", "png", ...; "" when no picture could be read
     // What a file of this picture is named with: "jpg", "png", ...
@@ -22,7 +27,9 @@ struct Picture {
 
 // `bytes` as a picture no wider or taller than `largest` pixels: a larger one scaled
 // down to fit, keeping its aspect (a JPEG stays a JPEG, anything else becomes a PNG), a
-// smaller one byte for byte. `largest` 0 keeps every picture as it is.
-Picture fittedPicture(const QByteArray& bytes, int largest);
+// smaller one byte for byte. `largest` 0 keeps every picture as it is. Scaling, and
+// reading a picture that is neither JPEG nor PNG, use the module `ondavell-pictures` of
+// `appFolder`; without it such a picture is kept as it is.
+Picture fittedPicture(const QByteArray& bytes, int largest, const QString& appFolder);
 
 } // namespace convert

@@ -90,7 +90,7 @@ QString FileConversion::preparePicture() {
             return {};
         bytes = file.readAll();
     }
-    const Picture picture = fittedPicture(bytes, choices.artSize);
+    const Picture picture = fittedPicture(bytes, choices.artSize, setting_.appFolder);
     if (picture.format.isEmpty() || (picture.bytes == bytes && metadata_.mainPicture()))
         return {};
     const QString path = setting_.runFolder + QLatin1Char('/') + baseName(converted_) +

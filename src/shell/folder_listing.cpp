@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -51,8 +53,8 @@ EntryKind kindOf(int folderDescriptor, const dirent& entry) {
     return EntryKind::Other;
 }
 
-// Natural order in the user's language; the C locale has no such order, so English
-// stands in for it.
+} // namespace
+
 const QCollator& nameCollator() {
     static const QCollator collator = [] {
         QLocale locale;
@@ -66,7 +68,109 @@ const QCollator& nameCollator() {
     return collator;
 }
 
+namespace {
+
 constexpr qsizetype kFewNames = 16;
+
+// The collator's own order for names of printable ASCII characters, without calling ICU:
+// each character ranked as the collator ranks it alone (a letter and its other case
+// alike), runs of digits compared by value with leading zeros left out, as numeric
+// collation does. It holds only where the language tailors no ASCII letters (no "ch"
+// or "aa" counted as one letter): elsewhere every name goes to the collator.
+class AsciiOrder {
+  public:
+    static const AsciiOrder* of(const QCollator& collator) {
+        static const std::optional<AsciiOrder> order = made(collator);
+        return order ? &*order : nullptr;
+    }
+
+    bool covers(QStringView name) const {
+        qsizetype digits = 0;
+        for (const QChar c : name) {
+            if (c.unicode() < kFirst || c.unicode() > kLast)
+                return false;
+            digits = isDigit(c) ? digits + 1 : 0;
+            // The collator splits very long numbers; such names go to it.
+            if (digits > kLongestNumber)
+                return false;
+        }
+        return true;
+    }
+
+    // Both names covered.
+    int compare(QStringView left, QStringView right) const {
+        qsizetype i = 0;
+        qsizetype j = 0;
+        while (i < left.size() && j < right.size()) {
+            if (isDigit(left[i]) && isDigit(right[j])) {
+                const QStringView a = number(left, i);
+                const QStringView b = number(right, j);
+                if (a.size() != b.size())
+                    return a.size() < b.size() ? -1 : 1;
+                if (const int order = a.compare(b))
+                    return order < 0 ? -1 : 1;
+                continue;
+            }
+            const int a = rank_[left[i++].unicode() - kFirst];
+            const int b = rank_[right[j++].unicode() - kFirst];
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return int(i < left.size()) - int(j < right.size());
+    }
+
+  private:
+    static constexpr char16_t kFirst = 0x20; // space: control characters are ignorable
+    static constexpr char16_t kLast = 0x7e;
+    static constexpr qsizetype kLongestNumber = 200;
+
+    static bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+    // The significant digits of the number at `at`, which moves past it.
+    static QStringView number(QStringView name, qsizetype& at) {
+        while (at < name.size() && name[at] == QLatin1Char('0'))
+            ++at;
+        const qsizetype start = at;
+        while (at < name.size() && isDigit(name[at]))
+            ++at;
+        return name.mid(start, at - start);
+    }
+
+    static std::optional<AsciiOrder> made(const QCollator& collator) {
+        static const QList<QLocale::Language> untailored = {
+            QLocale::English, QLocale::German,     QLocale::French, QLocale::Italian,
+            QLocale::Dutch,   QLocale::Portuguese, QLocale::Spanish};
+        if (!untailored.contains(collator.locale().language()))
+            return std::nullopt;
+        QStringList characters;
+        for (char16_t c = kFirst; c <= kLast; ++c)
+            characters << QString(QChar(c));
+        std::stable_sort(
+            characters.begin(), characters.end(),
+            [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        AsciiOrder order;
+        int rank = 0;
+        for (qsizetype i = 0; i < characters.size(); ++i) {
+            if (i > 0 && collator.compare(characters[i - 1], characters[i]) != 0)
+                ++rank;
+            order.rank_[characters[i].at(0).unicode() - kFirst] = rank;
+        }
+        // A number sorts as its digits do against any other character: that needs the
+        // ten digits side by side, in their order.
+        for (char16_t digit = '1'; digit <= '9'; ++digit)
+            if (order.rank_[digit - kFirst] != order.rank_[digit - 1 - kFirst] + 1)
+                return std::nullopt;
+        return order;
+    }
+
+    std::array<int, kLast - kFirst + 1> rank_{};
+};
+
+bool nameBefore(const QCollator& collator, const AsciiOrder* ascii, const QString& left,
+                const QString& right) {
+    const int order = ascii ? ascii->compare(left, right) : collator.compare(left, right);
+    return order != 0 ? order < 0 : left < right;
+}
 
 } // namespace
 
@@ -106,11 +210,15 @@ void sortByName(QStringList& names) {
     if (names.size() < 2)
         return;
     const QCollator& collator = nameCollator();
-    // A few names (an album) are quicker to collate in place than to make keys for.
-    if (names.size() <= kFewNames) {
+    // Most names are plain ASCII, which is ordered here much faster than by ICU; a few
+    // names (an album) are quicker to collate in place than to make keys for.
+    const AsciiOrder* ascii = AsciiOrder::of(collator);
+    if (ascii && !std::all_of(names.cbegin(), names.cend(),
+                              [&](const QString& name) { return ascii->covers(name); }))
+        ascii = nullptr;
+    if (ascii || names.size() <= kFewNames) {
         std::sort(names.begin(), names.end(), [&](const QString& left, const QString& right) {
-            const int order = collator.compare(left, right);
-            return order != 0 ? order < 0 : left < right;
+            return nameBefore(collator, ascii, left, right);
         });
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a folder's entries and putting names in the order a file manager shows them.
 
+#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,10 @@ struct FolderEntry {
 std::optional<QList<FolderEntry>> readFolder(const QString& folder,
                                              std::optional<EntryKind> wanted = std::nullopt,
                                              int* openError = nullptr);
+
+// Natural order in the user's language, letter case ignored; the C locale has no such
+// order, so English stands in for it.
+const QCollator& nameCollator();
 
 // Sorts names in natural order, letter case ignored: "Track 2" before "Track 10",
 // "b" before "C". Names that compare equal so keep a fixed order among themselves.

@@ -264,8 +264,14 @@ bool FlacTreeScan::step() {
         folders, base, entered_, [this](const QString& path) { waiting_.push_back(path); },
         tooLong_);
     shell::sortByName(files);
-    for (const QString& name : std::as_const(files))
-        take_(base + name);
+    QString path;
+    for (const QString& name : std::as_const(files)) {
+        // One allocation a path: a tree's worth of them.
+        path.reserve(base.size() + name.size());
+        path.append(base).append(name);
+        take_(path);
+        path = QString();
+    }
     return !waiting_.empty();
 }
 
