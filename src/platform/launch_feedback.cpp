@@ -14,8 +14,8 @@ namespace platform {
 namespace {
 
 // Sends the startup notification message "remove: ID=..." to the root window of
-// `window`, as the startup-notification specification has it: 20 bytes a client
-// message, the first of type _NET_STARTUP_INFO_BEGIN, the text ending with a NUL.
+// `window`, in the pieces launchers listen for: 20 bytes a client message, the first of
+// type _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO, the text ending with a NUL.
 void endStartupNotification(QWindow* window, const QByteArray& startupId) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())

@@ -87,7 +87,9 @@ while [ ! -e "$stop" ] && [ $SECONDS -lt $deadline ]; do
       esac
     done
   done
-  sleep 0.005 # a pass takes a few milliseconds; leave the machine some room
+  # The attacker's own pace, not a wait of the test: a pass takes a few milliseconds,
+  # and a loop with no pause would take a whole processor from the program it races.
+  sleep 0.005
 done
 EOF
 chmod 755 "$planter"
@@ -122,13 +124,6 @@ start_converting() {
   click_at "$main" 268 273
 }
 
-wait_until_gone() { # pid, seconds
-  local deadline=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
 
 ours_in_temp() { find "$shared" -mindepth 1 -user "$(id -u)" ! -name '.planter.sh' | head -5; }
 # A tool of ours names a file in a run folder.
@@ -166,7 +161,7 @@ add_folder "$slow"
 start_converting
 wait_for 60 pgrep -f "$shared/ondavell-run-" || fail "the slow conversion did not start"
 kill -TERM "$app_pid"
-wait_until_gone "$app_pid" 20 || fail "SIGTERM did not end the program"
+wait_for 20 ended "$app_pid" || fail "SIGTERM did not end the program"
 wait_for 10 no_tools_left || fail "a tool outlived SIGTERM: $(tools_left)"
 [ -z "$(ours_in_temp)" ] || fail "left in the temporary folder after SIGTERM: $(ours_in_temp)"
 
@@ -181,7 +176,7 @@ wait_for 10 no_tools_left || fail "a tool outlived SIGKILL: $(tools_left)"
 start_program
 wait_for 20 nothing_of_ours_in_temp || fail "the next start left a dead run's files: $(ours_in_temp)"
 wmctrl -i -c "$main"
-wait_until_gone "$app_pid" 20 || fail "closing the main window did not end the program"
+wait_for 20 ended "$app_pid" || fail "closing the main window did not end the program"
 
 # "Open With": an MP3 source saved into its own folder, and a name that is not UTF-8 while
 # the name a decoder makes of it belongs to another file (by path and as a file:// URL).
@@ -209,7 +204,7 @@ xdotool windowactivate --sync "$done_box" key Return
 [ "$(sha256sum "$own/song.mp3")" = "$own_before" ] || fail "the source was replaced by its result"
 [ "$(cd "$own" && ls ./*.mp3)" = "./song.mp3" ] || fail "another file was converted: $(ls "$own")"
 wmctrl -i -c "$results"
-wait_until_gone "$app_pid" 20 || fail "closing the results window did not end the program"
+wait_for 20 ended "$app_pid" || fail "closing the results window did not end the program"
 
 # Without TEMP, another user took <system temp>/ondavell-<uid> first: a private folder of
 # the program's own serves instead, and goes when the program ends.
@@ -224,7 +219,7 @@ start_converting
 results=$(wait_window_sized Ondavell 536 631 120) || fail "a neighbour's folder stopped the conversion"
 [ -z "$(ls -A "$taken")" ] || fail "written into the neighbour's folder: $(ls -A "$taken")"
 wmctrl -i -c "$results"
-wait_until_gone "$app_pid" 20 || fail "closing the results window did not end the program"
+wait_for 20 ended "$app_pid" || fail "closing the results window did not end the program"
 left=$(find "$systemp" -mindepth 1 -user "$(id -u)")
 rm -rf "$systemp"
 [ -z "$left" ] || fail "left in the system's temporary folder: $left"
@@ -250,7 +245,7 @@ wait_for 20 test "$(grep -c 'not added' "$E2E_TMP/program.log")" = 4 || fail "no
 start_converting
 wait_new_window Ondavell 120 "$main" >/dev/null || fail "a source swapped for a FIFO held the run up"
 kill -TERM "$app_pid"
-wait_until_gone "$app_pid" 20 || fail "SIGTERM did not end the program"
+wait_for 20 ended "$app_pid" || fail "SIGTERM did not end the program"
 
 touch "$stop_planting"
 written_outside=$(find "$outside" -mindepth 1 | head -5)

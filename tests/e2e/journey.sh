@@ -89,11 +89,7 @@ xwininfo -id "$results" | grep -q IsViewable || fail "Return left the results wi
 xdotool windowactivate --sync "$done_box" key Return
 wait_gone "$done_box" 10 || fail "the second Done message stayed"
 wmctrl -i -c "$results"
-deadline=$((SECONDS + 20))
-while kill -0 "$app_pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the program did not end after closing the results window"
-  sleep 0.05
-done
+wait_for 20 ended "$app_pid" || fail "the program did not end after closing the results window"
 
 # What the user finds afterwards.
 # Every sample but the deleted one, and both files of the folder tree.

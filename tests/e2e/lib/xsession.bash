@@ -21,6 +21,7 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/wait.bash"
 
 # Starts Xvfb on a free display at 96 DPI and exports DISPLAY.
 start_x() {
@@ -31,16 +32,6 @@ start_x() {
   local number
   read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$number"
-}
-
-# Waits (bounded) until a command succeeds.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
 }
 
 # Prints the id of the visible window whose title is exactly $1 (waits up to 30 s).
@@ -68,39 +59,34 @@ windows_sized() {
 
 # Waits up to $4 seconds for such a window and prints its id.
 wait_window_sized() {
-  local deadline=$((SECONDS + $4)) id
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(windows_sized "$1" "$2" "$3" | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
+  wait_for "$4" window_sized_found "$1" "$2" "$3" || return 1
+  echo "$found_window"
+}
+window_sized_found() {
+  found_window=$(windows_sized "$@" | head -1)
+  [ -n "$found_window" ]
 }
 
 # Waits up to $2 seconds for a visible window titled exactly $1 other than the ids
 # that follow, and prints its id (a dialog that opened over a known window).
 wait_new_window() {
-  local title=$1 limit=$2; shift 2
-  local deadline=$((SECONDS + limit)) id known
-  while [ $SECONDS -lt $deadline ]; do
-    for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-      known=0
-      for k in "$@"; do [ "$id" = "$k" ] && known=1; done
-      [ $known = 0 ] && { echo "$id"; return 0; }
-    done
-    sleep 0.05
+  local limit=$2
+  wait_for "$limit" new_window_found "$1" "${@:3}" || return 1
+  echo "$found_window"
+}
+new_window_found() { # title, known ids
+  local id k known
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    known=0
+    for k in "${@:2}"; do [ "$id" = "$k" ] && known=1; done
+    [ $known = 0 ] && { found_window=$id; return 0; }
   done
   return 1
 }
 
 # Waits up to $2 seconds until the window $1 is no longer visible.
-wait_gone() {
-  local deadline=$((SECONDS + $2))
-  while xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
+wait_gone() { wait_for "$2" not_viewable "$1"; }
+not_viewable() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
 # Prints the outer frame of window $1 as "left top width height": its client area plus the
 # borders and title bar the window manager put around it (_NET_FRAME_EXTENTS).
