@@ -62,23 +62,6 @@ int openOneBelow(int parent, const QByteArray& name, const QString& shown, bool 
 
 } // namespace
 
-OpenFolder::~OpenFolder() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-}
-
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
 OpenFolder OutputTree::open(const QString& below) const {
     return walk(below, true);
 }

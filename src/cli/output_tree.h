@@ -4,24 +4,14 @@
 // into through its descriptor. A link on the way is followed only when it is the user's
 // own, so that a neighbour's link in a shared folder never steers a save elsewhere.
 
+#include "shell/owned_descriptor.h"
+
 #include <QString>
 
 namespace cli {
 
 // An open folder, closed when this goes.
-class OpenFolder {
-  public:
-    explicit OpenFolder(int descriptor = -1) : descriptor_(descriptor) {}
-    ~OpenFolder();
-    OpenFolder(OpenFolder&& other) noexcept;
-    OpenFolder& operator=(OpenFolder&& other) noexcept;
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    int descriptor() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
+using OpenFolder = shell::OwnedDescriptor;
 
 class OutputTree {
   public:

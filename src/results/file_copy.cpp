@@ -1,6 +1,7 @@
 #include "results/file_copy.h"
 #include "results/part_files.h"
 #include "shell/failure.h"
+#include "shell/owned_descriptor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,18 +69,12 @@ class FolderOf {
         : name_(QFileInfo(target).fileName()),
           descriptor_(::open(QFile::encodeName(QFileInfo(target).path()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~FolderOf() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FolderOf(const FolderOf&) = delete;
-    FolderOf& operator=(const FolderOf&) = delete;
-    int descriptor() const { return descriptor_; }
+    int descriptor() const { return descriptor_.descriptor(); }
     const QString& name() const { return name_; }
 
   private:
     QString name_;
-    int descriptor_;
+    shell::OwnedDescriptor descriptor_;
 };
 
 } // namespace

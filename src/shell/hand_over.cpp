@@ -1,4 +1,5 @@
 #include "shell/hand_over.h"
+#include "shell/owned_descriptor.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -86,21 +87,6 @@ bool receiveAnswer(int fd, char& answer, Clock::time_point deadline) {
     }
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 } // namespace
 
 QByteArray encodeRequest(const QStringList& paths, const LaunchToken& launch, qsizetype& carried) {
@@ -150,16 +136,17 @@ bool sendRequest(const QString& socketPath, const QByteArray& request, Clock::ti
         return false;
     address.sun_family = AF_UNIX;
     std::copy(path.begin(), path.end(), address.sun_path);
-    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.get() < 0 ||
-        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    const OwnedDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.descriptor() < 0 ||
+        ::connect(socket.descriptor(), reinterpret_cast<const sockaddr*>(&address),
+                  sizeof address) != 0)
         return false;
     char answer = 0;
-    if (!sendAll(socket.get(), request, deadline) ||
-        !receiveAnswer(socket.get(), answer, deadline) || answer != kTaken)
+    if (!sendAll(socket.descriptor(), request, deadline) ||
+        !receiveAnswer(socket.descriptor(), answer, deadline) || answer != kTaken)
         return false;
     // The running copy holds the names: telling it to keep them commits this start.
-    return ::send(socket.get(), &kKeep, 1, MSG_NOSIGNAL) == 1;
+    return ::send(socket.descriptor(), &kKeep, 1, MSG_NOSIGNAL) == 1;
 }
 
 } // namespace handover
