@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -18,12 +19,29 @@ namespace {
 
 constexpr double kReadable = 4.5;
 
+double linearChannel(double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
 double luminance(const QColor& colour) {
-    const auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
+    return 0.2126 * linearChannel(colour.redF()) + 0.7152 * linearChannel(colour.greenF()) +
+           0.0722 * linearChannel(colour.blueF());
+}
+
+// A pixel's luminance, its channels looked up: a caption's pixels are measured at start-up.
+double luminance(QRgb pixel) {
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table{};
+        for (int value = 0; value < 256; ++value)
+            table[value] = linearChannel(value / 255.0);
+        return table;
+    }();
+    return 0.2126 * linear[qRed(pixel)] + 0.7152 * linear[qGreen(pixel)] +
+           0.0722 * linear[qBlue(pixel)];
+}
+
+double contrastOf(double la, double lb) {
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // A bare control of the widget's kind that shows a caption (in `shown`, which `owner`
@@ -65,8 +83,7 @@ Twin twinOf(const QWidget& widget) {
 } // namespace
 
 double contrastRatio(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastOf(luminance(a), luminance(b));
 }
 
 double captionContrast(QWidget& widget, const std::function<void(bool)>& showCaption,
@@ -77,10 +94,13 @@ double captionContrast(QWidget& widget, const std::function<void(bool)>& showCap
     showCaption(true);
     const QImage shown = widget.grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
     double most = 1.0;
-    for (int y = 0; y < shown.height(); ++y)
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* withCaption = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* without = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
         for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixel(x, y) != blank.pixel(x, y))
-                most = std::max(most, contrastRatio(shown.pixel(x, y), blank.pixel(x, y)));
+            if (withCaption[x] != without[x])
+                most = std::max(most, contrastOf(luminance(withCaption[x]), luminance(without[x])));
+    }
     return most;
 }
 
