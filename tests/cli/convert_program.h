@@ -62,6 +62,16 @@ struct ConvertProgram : testing::Test {
         }
     }
 
+    // A tone of `seconds` as an MP3 at `path`, with ffmpeg's further `options`.
+    static void makeMp3(const QString& path, double seconds, const QStringList& options = {}) {
+        testenv::runTool(QStringLiteral("ffmpeg"),
+                         QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                     QStringLiteral("error"), QStringLiteral("-f"),
+                                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=duration=%1").arg(seconds)} +
+                             options + QStringList{path});
+    }
+
     Outcome run(const QStringList& arguments) { return runProgram(convertProgram(), arguments); }
 
     // A bash script in the work folder, for names no QString can carry ($'\xff') and

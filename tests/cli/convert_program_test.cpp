@@ -213,10 +213,7 @@ TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
     QFile::setPermissions(app + QStringLiteral("/ondavell-convert"),
                           QFile::ReadOwner | QFile::ExeOwner);
     const QString mp3 = work + QStringLiteral("/prepared.mp3");
-    testenv::runTool(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=duration=0.3"), mp3});
+    makeMp3(mp3, 0.3);
     for (const auto& [tool, body] :
          {std::pair{"ffmpeg", QStringLiteral("for out; do :; done; cp '%1' \"$out\"\n").arg(mp3)},
           std::pair{"lame", QStringLiteral("for out; do :; done; eval \"in=\\${$(($# - 1))}\"; "
@@ -372,11 +369,7 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
 TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
     // An MP3 is a source ffmpeg reads as well as a FLAC file.
     const QString source = work + QStringLiteral("/song.mp3");
-    testenv::runTool(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=duration=2"), QStringLiteral("-b:a"),
-                      QStringLiteral("160k"), source});
+    makeMp3(source, 2, {QStringLiteral("-b:a"), QStringLiteral("160k")});
     const QByteArray before = contentOf(source);
     ASSERT_FALSE(before.isEmpty());
     // The same file under another name counts as the source too.
