@@ -4,7 +4,9 @@
 
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -30,6 +32,8 @@ struct Outcome {
             lines << line.section(QStringLiteral(" ("), 0, -2);
         return lines;
     }
+    // What the program said, for a failing check's message.
+    std::string shown() const { return errorLines.join(QLatin1Char('\n')).toStdString(); }
 };
 
 struct ConvertProgram : testing::Test {
@@ -47,6 +51,25 @@ struct ConvertProgram : testing::Test {
         process.setWorkingDirectory(work);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(program, arguments);
+    }
+
+    // Sources of these names below the work folder, each `seconds` long.
+    void makeFlacs(const QStringList& names, double seconds) {
+        for (const QString& name : names) {
+            const QString path = work + QLatin1Char('/') + name;
+            QDir().mkpath(QFileInfo(path).path());
+            EXPECT_TRUE(testenv::makeFlac(path, seconds)) << name.toStdString();
+        }
+    }
+
+    // A tone of `seconds` as an MP3 at `path`, with ffmpeg's further `options`.
+    static void makeMp3(const QString& path, double seconds, const QStringList& options = {}) {
+        testenv::runTool(QStringLiteral("ffmpeg"),
+                         QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                     QStringLiteral("error"), QStringLiteral("-f"),
+                                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=duration=%1").arg(seconds)} +
+                             options + QStringList{path});
     }
 
     Outcome run(const QStringList& arguments) { return runProgram(convertProgram(), arguments); }

@@ -48,7 +48,7 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.errorLines.filter(QStringLiteral("Broken.flac: not a FLAC file")).size(),
                   1)
-            << result.errorLines.join(QLatin1Char('\n')).toStdString();
+            << result.shown();
         EXPECT_EQ(result.progress(), QStringList({QStringLiteral("[1/3] c/Broken.flac"),
                                                   QStringLiteral("[2/3] A/Album/Song.flac"),
                                                   QStringLiteral("[3/3] B/Album/Song.flac")}));
@@ -119,7 +119,7 @@ TEST_F(ConvertProgram, AMirrorStaysTrue) {
     };
 
     Outcome result = mirror({});
-    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.shown();
     EXPECT_EQ(summary(result), QStringLiteral("3 converted, 0 skipped, 0 failed"));
     EXPECT_EQ(summary(mirror({QStringLiteral("-u")})),
               QStringLiteral("0 converted, 3 skipped, 0 failed"));
@@ -191,14 +191,13 @@ TEST_F(ConvertProgram, AMirrorStaysTrue) {
 // Names from another tool: NUL-separated, one holding a line break, relative ones
 // keeping their folders.
 TEST_F(ConvertProgram, TakesNamesFromOtherTools) {
-    for (const char* file : {"lib/A/1.flac", "lib/A/new\nline.flac", "lib/top.flac"}) {
-        QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + QLatin1String(file)).path());
-        ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + QLatin1String(file), 0.5));
-    }
+    makeFlacs({QStringLiteral("lib/A/1.flac"), QStringLiteral("lib/A/new\nline.flac"),
+               QStringLiteral("lib/top.flac")},
+              0.5);
     const Outcome listed = runScript(QStringLiteral(
         "mkdir listed && cd lib && "
         "find . -name '*.flac' -print0 | \"$CONVERT\" -q --files-from - -0 -o ../listed"));
-    EXPECT_EQ(listed.exitCode, 0) << listed.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(listed.exitCode, 0) << listed.shown();
     EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed/A")),
               QStringList({QStringLiteral("1.mp3"), QStringLiteral("new\nline.mp3")}));
     EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed")),
@@ -214,10 +213,7 @@ TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
     QFile::setPermissions(app + QStringLiteral("/ondavell-convert"),
                           QFile::ReadOwner | QFile::ExeOwner);
     const QString mp3 = work + QStringLiteral("/prepared.mp3");
-    testenv::runTool(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=duration=0.3"), mp3});
+    makeMp3(mp3, 0.3);
     for (const auto& [tool, body] :
          {std::pair{"ffmpeg", QStringLiteral("for out; do :; done; cp '%1' \"$out\"\n").arg(mp3)},
           std::pair{"lame", QStringLiteral("for out; do :; done; eval \"in=\\${$(($# - 1))}\"; "
@@ -235,7 +231,7 @@ TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
                    {QStringLiteral("-r"), QStringLiteral("-j1"), QStringLiteral("-o"),
                     QStringLiteral("out"), QStringLiteral("lib")});
 
-    EXPECT_EQ(result.exitCode, 0) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.shown();
     const QStringList progress = result.progress();
     ASSERT_EQ(progress.size(), 70);
     EXPECT_EQ(progress.value(0), QStringLiteral("[1/70] 1/10.flac"));
@@ -255,16 +251,15 @@ TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
 // into shards, each run as its own process at the same time, make the very tree one -r
 // run makes, and a later -r -u finds it up to date.
 TEST_F(ConvertProgram, ListedShardsMakeTheTreeOfOneRun) {
-    for (const char* file :
-         {"lib/A/Song.flac", "lib/A/Song.FLAC", "lib/A/new\nline.flac", "lib/B/1.flac",
-          "lib/B/2.flac", "lib/top.flac", "lib/B/.hidden.flac", "lib/B/~temp.flac"}) {
-        QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + QLatin1String(file)).path());
-        ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + QLatin1String(file), 0.3));
-    }
+    makeFlacs({QStringLiteral("lib/A/Song.flac"), QStringLiteral("lib/A/Song.FLAC"),
+               QStringLiteral("lib/A/new\nline.flac"), QStringLiteral("lib/B/1.flac"),
+               QStringLiteral("lib/B/2.flac"), QStringLiteral("lib/top.flac"),
+               QStringLiteral("lib/B/.hidden.flac"), QStringLiteral("lib/B/~temp.flac")},
+              0.3);
     const Outcome listed =
         runScript(QStringLiteral("cd lib && \"$CONVERT\" -r --list -o ../shards . >../list.txt && "
                                  "\"$CONVERT\" -r --list -0 -o ../shards . >../list0"));
-    EXPECT_EQ(listed.exitCode, 0) << listed.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(listed.exitCode, 0) << listed.shown();
     QStringList records =
         QString::fromUtf8(contentOf(work + QStringLiteral("/list.txt"))).split(QLatin1Char('\n'));
     records.sort();
@@ -296,15 +291,14 @@ TEST_F(ConvertProgram, ListedShardsMakeTheTreeOfOneRun) {
         runScript(QStringLiteral("cd lib && exec \"$CONVERT\" -r -u -o ../shards ."));
     EXPECT_TRUE(
         again.errorLines.value(0).startsWith(QStringLiteral("0 converted, 6 skipped, 0 failed")))
-        << again.errorLines.join(QLatin1Char('\n')).toStdString();
+        << again.shown();
 }
 
 // A missing output folder is made, with the folders above it, and said once; progress
 // lines tell the time gone and, once a file has finished, the time left; on a terminal
 // they are one bar redrawn in place.
 TEST_F(ConvertProgram, MakesItsOutputFolderAndTellsTimeLeftOrDrawsABarOnATerminal) {
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/two.flac"), 0.3));
+    makeFlacs({QStringLiteral("one.flac"), QStringLiteral("two.flac")}, 0.3);
     const Outcome plain =
         run({QStringLiteral("-j1"), QStringLiteral("-o"), QStringLiteral("new/deeper"),
              QStringLiteral("one.flac"), QStringLiteral("two.flac")});
@@ -375,11 +369,7 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
 TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
     // An MP3 is a source ffmpeg reads as well as a FLAC file.
     const QString source = work + QStringLiteral("/song.mp3");
-    testenv::runTool(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=duration=2"), QStringLiteral("-b:a"),
-                      QStringLiteral("160k"), source});
+    makeMp3(source, 2, {QStringLiteral("-b:a"), QStringLiteral("160k")});
     const QByteArray before = contentOf(source);
     ASSERT_FALSE(before.isEmpty());
     // The same file under another name counts as the source too.
@@ -401,7 +391,7 @@ TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
                                           "not saved"),
                            QStringLiteral("ondavell-convert: ./song.mp3: Is the source file; "
                                           "not saved")}))
-        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+        << result.shown();
     EXPECT_EQ(contentOf(source), before);
     EXPECT_EQ(testenv::fileNames(work),
               QStringList({QStringLiteral("other.mp3"), QStringLiteral("song.mp3")}));
@@ -418,7 +408,7 @@ TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNot
     EXPECT_TRUE(testenv::fileNames(work + QStringLiteral("/out")).isEmpty());
     EXPECT_TRUE(result.errorLines.contains(
         QStringLiteral("ondavell-convert: bad\\xff.flac: not a valid UTF-8 name; skipped")))
-        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+        << result.shown();
     // The second name reaches the terminal as one line with its escapes visible.
     const QStringList evil = result.errorLines.filter(QStringLiteral("evil"));
     ASSERT_FALSE(evil.isEmpty());
@@ -450,7 +440,7 @@ TEST_F(ConvertProgram, AFullDiskIsReportedWithTheSystemsReason) {
                                  "exec \"$CONVERT\" -b 320 -o small song.flac'"));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errorLines.filter(QStringLiteral("No space left on device")).size(), 1)
-        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+        << result.shown();
     EXPECT_TRUE(result.errorLines.filter(QStringLiteral("Unknown error")).isEmpty());
 }
 
@@ -465,7 +455,7 @@ TEST_F(ConvertProgram, ACutOffSourceIsKeptWithAWordAboutItsLength) {
 
     EXPECT_EQ(result.exitCode, 0);
     const QStringList said = result.errorLines.filter(QStringLiteral("kept, but"));
-    ASSERT_EQ(said.size(), 1) << result.errorLines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(said.size(), 1) << result.shown();
     EXPECT_TRUE(
         said[0].startsWith(QStringLiteral("ondavell-convert: %1: kept, but it plays ").arg(cut)))
         << said[0].toStdString();
@@ -475,8 +465,7 @@ TEST_F(ConvertProgram, ACutOffSourceIsKeptWithAWordAboutItsLength) {
 }
 
 TEST_F(ConvertProgram, AReaderThatGoesAwayStopsOnlyTheLines) {
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 1.0));
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/two.flac"), 1.0));
+    makeFlacs({QStringLiteral("one.flac"), QStringLiteral("two.flac")}, 1.0);
     // Its error output into a pipe whose reader takes one line and leaves.
     const Outcome result = runScript(QStringLiteral(
         "set -o pipefail; \"$CONVERT\" one.flac two.flac 2>&1 >/dev/null | head -c 1 >/dev/null; "
@@ -541,8 +530,7 @@ TEST_F(ConvertProgram, AFailedStepIsOneLineNamingTheFileAndNoTemporaryFolderFail
     testenv::writeFile(app + QStringLiteral("/lame"),
                        "#!/bin/sh\nlame \"$@\" && rm -f \"$6\" && mkdir \"$6\"\n");
     QFile::setPermissions(app + QStringLiteral("/lame"), QFile::ExeOwner | QFile::ReadOwner);
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 1.0));
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/other.flac"), 1.0));
+    makeFlacs({QStringLiteral("song.flac"), QStringLiteral("other.flac")}, 1.0);
 
     Outcome result = runProgram(app + QStringLiteral("/convert"), {QStringLiteral("song.flac")});
     EXPECT_EQ(result.exitCode, 1);
@@ -558,7 +546,7 @@ TEST_F(ConvertProgram, AFailedStepIsOneLineNamingTheFileAndNoTemporaryFolderFail
         runScript(QStringLiteral("TEMP=\"$PWD/missing\" exec \"$CONVERT\" song.flac other.flac"));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errorLines.filter(QStringLiteral("no usable temporary folder")).size(), 3)
-        << result.errorLines.join(QLatin1Char('\n')).toStdString();
+        << result.shown();
     EXPECT_TRUE(
         result.errorLines.last().startsWith(QStringLiteral("0 converted, 0 skipped, 2 failed")));
 }

@@ -19,10 +19,6 @@ using clitest::contentOf;
 using clitest::ConvertProgram;
 using clitest::Outcome;
 
-QString shownLines(const Outcome& result) {
-    return result.errorLines.join(QLatin1Char('\n'));
-}
-
 // A neighbour who can write the shared output folder makes "ArtistA" a link to the
 // victim's folder before the run; the user's own link "ArtistB" is theirs to use.
 TEST_F(ConvertProgram, ANeighboursLinkInTheOutputFolderIsRefusedAndTheUsersOwnIsFollowed) {
@@ -31,8 +27,9 @@ TEST_F(ConvertProgram, ANeighboursLinkInTheOutputFolderIsRefusedAndTheUsersOwnIs
     for (const char* folder :
          {"lib/ArtistA/Album1", "lib/ArtistB/Album2", "victim/Album1", "mine", "shared"})
         QDir(work).mkpath(QLatin1String(folder));
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/lib/ArtistA/Album1/01.flac"), 0.5));
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/lib/ArtistB/Album2/02.flac"), 0.5));
+    makeFlacs({QStringLiteral("lib/ArtistA/Album1/01.flac"),
+               QStringLiteral("lib/ArtistB/Album2/02.flac")},
+              0.5);
     const QString precious = work + QStringLiteral("/victim/Album1/01.mp3");
     testenv::writeFile(precious, "the victim's own file");
     ASSERT_TRUE(
@@ -52,14 +49,14 @@ TEST_F(ConvertProgram, ANeighboursLinkInTheOutputFolderIsRefusedAndTheUsersOwnIs
         "cd lib && printf 'ArtistA/Album1/01.flac\\n' | \"$CONVERT\" --files-from - -o ../shared"));
 
     for (const Outcome& result : {tree, update, listed}) {
-        EXPECT_EQ(result.exitCode, 1) << shownLines(result).toStdString();
+        EXPECT_EQ(result.exitCode, 1) << result.shown();
         EXPECT_EQ(
             result.errorLines
                 .filter(QStringLiteral(
                     "ArtistA/Album1/01.mp3: 'ArtistA' is a link of another user's; not saved"))
                 .size(),
             1)
-            << shownLines(result).toStdString();
+            << result.shown();
     }
     EXPECT_EQ(contentOf(precious), QByteArray("the victim's own file"));
     EXPECT_EQ(testenv::entryNames(work + QStringLiteral("/victim/Album1")),
@@ -91,7 +88,7 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
             "cp '%2/%2/deep.flac' '%2/%2/more/Deeper.FLAC' && cp '%2/%2/deep.flac' "
             "'%2/%2/~skipped.flac'")
             .arg(parent, QString(200, QLatin1Char('z')), QStringLiteral("../").repeated(20)));
-    ASSERT_EQ(made.exitCode, 0) << shownLines(made).toStdString();
+    ASSERT_EQ(made.exitCode, 0) << made.shown();
     QDir(work).mkdir(QStringLiteral("out"));
     const Outcome tree = run(
         {QStringLiteral("-r"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("lib")});
@@ -99,7 +96,7 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
     // Each FLAC file of the folder too deep to open by its path is named.
     const QStringList tooLong = tree.errorLines.filter(
         QStringLiteral("a path longer than the system's limit (4096 bytes); not converted"));
-    ASSERT_EQ(tooLong.size(), 2) << shownLines(tree).toStdString();
+    ASSERT_EQ(tooLong.size(), 2) << tree.shown();
     EXPECT_EQ(tooLong.filter(QStringLiteral("/deep.flac: ")).size(), 1);
     EXPECT_EQ(tooLong.filter(QStringLiteral("/more/Deeper.FLAC: ")).size(), 1);
     EXPECT_TRUE(
@@ -111,13 +108,13 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
         const Outcome endless = runScript(
             QStringLiteral("ulimit -v 2000000; \"$CONVERT\" -o out --files-from /dev/zero%1")
                 .arg(form));
-        EXPECT_EQ(endless.exitCode, 1) << shownLines(endless).toStdString();
+        EXPECT_EQ(endless.exitCode, 1) << endless.shown();
         EXPECT_EQ(endless.errorLines
                       .filter(QStringLiteral("/dev/zero: an entry longer than the system's "
                                              "path limit (4096 bytes)"))
                       .size(),
                   1)
-            << shownLines(endless).toStdString();
+            << endless.shown();
     }
 
     // A target path of 4087 bytes, and a source name of 255 bytes that ".mp3" makes
@@ -131,7 +128,7 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
     const QString longName = QString(252, QLatin1Char('n')) + QStringLiteral(".fl");
     ASSERT_TRUE(QFile::copy(work + QStringLiteral("/song.flac"), work + '/' + longName));
     const Outcome limits = run({QStringLiteral("-o"), deep, QStringLiteral("song.flac"), longName});
-    EXPECT_EQ(limits.exitCode, 0) << shownLines(limits).toStdString();
+    EXPECT_EQ(limits.exitCode, 0) << limits.shown();
     EXPECT_TRUE(QFileInfo(deep + QStringLiteral("/song.mp3")).isFile());
     EXPECT_EQ(testenv::entryNames(deep),
               (QStringList{QStringLiteral(".ondavell-manifest"),
@@ -145,12 +142,11 @@ TEST_F(ConvertProgram, PathsAndListsLongerThanTheSystemTakesAreNamedAndCountedFa
 // by a save whose writer is gone goes at the next save into its folder, one whose writer
 // still holds it stays.
 TEST_F(ConvertProgram, TargetsThatAreNoFilesAreConvertedAndPartFilesOfKilledSavesRemoved) {
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/song.flac"), 0.5));
-    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/other.flac"), 0.5));
+    makeFlacs({QStringLiteral("song.flac"), QStringLiteral("other.flac")}, 0.5);
     const Outcome made = runScript(QStringLiteral(
         "mkdir -p out/song.mp3 && mkfifo out/other.mp3 && touch -d '+1 hour' out/* && "
         "touch out/.ondavell-$(sh -c 'echo $$')-AbCdEf.part"));
-    ASSERT_EQ(made.exitCode, 0) << shownLines(made).toStdString();
+    ASSERT_EQ(made.exitCode, 0) << made.shown();
     // A writer that lives and holds its part file locked.
     QProcess writer;
     writer.setWorkingDirectory(work);
@@ -170,12 +166,11 @@ TEST_F(ConvertProgram, TargetsThatAreNoFilesAreConvertedAndPartFilesOfKilledSave
                                 QStringLiteral("song.flac"), QStringLiteral("other.flac")});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")).size(), 2)
-        << shownLines(result).toStdString();
+    EXPECT_EQ(result.errorLines.filter(QStringLiteral("] ")).size(), 2) << result.shown();
     EXPECT_EQ(
         result.errorLines.filter(QStringLiteral("out/song.mp3: Is a directory; not saved")).size(),
         1)
-        << shownLines(result).toStdString();
+        << result.shown();
     EXPECT_TRUE(QFileInfo(work + QStringLiteral("/out/other.mp3")).isFile());
     EXPECT_TRUE(
         result.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 1 failed")));

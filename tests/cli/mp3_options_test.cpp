@@ -76,9 +76,8 @@ TEST(CommandLine, VariableBitrateTagsAndArtOptions) {
     EXPECT_TRUE(all.options.mp3.embedFolderArt);
     EXPECT_EQ(all.options.mp3.artSize, 500);
 
-    for (const QStringList& misuse : {QStringList{QStringLiteral("-b"), QStringLiteral("192"),
-                                                  QStringLiteral("-V"), QStringLiteral("0")},
-                                      {QStringLiteral("-V"), QStringLiteral("10")},
+    // -b with -V is refused end to end below, with its message.
+    for (const QStringList& misuse : {QStringList{QStringLiteral("-V"), QStringLiteral("10")},
                                       {QStringLiteral("--id3"), QStringLiteral("2.2")},
                                       {QStringLiteral("--art-size"), QStringLiteral("big")}})
         EXPECT_EQ(parse(misuse).action, cli::CommandLine::Action::UsageError)

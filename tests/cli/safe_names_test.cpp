@@ -7,7 +7,6 @@
 #include "support/test_env.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,25 +28,17 @@ QStringList treeOf(const QString& folder) {
 }
 
 TEST_F(ConvertProgram, NamesAreMadeToFitAWindowsFileSystemWithSafeNamesAndOnAnExfatCard) {
-    const QStringList sources = {
-        QStringLiteral("lib/AC:DC/Back? In Black./01 \"Hells\" Bells*.flac"),
-        QStringLiteral("lib/AC:DC/CON.flac"),
-        QStringLiteral("lib/AC:DC/tab\there|pipe.flac"),
-        QStringLiteral("lib/x/Song.flac"),
-        QStringLiteral("lib/x/song.flac"),
-    };
-    for (const QString& source : sources) {
-        QDir(work).mkpath(QFileInfo(work + QLatin1Char('/') + source).path());
-        ASSERT_TRUE(testenv::makeFlac(work + QLatin1Char('/') + source, 0.5));
-    }
+    // Which names change how is the name rule's own test; here: that a save applies it to
+    // every folder and file it makes, and numbers names that differ only in letter case.
+    makeFlacs({QStringLiteral("lib/AC:DC/Back? In Black./01 \"Hells\" Bells*.flac"),
+               QStringLiteral("lib/x/Song.flac"), QStringLiteral("lib/x/song.flac")},
+              0.5);
     // The manifest beside the targets keeps its name on any file system.
     const QStringList expected = {
         QStringLiteral(".ondavell-manifest"),
         QStringLiteral("ac_dc"),
         QStringLiteral("ac_dc/back_ in black"),
         QStringLiteral("ac_dc/back_ in black/01 _hells_ bells_.mp3"),
-        QStringLiteral("ac_dc/con_.mp3"),
-        QStringLiteral("ac_dc/tab_here_pipe.mp3"),
         QStringLiteral("x"),
         QStringLiteral("x/song (2).mp3"),
         QStringLiteral("x/song.mp3"),
@@ -55,10 +46,8 @@ TEST_F(ConvertProgram, NamesAreMadeToFitAWindowsFileSystemWithSafeNamesAndOnAnEx
     QDir(work).mkdir(QStringLiteral("safe"));
     const Outcome safe = run({QStringLiteral("--safe-names"), QStringLiteral("-r"),
                               QStringLiteral("-o"), QStringLiteral("safe"), QStringLiteral("lib")});
-    EXPECT_EQ(safe.exitCode, 0) << safe.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(safe.exitCode, 0) << safe.shown();
     EXPECT_EQ(treeOf(work + QStringLiteral("/safe")), expected);
-    // Both "song" files were kept: they are two names here, one on a card.
-    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/safe/x")).size(), 2);
 
     const testenv::ExfatMount card;
     if (!card.mounted())
@@ -66,10 +55,10 @@ TEST_F(ConvertProgram, NamesAreMadeToFitAWindowsFileSystemWithSafeNamesAndOnAnEx
                      << card.reason().toStdString() << "); only --safe-names was tried";
     const Outcome onCard =
         run({QStringLiteral("-r"), QStringLiteral("-o"), card.folder(), QStringLiteral("lib")});
-    EXPECT_EQ(onCard.exitCode, 0) << onCard.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(onCard.exitCode, 0) << onCard.shown();
     EXPECT_TRUE(
-        onCard.errorLines.last().startsWith(QStringLiteral("5 converted, 0 skipped, 0 failed")))
-        << onCard.errorLines.join(QLatin1Char('\n')).toStdString();
+        onCard.errorLines.last().startsWith(QStringLiteral("3 converted, 0 skipped, 0 failed")))
+        << onCard.shown();
     EXPECT_EQ(treeOf(card.folder()), expected);
 }
 

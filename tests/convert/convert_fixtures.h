@@ -33,6 +33,11 @@ struct ConversionCase : testing::Test {
 
     void SetUp() override { qputenv("TEMP", QFile::encodeName(temp)); }
     void TearDown() override { qputenv("TEMP", oldTemp); }
+    // Draws spread over the nine digits, enough for the names of any case's files.
+    void drawEvenly() {
+        for (int i = 0; i < 100; ++i)
+            app.random.draws.push_back((i % 9 + 0.5) / 9.0);
+    }
 };
 
 // Keeps every value and caption it is given.

@@ -15,8 +15,7 @@ struct MainWindowCase : ConversionCase {
 
     void SetUp() override {
         ConversionCase::SetUp();
-        for (int i = 0; i < 100; ++i)
-            app.random.draws.push_back((i % 9 + 0.5) / 9.0);
+        drawEvenly();
         form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
         form.bitrateBox->addItems(convert::bitrateEntries());
         form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));

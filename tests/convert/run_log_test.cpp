@@ -23,8 +23,7 @@ struct RunLogCase : ConversionCase {
 
     void SetUp() override {
         ConversionCase::SetUp();
-        for (int i = 0; i < 100; ++i)
-            app.random.draws.push_back((i % 9 + 0.5) / 9.0);
+        drawEvenly();
     }
     void addRow(const QString& path) { list.appendRow(new QStandardItem(path)); }
     std::optional<shell::ConvertedBatch> start() {

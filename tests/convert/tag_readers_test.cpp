@@ -52,8 +52,7 @@ struct TagReaders : ConversionCase {
 
     void SetUp() override {
         ConversionCase::SetUp();
-        for (int i = 0; i < 100; ++i)
-            app.random.draws.push_back((i % 9 + 0.5) / 9.0);
+        drawEvenly();
         ASSERT_TRUE(testenv::makeFlac(flac, 1.0, kTitle));
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);

@@ -38,15 +38,16 @@ QStringList saveNamed(const QStringList& displayNames, const QString& folder,
 }
 
 TEST(SavingNames, ResultsSavedOntoAWindowsFileSystemGetNamesItTakes) {
-    const QStringList wanted = {QStringLiteral("AC:DC \"Live\"?.mp3"), QStringLiteral("CON.mp3"),
-                                QStringLiteral("Song.mp3"), QStringLiteral("song.mp3")};
-    const QStringList fitted = {QStringLiteral("AC_DC _Live__.mp3"), QStringLiteral("CON_.mp3"),
-                                QStringLiteral("Song.mp3"), QStringLiteral("song (2).mp3")};
+    // Which names change how is the name rule's own test; here: that the save applies it.
+    const QStringList wanted = {QStringLiteral("AC:DC \"Live\"?.mp3"), QStringLiteral("Song.mp3"),
+                                QStringLiteral("song.mp3")};
+    const QStringList fitted = {QStringLiteral("AC_DC _Live__.mp3"), QStringLiteral("Song.mp3"),
+                                QStringLiteral("song (2).mp3")};
     fakes::Messages messages;
     const QString told = testenv::freshFolder(QStringLiteral("told"));
     EXPECT_EQ(saveNamed(wanted, told, WindowsEverywhere(), messages), fitted);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
-    EXPECT_EQ(testenv::fileNames(told).size(), 4);
+    EXPECT_EQ(testenv::fileNames(told).size(), 3);
 
     const testenv::ExfatMount card;
     if (!card.mounted())
@@ -56,7 +57,7 @@ TEST(SavingNames, ResultsSavedOntoAWindowsFileSystemGetNamesItTakes) {
     messages.shown.clear();
     EXPECT_EQ(saveNamed(wanted, card.folder(), platform::kernelFileSystems(), messages), fitted);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
-    EXPECT_EQ(testenv::fileNames(card.folder()).size(), 4);
+    EXPECT_EQ(testenv::fileNames(card.folder()).size(), 3);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <functional>
 #include <future>
 #include <poll.h>
 #include <sys/resource.h>
@@ -56,13 +57,17 @@ int connectTo(const sockaddr_un& address) {
     return fd;
 }
 
-// Sends `request` from another thread while this one runs the running copy's events.
-bool handedOver(SingleInstance& running, const QByteArray& request) {
-    auto sent = std::async(std::launch::async, [&] {
-        return shell::handover::sendRequest(running.socketPath(), request, Clock::now() + 20s);
-    });
+// Runs `send` on another thread while this one runs the running copy's events.
+bool sentAside(const std::function<bool()>& send) {
+    auto sent = std::async(std::launch::async, send);
     testenv::waitUntil([&] { return sent.wait_for(0s) == std::future_status::ready; }, 30s);
     return sent.get();
+}
+
+bool handedOver(SingleInstance& running, const QByteArray& request) {
+    return sentAside([&] {
+        return shell::handover::sendRequest(running.socketPath(), request, Clock::now() + 20s);
+    });
 }
 
 int openDescriptors() {
@@ -139,11 +144,7 @@ TEST(RunningCopy, HoldsAgainstHostileStartsAndTakesEachFileOnce) {
     for (int i = 0; i < 300; ++i)
         many << QStringLiteral("/music/%1/%2.flac").arg(QString(4000, QLatin1Char('a'))).arg(i);
     QStringList left = many;
-    auto handing =
-        std::async(std::launch::async, [&] { return shell::handOverOnly(runtime, left, {}, 20s); });
-    ASSERT_TRUE(
-        testenv::waitUntil([&] { return handing.wait_for(0s) == std::future_status::ready; }, 30s));
-    EXPECT_TRUE(handing.get());
+    EXPECT_TRUE(sentAside([&] { return shell::handOverOnly(runtime, left, {}, 20s); }));
     ASSERT_TRUE(testenv::waitUntil([&] { return arrived.count() == 2; }));
     EXPECT_EQ(arrivedPaths(0) + arrivedPaths(1), many);
     EXPECT_TRUE(left.isEmpty());

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fcntl.h>

@@ -64,6 +64,13 @@ void expectDesignedSizeWhereItFits(QWidget& window, QSize designed) {
         EXPECT_LT(window.height(), designed.height());
 }
 
+void expectFits(QWidget& window, QSize designed) {
+    expectOnScreen(window);
+    expectDesignedSizeWhereItFits(window, designed);
+    expectEveryStopInSight(window);
+    window.hide();
+}
+
 struct Fit : resultstest::ResultsWindowTest {};
 
 } // namespace
@@ -72,16 +79,10 @@ TEST_F(Fit, EveryWindowKeepsItsFrameOnScreenAndEveryControlWithinReach) {
     MainWindow main(app.context);
     main.load();
     main.show();
-    expectOnScreen(main);
-    expectDesignedSizeWhereItFits(main, QSize(ui::twips(8040), ui::twips(4965)));
-    expectEveryStopInSight(main);
-    main.hide();
+    expectFits(main, QSize(ui::twips(8040), ui::twips(4965)));
 
     fill({QStringLiteral("one.mp3"), QStringLiteral("two.mp3")});
-    expectOnScreen(form());
-    expectDesignedSizeWhereItFits(form(), QSize(ui::twips(8040), ui::twips(9465)));
-    expectEveryStopInSight(form());
-    form().hide();
+    expectFits(form(), QSize(ui::twips(8040), ui::twips(9465)));
 
     // A splash picture larger than any screen here is shown smaller, whole.
     const QString appFolder = testenv::makeAppFolder({.tools = false});

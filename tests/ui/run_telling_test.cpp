@@ -81,6 +81,12 @@ struct RunTelling : MainWindowCase {
         EXPECT_TRUE(testenv::makeFlac(path, 1.0));
         return path;
     }
+    // A file in the list that converts to nothing.
+    QString broken() {
+        const QString path = sources + QStringLiteral("/broken.flac");
+        testenv::writeFile(path, "not audio at all\n");
+        return path;
+    }
     void convert() {
         form.startConverting();
         EXPECT_TRUE(
@@ -103,9 +109,7 @@ TEST_F(RunTelling, AScreenReaderHearsEachFileItsOutcomeAndThePositionInSeconds) 
     EXPECT_EQ(face(&splash)->text(QAccessible::Name), QStringLiteral("Ondavell start-up"));
 
     form.sourceList->addRow(flac(QStringLiteral("a.flac")));
-    const QString broken = sources + QStringLiteral("/broken.flac");
-    testenv::writeFile(broken, "not audio at all\n");
-    form.sourceList->addRow(broken);
+    form.sourceList->addRow(broken());
     form.sourceList->addRow(flac(QStringLiteral("c.flac")));
     form.sourceList->addRow(flac(QStringLiteral("d.flac")));
     convert();
@@ -248,9 +252,7 @@ TEST_F(RunTelling, ARunEndingOutOfSightIsToldByTheDesktopWhenItListens) {
     // With no window of the program in front, the desktop is told.
     form.resultsWindow().goBack();
     form.hide();
-    const QString broken = sources + QStringLiteral("/broken.flac");
-    testenv::writeFile(broken, "not audio at all\n");
-    form.sourceList->addRow(broken);
+    form.sourceList->addRow(broken());
     convert();
     ASSERT_EQ(app.notifications.shown.size(), 1u);
     EXPECT_EQ(app.notifications.shown[0].summary, QStringLiteral("Conversion finished"));
@@ -260,9 +262,9 @@ TEST_F(RunTelling, ARunEndingOutOfSightIsToldByTheDesktopWhenItListens) {
     // program's name, icon and the summary.
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    platform::QtDBusNotifications notifications(
-        QDBusConnection::connectToBus(bus.address, QStringLiteral("program")));
-    QDBusConnection programSide = QDBusConnection::connectToBus(bus.address, "program");
+    QDBusConnection programSide =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("program"));
+    platform::QtDBusNotifications notifications(programSide);
     notifications.notify(QStringLiteral("Conversion finished"), QStringLiteral("before"));
     // A call on the same connection comes back only after the bus has dealt with the first.
     ASSERT_FALSE(programSide.interface()->isServiceRegistered(

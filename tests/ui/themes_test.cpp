@@ -25,9 +25,10 @@ namespace {
 
 using ui::captionContrast;
 
-template <class Button> double buttonTextContrast(Button* button) {
-    const QString text = button->text();
-    return captionContrast(*button, [&](bool on) { button->setText(on ? text : QString()); });
+// Buttons, check boxes, labels and line edits alike.
+template <class Widget> double textContrast(Widget* widget) {
+    const QString text = widget->text();
+    return captionContrast(*widget, [&](bool on) { widget->setText(on ? text : QString()); });
 }
 
 double iconContrast(QToolButton* button) {
@@ -46,11 +47,6 @@ double titleContrast(QGroupBox* frame) {
     const QString title = frame->title();
     return captionContrast(
         *frame, [&](bool on) { frame->setTitle(on ? title : QString()); }, label);
-}
-
-double labelContrast(QLabel* label) {
-    const QString text = label->text();
-    return captionContrast(*label, [&](bool on) { label->setText(on ? text : QString()); });
 }
 
 double headerContrast(ui::ListView* list) {
@@ -78,11 +74,6 @@ double comboContrast(QComboBox* box) {
     return captionContrast(*box, [&](bool on) { box->setItemText(index, on ? text : QString()); });
 }
 
-double editContrast(QLineEdit* edit) {
-    const QString text = edit->text();
-    return captionContrast(*edit, [&](bool on) { edit->setText(on ? text : QString()); });
-}
-
 struct Theme {
     QString name;
     QString style;
@@ -103,18 +94,14 @@ QPalette fusionDark() {
     return dark;
 }
 
-const QList<Theme>& themes() {
+QList<Theme> themes() {
     const auto ownPalette = [](const QStyle& style) { return style.standardPalette(); };
-    static const QList<Theme> all = {
-        {QStringLiteral("Fusion light"), QStringLiteral("Fusion"), ownPalette},
-        {QStringLiteral("Fusion dark"), QStringLiteral("Fusion"),
-         [](const QStyle&) { return fusionDark(); }},
-        {QStringLiteral("Adwaita"), QStringLiteral("Adwaita"), ownPalette},
-        {QStringLiteral("Adwaita-Dark"), QStringLiteral("Adwaita-Dark"), ownPalette},
-        {QStringLiteral("Adwaita-HighContrast"), QStringLiteral("Adwaita-HighContrast"),
-         ownPalette},
-        {QStringLiteral("Adwaita-HighContrastInverse"),
-         QStringLiteral("Adwaita-HighContrastInverse"), ownPalette}};
+    QList<Theme> all = {{QStringLiteral("Fusion light"), QStringLiteral("Fusion"), ownPalette},
+                        {QStringLiteral("Fusion dark"), QStringLiteral("Fusion"),
+                         [](const QStyle&) { return fusionDark(); }}};
+    for (const char* adwaita :
+         {"Adwaita", "Adwaita-Dark", "Adwaita-HighContrast", "Adwaita-HighContrastInverse"})
+        all.append({QLatin1String(adwaita), QLatin1String(adwaita), ownPalette});
     return all;
 }
 
@@ -146,7 +133,7 @@ struct Themes : resultstest::ResultsWindowTest {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
         for (QPushButton* button : {main.addFilesButton, main.addFolderButton, main.clearButton,
                                     main.samplesButton, main.startButton})
-            seen.text("main button", buttonTextContrast(button));
+            seen.text("main button", textContrast(button));
         seen.text("KBPS", titleContrast(main.bitrateFrame));
         seen.text("bitrate", comboContrast(main.bitrateBox));
         seen.text("list header", headerContrast(main.sourceList));
@@ -161,14 +148,14 @@ struct Themes : resultstest::ResultsWindowTest {
         form().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form()));
         for (QPushButton* button : {form().saveButton, form().backButton, form().browseButton})
-            seen.text("results button", buttonTextContrast(button));
+            seen.text("results button", textContrast(button));
         seen.text("output frame", titleContrast(form().outputFrame));
-        seen.text("output folder", editContrast(form().outputFolderEdit));
+        seen.text("output folder", textContrast(form().outputFolderEdit));
         seen.text("results header", headerContrast(form().resultsList));
         seen.text("playing row", rowContrast(form().resultsList, 1));
         seen.text("other row", rowContrast(form().resultsList, 2));
         seen.text("times",
-                  labelContrast(form().player->findChild<QLabel*>(QStringLiteral("times"))));
+                  textContrast(form().player->findChild<QLabel*>(QStringLiteral("times"))));
         for (const char* name : {"playPause", "stop"})
             seen.icon(name,
                       iconContrast(form().player->findChild<QToolButton*>(QLatin1String(name))));
@@ -178,7 +165,7 @@ struct Themes : resultstest::ResultsWindowTest {
         splash.show();
         splash.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&splash));
-        seen.text("splash check box", buttonTextContrast(splash.hideNextTime));
+        seen.text("splash check box", textContrast(splash.hideNextTime));
         return seen;
     }
 };
