@@ -1,4 +1,5 @@
 #include "cli/batch_convert.h"
+#include "cli/bookkeeping_file.h"
 #include "cli/folder_art.h"
 #include "cli/manifest.h"
 #include "cli/mirror.h"
@@ -60,14 +61,17 @@ class BatchConversion : public convert::RunObserver {
     void startNextBatch();
     void passOver(const QString& shown, const QString& reason);
     void failBeforeConverting(const QString& shown, const QString& reason);
-    void save(const Target& target, const QString& convertedPath);
+    void save(const Target& target, const convert::FileReport& report);
     void copyArtBeside(const Target& target, int folder);
     void complain(const QString& path, const QString& reason);
     int finish();
     // 128 + the number of the termination signal that ended the run, as shells count.
     int endedBySignal() const { return 128 + lifetime_.endingSignal(); }
-    // The album art goes beside the files of a tree (-r), unless they all go into one folder.
-    bool copiesArt() const { return options_.recurse && !options_.flat && options_.copyArt; }
+    // The album art goes beside the files of a tree (-r, or the shards of its --list),
+    // unless they all go into one folder.
+    bool copiesArt() const {
+        return (options_.recurse || options_.withTargets) && !options_.flat && options_.copyArt;
+    }
 
     const Options& options_;
     QString appFolder_;
@@ -111,10 +115,18 @@ int BatchConversion::run() {
     // during the scan ends the program as it would any other.
     if (!options_.list && !makeOutputFolder())
         return kUsageError;
-    mirror_.emplace(options_);
     // Names are decided before anything converts, for the file system they go to.
     names_ = shell::NameRule::forFolder(options_.outputFolder, platform::kernelFileSystems(),
                                         options_.safeNames);
+    mirror_.emplace(
+        options_, *names_,
+        [this](const QString& refusal) {
+            ++failed_;
+            stream_.printLine(kProgramName + QStringLiteral(": ") + refusal);
+        },
+        [this](const QString& line) {
+            stream_.printLine(kProgramName + QStringLiteral(": ") + line);
+        });
     const PassedOver passOverLoudly = [this](const QString& shown, const QString& reason) {
         passOver(shown, reason);
     };
@@ -312,10 +324,11 @@ void BatchConversion::fileReported(int position, int, const convert::FileReport&
     if (!report.note.isEmpty())
         progress_.fileNoted(report.source, report.note);
     if (report.converted)
-        save(toConvert_.at(position - 1), report.converted->path);
+        save(toConvert_.at(position - 1), report);
 }
 
-void BatchConversion::save(const Target& target, const QString& convertedPath) {
+void BatchConversion::save(const Target& target, const convert::FileReport& report) {
+    const QString& convertedPath = report.converted->path;
     try {
         // Made and opened one folder at a time, so no neighbour's link steers the save.
         const OpenFolder folder = outputTree_.open(target.savedBelow);
@@ -332,7 +345,9 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         return;
     }
     try {
-        mirror_->saved(target);
+        mirror_->saved(target, {report.openedSource.size, report.openedSource.modified});
+    } catch (const WaitInterrupted&) {
+        // The signal ends the run; the file stays saved.
     } catch (...) {
         complain(target.path(),
                  QStringLiteral("saved, but not recorded: ") + shell::describeCurrentException());
@@ -368,16 +383,16 @@ int BatchConversion::finish() {
         stream_.printLine(kProgramName +
                           QStringLiteral(": nothing deleted, since some sources were skipped"));
     } else if (options_.deleteGone) {
-        removed_ = mirror_->removeGone(
-            [this](const QString& folder) { return outputTree_.reaches(folder); },
-            [this](const QString& target) {
-                if (!options_.quiet)
-                    stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
-                                      QStringLiteral(" (its source is gone)"));
-            });
+        removed_ = mirror_->removeGone(outputTree_, [this](const QString& target) {
+            if (!options_.quiet)
+                stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
+                                  QStringLiteral(" (its source is gone)"));
+        });
     }
     try {
         mirror_->finish();
+    } catch (const WaitInterrupted& interrupted) {
+        return 128 + interrupted.signal;
     } catch (...) {
         complain(options_.outputFolder + QLatin1Char('/') + kManifestName,
                  shell::describeCurrentException());

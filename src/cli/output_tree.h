@@ -21,6 +21,8 @@ class OutputTree {
     // made as needed. Raises shell::Failure with the system's reason when a folder
     // cannot be opened or made, and when a name on the way is a link of another user's.
     OpenFolder open(const QString& below) const;
+    // The folder `below` as it is; nothing is made. Raises shell::Failure as open() does.
+    OpenFolder existing(const QString& below) const { return walk(below, false); }
     // Whether the folder `below` is there and reached without a link of another user's;
     // nothing is made.
     bool reaches(const QString& below) const;
