@@ -189,7 +189,11 @@ int Manifest::readLines(int folder, const QString& name, QHash<QString, Manifest
         content = reading.readAll();
     } catch (const shell::Failure& refusal) {
         found_ = true;
-        refused_(refusal.description());
+        // Said once, however often the file is read.
+        if (!toldRefused_.contains(name)) {
+            toldRefused_.insert(name);
+            refused_(refusal.description());
+        }
         return -1;
     }
     int lines = 0;
@@ -261,9 +265,9 @@ void Manifest::compact(const QSet<QString>& dropped) {
     QHash<QString, ManifestEntry> merged;
     const int manifestLines = isThere(at, kManifestName) ? readLines(at, kManifestName, merged) : 0;
     const int journalLines = isThere(at, kJournalName) ? readLines(at, kJournalName, merged) : 0;
+    // A manifest refused (and named) is neither read nor replaced.
     if (manifestLines < 0)
-        throw shell::Failure(
-            refusedFileReason(shown(kManifestName), QStringLiteral("not written")));
+        return;
     if (journalLines <= 0 && dropped.isEmpty())
         return;
     // A first manifest is the journal itself.

@@ -92,6 +92,7 @@ class Manifest {
     Told refused_;
     Told waiting_;
     QHash<QString, ManifestEntry> entries_;
+    QSet<QString> toldRefused_; // the names of the files refused so far
     bool found_ = false;
 };
 
