@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -135,47 +136,63 @@ TEST_F(ConvertProgram, DevicesThatSayNoGetTheFilesOrStopTheRunWithEverySourceCou
         sources << QStringLiteral("lib/%1.flac").arg(track, 2, 10, QLatin1Char('0'));
     makeFlacs(sources, 1.0);
 
-    // An output folder that goes away mid-run (a card pulled out): the file after it is
-    // told once, no other begins, and nothing of the run stays in the temporary folder.
-    QDir(work).mkdir(QStringLiteral("out"));
-    QProcess process;
-    prepare(process, clitest::convertProgram(),
-            QStringList{QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"),
-                        QStringLiteral("out")} +
+    // The output goes away while the second file converts: the file after it is told
+    // once, no other begins, and nothing of the run stays in the temporary folder.
+    const auto goneMidRun = [&](const QString& output, const std::function<void()>& takeAway) {
+        QProcess process;
+        prepare(
+            process, clitest::convertProgram(),
+            QStringList{QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), output} +
                 sources);
-    QByteArray said;
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] {
-            said += process.readAllStandardError();
-            return said.contains("[2/10]") || process.state() == QProcess::NotRunning;
-        },
-        60s));
-    ASSERT_TRUE(QDir(work).rename(QStringLiteral("out"), QStringLiteral("gone")));
-    ASSERT_TRUE(process.waitForFinished(60000));
-    said += process.readAllStandardError();
-    Outcome vanished;
-    vanished.exitCode = process.exitCode();
-    vanished.errorLines = QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    expectStoppedOnce(vanished, 10);
-    EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
+        QByteArray said;
+        EXPECT_TRUE(testenv::waitUntil(
+            [&] {
+                said += process.readAllStandardError();
+                return said.contains("[2/10]") || process.state() == QProcess::NotRunning;
+            },
+            60s));
+        takeAway();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        said += process.readAllStandardError();
+        Outcome result;
+        result.exitCode = process.exitCode();
+        result.errorLines = QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        expectStoppedOnce(result, 10);
+        EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
+    };
+    // Its folder renamed away.
+    QDir(work).mkdir(QStringLiteral("out"));
+    goneMidRun(QStringLiteral("out"), [&] {
+        EXPECT_TRUE(QDir(work).rename(QStringLiteral("out"), QStringLiteral("gone")));
+    });
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small output folder or a FAT stick needs root";
+    const auto mountSmall = [](const QString& folder, const QString& size) {
+        QDir().mkpath(folder);
+        return testenv::runTool(QStringLiteral("sh"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("mount -t tmpfs -o size=%1 tmpfs '%2' && echo ok")
+                                     .arg(size, folder)})
+                   .trimmed() == "ok";
+    };
+    // A card unmounted under the run, its mount point left behind: what is found there
+    // is another device.
+    const QString pulled = work + QStringLiteral("/pulled");
+    ASSERT_TRUE(mountSmall(pulled, QStringLiteral("8m")));
+    goneMidRun(pulled, [&] {
+        testenv::runTool(QStringLiteral("umount"), {QStringLiteral("-l"), pulled});
+    });
+
     // A full card: a folder of 64 KiB takes three of these files and its manifest.
     const QString full = work + QStringLiteral("/full");
-    QDir().mkpath(full);
-    ASSERT_EQ(testenv::runTool(
-                  QStringLiteral("sh"),
-                  {QStringLiteral("-c"),
-                   QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' && echo ok").arg(full)})
-                  .trimmed(),
-              QByteArray("ok"));
+    ASSERT_TRUE(mountSmall(full, QStringLiteral("64k")));
     const Outcome filled =
         run(QStringList{QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("-o"), full} +
             sources);
     testenv::runTool(QStringLiteral("umount"), {full});
     expectStoppedOnce(filled, 10);
-    EXPECT_TRUE(filled.errorLines.filter(QStringLiteral("No space left on device")).size() == 1);
+    EXPECT_EQ(filled.errorLines.filter(QStringLiteral("No space left on device")).size(), 1);
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 
     // A FAT stick served by fusefat refuses to set modes; it takes the FAT names too.
