@@ -7,6 +7,8 @@
 #include "shell/owned_descriptor.h"
 
 #include <QString>
+#include <optional>
+#include <sys/types.h>
 
 namespace cli {
 
@@ -19,7 +21,9 @@ class OutputTree {
 
     // The folder `below` the output folder ("A/B"; "" for the output folder itself),
     // made as needed. Raises shell::Failure with the system's reason when a folder
-    // cannot be opened or made, and when a name on the way is a link of another user's.
+    // cannot be opened or made (shell::SystemFailure; ENODEV when the output folder is
+    // on another device than when it was first opened: its card went), and when a name
+    // on the way is a link of another user's.
     OpenFolder open(const QString& below) const;
     // The folder `below` as it is; nothing is made. Raises shell::Failure as open() does.
     OpenFolder existing(const QString& below) const { return walk(below, false); }
@@ -31,6 +35,7 @@ class OutputTree {
     OpenFolder walk(const QString& below, bool make) const;
 
     QString outputFolder_;
+    mutable std::optional<dev_t> rootDevice_; // the output folder's, once opened
 };
 
 } // namespace cli
