@@ -1,4 +1,5 @@
 #include "cli/batch_convert.h"
+#include "cli/bookkeeping_file.h"
 #include "cli/folder_art.h"
 #include "cli/manifest.h"
 #include "cli/mirror.h"
@@ -65,7 +66,8 @@ class BatchConversion : public convert::RunObserver {
     void startNextBatch();
     void passOver(const QString& shown, const QString& reason);
     void failBeforeConverting(const QString& shown, const QString& reason);
-    void save(const Target& target, const QString& convertedPath);
+    // `source` as the job opened it.
+    void save(const Target& target, const QString& convertedPath, const FileStamp& source);
     bool outputLost() const;
     void stopSaving(const Target& target, const QString& reason);
     void copyArtBeside(const Target& target, int folder);
@@ -74,8 +76,11 @@ class BatchConversion : public convert::RunObserver {
     int finish();
     // 128 + the number of the termination signal that ended the run, as shells count.
     int endedBySignal() const { return 128 + lifetime_.endingSignal(); }
-    // The album art goes beside the files of a tree (-r), unless they all go into one folder.
-    bool copiesArt() const { return options_.recurse && !options_.flat && options_.copyArt; }
+    // The album art goes beside the files of a tree (-r, or the shards of its --list),
+    // unless they all go into one folder.
+    bool copiesArt() const {
+        return (options_.recurse || options_.withTargets) && !options_.flat && options_.copyArt;
+    }
 
     const Options& options_;
     QString appFolder_;
@@ -126,10 +131,18 @@ int BatchConversion::run() {
     // during the scan ends the program as it would any other.
     if (!options_.list && !makeOutputFolder())
         return kUsageError;
-    mirror_.emplace(options_);
     // Names are decided before anything converts, for the file system they go to.
     names_ = shell::NameRule::forFolder(options_.outputFolder, platform::kernelFileSystems(),
                                         options_.safeNames);
+    mirror_.emplace(
+        options_, *names_,
+        [this](const QString& refusal) {
+            troubled_ = true;
+            stream_.printLine(kProgramName + QStringLiteral(": ") + refusal);
+        },
+        [this](const QString& line) {
+            stream_.printLine(kProgramName + QStringLiteral(": ") + line);
+        });
     const PassedOver passOverLoudly = [this](const QString& shown, const QString& reason) {
         passOver(shown, reason);
     };
@@ -336,13 +349,15 @@ void BatchConversion::fileReported(int position, int, const convert::FileReport&
         if (!report.note.isEmpty())
             progress_.fileNoted(report.source, report.note);
     }
-    trackOrder_.ended(position, [this, position, converted] {
+    const FileStamp source{report.openedSource.size, report.openedSource.modified};
+    trackOrder_.ended(position, [this, position, converted, source] {
         if (!converted.isEmpty())
-            save(toConvert_.at(position - 1), converted);
+            save(toConvert_.at(position - 1), converted, source);
     });
 }
 
-void BatchConversion::save(const Target& target, const QString& convertedPath) {
+void BatchConversion::save(const Target& target, const QString& convertedPath,
+                           const FileStamp& source) {
     // After a stop the files still waiting are left to go with the run folder.
     if (stopped_)
         return;
@@ -368,7 +383,9 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
         return;
     }
     try {
-        mirror_->saved(target);
+        mirror_->saved(target, source);
+    } catch (const WaitInterrupted&) {
+        // The signal ends the run; the file stays saved.
     } catch (...) {
         warn(target.path(),
              QStringLiteral("saved, but not recorded: ") + shell::describeCurrentException());
@@ -449,17 +466,17 @@ int BatchConversion::finish() {
         stream_.printLine(kProgramName +
                           QStringLiteral(": nothing deleted, since some sources were skipped"));
     } else if (options_.deleteGone) {
-        removed_ = mirror_->removeGone(
-            [this](const QString& folder) { return outputTree_.reaches(folder); },
-            [this](const QString& target) {
-                if (!options_.quiet)
-                    stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
-                                      QStringLiteral(" (its source is gone)"));
-            });
+        removed_ = mirror_->removeGone(outputTree_, [this](const QString& target) {
+            if (!options_.quiet)
+                stream_.printLine(kProgramName + QStringLiteral(": removed ") + target +
+                                  QStringLiteral(" (its source is gone)"));
+        });
     }
     try {
         if (!stopped_)
             mirror_->finish();
+    } catch (const WaitInterrupted& interrupted) {
+        return 128 + interrupted.signal;
     } catch (...) {
         warn(options_.outputFolder + QLatin1Char('/') + kManifestName,
              shell::describeCurrentException());

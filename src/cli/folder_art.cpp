@@ -19,7 +19,7 @@ void FolderArt::copyBeside(const QString& sourceFolder, int folder, const QStrin
     if (sourceOf_.contains(targetFolder))
         return;
     sourceOf_.insert(targetFolder, sourceFolder);
-    for (const QString& picture : convert::folderArtFiles(sourceFolder)) {
+    for (const QString& picture : convert::albumArtFiles(sourceFolder)) {
         const QString name = QFileInfo(picture).fileName();
         try {
             copyOne(picture, folder, name);

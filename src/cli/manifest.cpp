@@ -1,14 +1,14 @@
 #include "cli/manifest.h"
-#include "cli/output_tree.h"
+#include "cli/bookkeeping_file.h"
 #include "shell/failure.h"
 
-#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,21 +18,15 @@ namespace cli {
 
 namespace {
 
-constexpr int kFields = 7;
+// The lines of an earlier version end with the settings; the library and the picture
+// came later.
+constexpr int kEarlierFields = 7;
+constexpr int kFields = 11;
+const QString kRewritePrefix = QStringLiteral(".ondavell-manifest.new");
 
 shell::Failure systemFailure(const QString& doing) {
     return shell::Failure(doing + QStringLiteral(": ") +
                           QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// The output folder held open and locked (shared for a line, alone for a rewrite), so
-// that shards saving into one folder never lose each other's lines; unlocked as it closes.
-OpenFolder lockedFolder(const QString& folder, int how) {
-    OpenFolder opened(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (opened.descriptor() < 0 || ::flock(opened.descriptor(), how) != 0)
-        throw systemFailure(QStringLiteral("locking the manifest"));
-    return opened;
 }
 
 QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
@@ -42,7 +36,11 @@ QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
                                 QString::number(entry.sourceStamp.modified),
                                 QString::number(entry.targetStamp.size),
                                 QString::number(entry.targetStamp.modified),
-                                escapedField(entry.settings)};
+                                escapedField(entry.settings),
+                                escapedField(entry.library),
+                                escapedField(entry.picture),
+                                QString::number(entry.pictureStamp.size),
+                                QString::number(entry.pictureStamp.modified)};
     return fields.join(QLatin1Char('\t')).toUtf8() + '\n';
 }
 
@@ -52,46 +50,36 @@ bool inside(const QString& target) {
            !target.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
-// The content of a regular file of the user's own, not reached through a link: a file
-// someone else put in a shared output folder steers nothing.
-std::optional<QByteArray> ownFileContent(const QString& path) {
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
+std::optional<ManifestEntry> entryOf(const QStringList& fields) {
+    if (fields.size() != kFields && fields.size() != kEarlierFields)
         return std::nullopt;
-    struct stat status {};
-    QFile file;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid() ||
-        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return std::nullopt;
+    ManifestEntry entry{unescapedField(fields[1]),
+                        {fields[2].toLongLong(), fields[3].toLongLong()},
+                        {fields[4].toLongLong(), fields[5].toLongLong()},
+                        unescapedField(fields[6])};
+    if (fields.size() == kFields) {
+        entry.library = unescapedField(fields[7]);
+        entry.picture = unescapedField(fields[8]);
+        entry.pictureStamp = {fields[9].toLongLong(), fields[10].toLongLong()};
     }
-    return file.readAll();
+    entry.target = unescapedField(fields[0]);
+    if (!inside(entry.target))
+        return std::nullopt;
+    return entry;
 }
 
-// Only whole lines count: the last one of a run that was killed mid-write may be cut.
-void readLines(const QString& path, QHash<QString, ManifestEntry>& entries, bool& found) {
-    const std::optional<QByteArray> read = ownFileContent(path);
-    if (!read)
-        return;
-    found = true;
-    const QByteArray& content = *read;
-    qsizetype start = 0;
-    for (qsizetype end = content.indexOf('\n'); end >= 0;
-         start = end + 1, end = content.indexOf('\n', start)) {
-        const QStringList fields =
-            QString::fromUtf8(content.constData() + start, end - start).split(QLatin1Char('\t'));
-        if (fields.size() != kFields)
-            continue;
-        ManifestEntry entry{unescapedField(fields[1]),
-                            {fields[2].toLongLong(), fields[3].toLongLong()},
-                            {fields[4].toLongLong(), fields[5].toLongLong()},
-                            unescapedField(fields[6])};
-        QString target = unescapedField(fields[0]);
-        if (inside(target))
-            entries.insert(std::move(target), std::move(entry));
-    }
+shell::OwnedDescriptor openFolder(const QString& folder) {
+    shell::OwnedDescriptor opened(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.descriptor() < 0)
+        throw systemFailure(QStringLiteral("opening '%1'").arg(folder));
+    return opened;
+}
+
+bool isThere(int folder, const QString& name) {
+    struct stat status {};
+    return ::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) ==
+           0;
 }
 
 } // namespace
@@ -100,8 +88,14 @@ std::optional<FileStamp> FileStamp::of(const QString& path) {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    return FileStamp{qint64(status.st_size),
-                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return fromStatus(status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+}
+
+std::optional<FileStamp> FileStamp::reached(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return fromStatus(status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
 }
 
 QString escapedField(const QString& field) {
@@ -162,89 +156,164 @@ QString unescapedField(const QString& field) {
     return plain;
 }
 
-Manifest::Manifest(QString outputFolder, bool load) : outputFolder_(std::move(outputFolder)) {
+Manifest::Manifest(QString outputFolder, bool load, TargetKey key, Told refused, Told waiting)
+    : outputFolder_(std::move(outputFolder)), key_(std::move(key)), refused_(std::move(refused)),
+      waiting_(std::move(waiting)) {
     if (!load)
         return;
-    readLines(outputFolder_ + QLatin1Char('/') + kManifestName, entries_, found_);
-    readLines(outputFolder_ + QLatin1Char('/') + kJournalName, entries_, found_);
+    shell::OwnedDescriptor folder(
+        ::open(QFile::encodeName(outputFolder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.descriptor() < 0)
+        return;
+    readLines(folder.descriptor(), kManifestName, entries_);
+    readLines(folder.descriptor(), kJournalName, entries_);
+}
+
+QString Manifest::shown(const QString& name) const {
+    return outputFolder_ + QLatin1Char('/') + name;
+}
+
+// Only whole lines count: the last one of a run that was killed mid-write may be cut.
+// Answers -1 when the file was refused (and says so), else how many lines it held.
+int Manifest::readLines(int folder, const QString& name, QHash<QString, ManifestEntry>& entries) {
+    QByteArray content;
+    try {
+        const shell::OwnedDescriptor file =
+            openBookkeepingFile(folder, name, O_RDONLY, shown(name), QStringLiteral("not read"));
+        if (file.descriptor() < 0)
+            return 0;
+        found_ = true;
+        QFile reading;
+        if (!reading.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            throw shell::Failure(shown(name) + QStringLiteral(": ") + reading.errorString());
+        content = reading.readAll();
+    } catch (const shell::Failure& refusal) {
+        found_ = true;
+        // Said once, however often the file is read.
+        if (!toldRefused_.contains(name)) {
+            toldRefused_.insert(name);
+            refused_(refusal.description());
+        }
+        return -1;
+    }
+    int lines = 0;
+    qsizetype start = 0;
+    for (qsizetype end = content.indexOf('\n'); end >= 0;
+         start = end + 1, end = content.indexOf('\n', start)) {
+        const std::optional<ManifestEntry> entry = entryOf(
+            QString::fromUtf8(content.constData() + start, end - start).split(QLatin1Char('\t')));
+        if (!entry)
+            continue;
+        ++lines;
+        entries.insert(key_(entry->target), *entry);
+    }
+    return lines;
 }
 
 const ManifestEntry* Manifest::find(const QString& target) const {
-    const auto found = entries_.constFind(target);
+    const auto found = entries_.constFind(key_(target));
     return found == entries_.constEnd() ? nullptr : &*found;
 }
 
 void Manifest::record(const QString& target, const ManifestEntry& entry, bool keep) {
-    const OpenFolder lock = lockedFolder(outputFolder_, LOCK_SH);
-    const int journal = ::openat(lock.descriptor(), QFile::encodeName(kJournalName).constData(),
-                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (journal < 0)
-        throw systemFailure(QStringLiteral("writing the manifest"));
+    const shell::OwnedDescriptor folder = openFolder(outputFolder_);
+    const ManifestLock lock(folder.descriptor(), outputFolder_, LOCK_SH, waiting_);
+    const shell::OwnedDescriptor journal =
+        openBookkeepingFile(folder.descriptor(), kJournalName, O_WRONLY | O_APPEND | O_CREAT,
+                            shown(kJournalName), QStringLiteral("not written"));
     const QByteArray line = lineOf(target, entry);
-    const bool written = ::write(journal, line.constData(), size_t(line.size())) == line.size();
-    const int writeError = errno;
-    ::close(journal);
-    if (!written) {
-        errno = writeError;
+    if (journal.descriptor() < 0 ||
+        ::write(journal.descriptor(), line.constData(), size_t(line.size())) != line.size())
         throw systemFailure(QStringLiteral("writing the manifest"));
+    if (keep) {
+        ManifestEntry kept = entry;
+        kept.target = target;
+        entries_.insert(key_(target), std::move(kept));
     }
-    if (keep)
-        entries_.insert(target, entry);
+}
+
+// Rewrites of runs that were killed before renaming theirs; only a run holding the lock
+// alone writes one, so none of them is in use.
+void Manifest::removeLeftRewrites(int folder) const {
+    const int listed = ::dup(folder);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        struct stat status {};
+        if (name.startsWith(kRewritePrefix) &&
+            ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 void Manifest::compact(const QSet<QString>& dropped) {
-    const OpenFolder lock = lockedFolder(outputFolder_, LOCK_EX);
-    const QString manifestPath = outputFolder_ + QLatin1Char('/') + kManifestName;
-    const QString journalPath = outputFolder_ + QLatin1Char('/') + kJournalName;
+    const shell::OwnedDescriptor folder = openFolder(outputFolder_);
+    const int at = folder.descriptor();
+    const ManifestLock lock(at, outputFolder_, LOCK_EX, waiting_);
+    removeLeftRewrites(at);
     const QByteArray journalName = QFile::encodeName(kJournalName);
-    const QByteArray rewriteName = QFile::encodeName(kManifestName + QStringLiteral(".new"));
-    // Only a run holding this lock writes a new manifest: one found now was left by a run
-    // killed while writing it.
-    ::unlinkat(lock.descriptor(), rewriteName.constData(), 0);
-    struct stat status {};
-    const bool journalThere =
-        ::fstatat(lock.descriptor(), journalName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!journalThere && dropped.isEmpty())
+    const QByteArray manifestName = QFile::encodeName(kManifestName);
+    // What is on disk now, with the lines other runs added since this one began; a file
+    // refused here was named as it was read.
+    QHash<QString, ManifestEntry> merged;
+    const int manifestLines = isThere(at, kManifestName) ? readLines(at, kManifestName, merged) : 0;
+    const int journalLines = isThere(at, kJournalName) ? readLines(at, kJournalName, merged) : 0;
+    // A manifest refused (and named) is neither read nor replaced.
+    if (manifestLines < 0)
         return;
-    // A first manifest is the journal itself: nothing to merge, nothing to hold in memory.
-    if (journalThere && dropped.isEmpty() &&
-        ::fstatat(lock.descriptor(), QFile::encodeName(kManifestName).constData(), &status,
-                  AT_SYMLINK_NOFOLLOW) != 0) {
-        if (::renameat(lock.descriptor(), journalName.constData(), lock.descriptor(),
-                       QFile::encodeName(kManifestName).constData()) != 0)
+    if (journalLines <= 0 && dropped.isEmpty())
+        return;
+    // A first manifest is the journal itself.
+    if (dropped.isEmpty() && !isThere(at, kManifestName)) {
+        if (::renameat(at, journalName.constData(), at, manifestName.constData()) != 0)
             throw systemFailure(QStringLiteral("writing the manifest"));
+        entries_ = std::move(merged);
         return;
     }
-    // What is on disk now, with the lines other runs added since this one began.
-    QHash<QString, ManifestEntry> merged;
-    bool found = false;
-    readLines(manifestPath, merged, found);
-    readLines(journalPath, merged, found);
-    for (const QString& target : dropped)
-        merged.remove(target);
-    QStringList targets = merged.keys();
-    std::sort(targets.begin(), targets.end());
-    // Written beside it and renamed over it: a reader sees the old manifest or the new
-    // one, and a link at its name is replaced, never followed.
-    const int rewrite = ::openat(lock.descriptor(), rewriteName.constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (rewrite < 0)
+    for (const QString& key : dropped)
+        merged.remove(key);
+    QList<const ManifestEntry*> sorted;
+    for (const ManifestEntry& entry : std::as_const(merged))
+        sorted << &entry;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ManifestEntry* a, const ManifestEntry* b) { return a->target < b->target; });
+    // Written beside it under a name of its own and renamed over it: a reader sees the
+    // old manifest or the new one, and nothing another left at a name is written into.
+    QByteArray rewriteName;
+    shell::OwnedDescriptor rewrite;
+    for (int attempt = 0; rewrite.descriptor() < 0 && attempt < 100; ++attempt) {
+        rewriteName = QFile::encodeName(
+            kRewritePrefix + QStringLiteral("-%1").arg(QRandomGenerator::global()->generate(), 8,
+                                                       16, QLatin1Char('0')));
+        rewrite = shell::OwnedDescriptor(
+            ::openat(at, rewriteName.constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (rewrite.descriptor() < 0 && errno != EEXIST)
+            break;
+    }
+    if (rewrite.descriptor() < 0)
         throw systemFailure(QStringLiteral("writing the manifest"));
-    QFile file;
-    file.open(rewrite, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     QByteArray lines;
-    for (const QString& target : std::as_const(targets))
-        lines += lineOf(target, merged.value(target));
-    const bool written = file.write(lines) == lines.size() && file.flush() && ::fsync(rewrite) == 0;
-    file.close();
-    if (!written || ::renameat(lock.descriptor(), rewriteName.constData(), lock.descriptor(),
-                               QFile::encodeName(kManifestName).constData()) != 0) {
+    for (const ManifestEntry* entry : std::as_const(sorted))
+        lines += lineOf(entry->target, *entry);
+    const bool written =
+        ::write(rewrite.descriptor(), lines.constData(), size_t(lines.size())) == lines.size() &&
+        ::fsync(rewrite.descriptor()) == 0;
+    if (!written || ::renameat(at, rewriteName.constData(), at, manifestName.constData()) != 0) {
         const int failure = errno;
-        ::unlinkat(lock.descriptor(), rewriteName.constData(), 0);
+        ::unlinkat(at, rewriteName.constData(), 0);
         errno = failure;
         throw systemFailure(QStringLiteral("writing the manifest"));
     }
-    ::unlinkat(lock.descriptor(), journalName.constData(), 0);
+    if (journalLines >= 0)
+        ::unlinkat(at, journalName.constData(), 0);
     entries_ = std::move(merged);
 }
 

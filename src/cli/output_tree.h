@@ -25,6 +25,8 @@ class OutputTree {
     // on another device than when it was first opened: its card went), and when a name
     // on the way is a link of another user's.
     OpenFolder open(const QString& below) const;
+    // The folder `below` as it is; nothing is made. Raises shell::Failure as open() does.
+    OpenFolder existing(const QString& below) const { return walk(below, false); }
     // Whether the folder `below` is there and reached without a link of another user's;
     // nothing is made.
     bool reaches(const QString& below) const;

@@ -135,11 +135,11 @@ void ConversionRun::beginFile(int position) {
     const QString& source = run_->sources.at(position - 1);
     const int rowNow = run_->rows ? run_->rows->rowNow(position) : position;
     if (rowNow == 0) {
-        fileEnded(position, FileReport{source, FileReport::Result::Removed, {}, {}, {}, {}});
+        fileEnded(position, FileReport{source, FileReport::Result::Removed, {}, {}, {}, {}, {}});
         return;
     }
     if (run_->report.runFolderFailure) {
-        fileEnded(position, FileReport{source, FileReport::Result::NoRunFolder, {}, {}, {}, {}});
+        fileEnded(position, FileReport{source, FileReport::Result::NoRunFolder, {}, {}, {}, {}, {}});
         return;
     }
     pointer_.setBusy(true);

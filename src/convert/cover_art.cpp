@@ -38,6 +38,16 @@ QStringList folderArtFiles(const QString& folder) {
     return found;
 }
 
+QStringList albumArtFiles(const QString& folder) {
+    static const QRegularExpression discFolder(QStringLiteral("^(cd|dis[ck])[ _.-]*\\d+(\\D.*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList found = folderArtFiles(folder);
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (found.isEmpty() && slash > 0 && discFolder.match(folder.mid(slash + 1)).hasMatch())
+        found = folderArtFiles(folder.left(slash));
+    return found;
+}
+
 QString Picture::extension() const {
     return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
 }

@@ -13,6 +13,9 @@ namespace convert {
 // .jpg, .jpeg or .png; by that order of names, then by name. Only regular files of at
 // most 64 MB count.
 QStringList folderArtFiles(const QString& folder);
+// The art of the album a folder holds: its own art files, or for a disc folder without
+// any ("Album/CD1", "Album/Disc 2") those of the album folder above it.
+QStringList albumArtFiles(const QString& folder);
 
 struct Picture {
     struct Header {

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace convert {
 
@@ -84,7 +85,7 @@ QString FileConversion::preparePicture() {
             return {};
         bytes = readFileBytes(opened_->descriptor(), own->dataOffset, own->dataLength);
     } else if (choices.embedFolderArt) {
-        const QStringList art = folderArtFiles(QFileInfo(report_.source).absolutePath());
+        const QStringList art = albumArtFiles(QFileInfo(report_.source).absolutePath());
         QFile file(art.value(0));
         if (art.isEmpty() || !file.open(QIODevice::ReadOnly))
             return {};
@@ -120,6 +121,10 @@ void FileConversion::openSource() {
                                               : FileReport::Result::NoSuchFile);
         return;
     }
+    struct stat status {};
+    if (::fstat(opened_->descriptor(), &status) == 0)
+        report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
+                                                            status.st_mtim.tv_nsec};
     declaredSeconds_ = opened_->declaredSeconds();
     sourceIsFlac_ = opened_->holdsFlacStream();
     metadata_ = opened_->metadata().value_or(FlacMetadata{});

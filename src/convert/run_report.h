@@ -50,6 +50,12 @@ struct FileReport {
     // A word about a kept result, such as one much shorter than its source declares
     // ("plays 0.42 s of the 5.00 s its source declares"); empty when there is none.
     QString note;
+    // The source's size and modification time (nanoseconds) as the job opened it, so
+    // that a later run can tell whether the file it reads now is the one converted.
+    struct Stamp {
+        qint64 size = -1;
+        qint64 modified = 0;
+    } openedSource;
 
     bool gaveNoResult() const { return result != Result::Converted && result != Result::Removed; }
     // Why the file gave no result, in a few words: "no such file", "ffmpeg exited with
