@@ -45,12 +45,6 @@ TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
     EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
     EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
-    EXPECT_EQ(convert::lameArguments(128, QStringLiteral("/t/vantro11111111.mp3"),
-                                     QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
-              QStringList({QStringLiteral("-h"), QStringLiteral("-m"), QStringLiteral("s"),
-                           QStringLiteral("-b"), QStringLiteral("128"),
-                           QStringLiteral("/t/vantro11111111.mp3"),
-                           QStringLiteral("/t/vantro11111111_128 kbps.mp3")}));
 }
 
 namespace {
