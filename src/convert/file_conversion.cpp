@@ -195,7 +195,6 @@ void FileConversion::startPipe() {
     auto [decoder, encoder] =
         setting_.processes.startPiped(ffmpeg, decodeArgs, opened_->descriptor(), lame, *lameArgs);
     const bool decoding = bool(decoder.process);
-    pipedTools_ = decoding ? 2 : 1;
     runner_.watch(ffmpeg, decodeArgs, std::move(decoder),
                   [this](const ToolOutcome& ended) { pipedToolEnded(ended, true); });
     if (decoding)
@@ -207,28 +206,25 @@ void FileConversion::pipedToolEnded(ToolOutcome outcome, bool decoder) {
     if (decoder)
         outcome.errorTail.replace(opened_->pathForTool().toUtf8(),
                                   QFile::encodeName(report_.source));
-    piped_.append({std::move(outcome), decoder});
-    if (piped_.size() < pipedTools_)
-        return;
-    // The first tool to fail is the cause (the other then lacks its input or its reader):
-    // its end is told last, where the report looks for the reason.
-    const auto failed = std::find_if(piped_.begin(), piped_.end(),
-                                     [](const auto& ended) { return !ended.first.succeeded(); });
-    std::optional<std::pair<ToolOutcome, bool>> cause;
-    if (failed != piped_.end()) {
-        cause = *failed;
-        piped_.erase(failed);
-        piped_.append(*cause);
-    }
-    for (const auto& [ended, fromDecoder] : std::as_const(piped_))
-        report_.tools << ended;
+    (decoder ? decoded_ : encoded_) = std::move(outcome);
+    if (!decoded_ || (decoded_->started && !encoded_))
+        return; // the other tool is still running
+    // When both fail, ffmpeg is the cause unless it only lost its reader; the cause is
+    // told last, where the report looks for the reason.
+    const bool encoderFailed = encoded_ && !encoded_->succeeded();
+    const bool lostItsReader =
+        decoded_->endingSignal == SIGPIPE || decoded_->errorTail.contains("Broken pipe");
+    const bool decoderFailed = !decoded_->succeeded() && !(encoderFailed && lostItsReader);
+    if (!decoderFailed)
+        report_.tools << *decoded_;
+    if (encoded_)
+        report_.tools << *encoded_;
+    if (decoderFailed)
+        report_.tools << *decoded_;
     opened_.reset();
-    if (setting_.lifetime.ending()) {
-        end(FileReport::Result::ToolFailed);
-        return;
-    }
-    if (cause) {
-        end(cause->second ? decoderFailure(cause->first) : FileReport::Result::ToolFailed);
+    if (setting_.lifetime.ending() || decoderFailed || encoderFailed) {
+        end(decoderFailed && !setting_.lifetime.ending() ? decoderFailure(*decoded_)
+                                                         : FileReport::Result::ToolFailed);
         return;
     }
     if (!holdsMpegAudioFrame(converted_)) {

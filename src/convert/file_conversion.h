@@ -77,8 +77,7 @@ class FileConversion {
     const JobSetting& setting_;
     ToolRunner runner_;
     ToolRunner encoder_;                        // lame, while ffmpeg pipes into it
-    QList<std::pair<ToolOutcome, bool>> piped_; // the piped tools' ends, in order; true: ffmpeg
-    int pipedTools_ = 0;                        // how many were started
+    std::optional<ToolOutcome> decoded_, encoded_; // how the piped tools ended
     FileReport report_;
     std::optional<OpenedSource> opened_; // until ffmpeg has read it
     std::optional<double> declaredSeconds_;
