@@ -58,10 +58,10 @@ for word in "\$@"; do
   words+=("\$word")
 done
 if [ $tool = ffmpeg ]; then
-  pipe=\$(readlink /proc/self/fd/1)
+  pipe=\$(readlink /proc/\$\$/fd/1)
   { printf '%q ' $real "\${words[@]}"; printf '</dev/null 2>/dev/null |\\n'; } >"$recorded/\${pipe//[^0-9]/}.1"
 else
-  pipe=\$(readlink /proc/self/fd/0)
+  pipe=\$(readlink /proc/\$\$/fd/0)
   { printf '%q ' $real "\${words[@]}"; printf '>/dev/null 2>&1\\n'
     printf 'mv -f %q OUT\\n' "\${words[-1]}"; } >"$recorded/\${pipe//[^0-9]/}.2"
 fi

@@ -132,9 +132,9 @@ QString writeMp3Tags(const QString& path, const FlacMetadata& metadata, const Co
         throw shell::Failure(QStringLiteral("TagLib cannot open the MP3 file"));
     // Whatever a tool may have left is replaced, not merged with.
     TagLib::ID3v2::Tag& tag = *file.ID3v2Tag(true);
-    const TagLib::ID3v2::FrameList left = tag.frameList();
-    for (TagLib::ID3v2::Frame* frame : left)
-        tag.removeFrame(frame);
+    // (A copy of the frame list would share, and delete, the frames the tag deletes.)
+    while (!tag.frameList().isEmpty())
+        tag.removeFrame(tag.frameList().front());
     setFields(tag, propertiesOf(metadata), choices.id3v2Version);
     markEnglish(tag);
 
