@@ -266,8 +266,7 @@ void FileConversion::writeTags() {
     try {
         addNote(writeMp3Tags(converted_, metadata_, cover_, setting_.choices));
     } catch (...) {
-        addNote(QStringLiteral("its tags could not be written: ") +
-                shell::describeCurrentException());
+        addNote(QStringLiteral("could not be tagged: ") + shell::describeCurrentException());
     }
     cover_ = {};
 }

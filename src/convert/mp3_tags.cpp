@@ -52,8 +52,11 @@ constexpr std::array<Total, 2> kTotals{
 
 TagLib::PropertyMap propertiesOf(const FlacMetadata& metadata) {
     TagLib::PropertyMap properties;
-    for (const auto& [name, value] : metadata.comments)
-        properties[taglibText(name)].append(taglibText(value));
+    for (const auto& [name, value] : metadata.comments) {
+        TagLib::StringList& values = properties[taglibText(name)];
+        if (!values.contains(taglibText(value))) // a value written twice counts once
+            values.append(taglibText(value));
+    }
     for (const Alias& alias : kAliases) {
         if (!properties.contains(alias.alias))
             continue;
@@ -63,6 +66,12 @@ TagLib::PropertyMap propertiesOf(const FlacMetadata& metadata) {
     }
     // The program that made the FLAC file made nothing of the MP3 file.
     properties.erase("ENCODER");
+    // A comment and lyrics have one frame each, which holds one text: several become lines
+    // of it (TagLib would put them into a TXXX frame instead).
+    for (const char* name : {"COMMENT", "LYRICS"}) {
+        if (properties.contains(name) && properties[name].size() > 1)
+            properties.replace(name, TagLib::StringList(properties[name].toString("\n")));
+    }
     // ID3 keeps the total with the number: "4/7".
     for (const Total& total : kTotals) {
         TagLib::String count;
@@ -142,8 +151,8 @@ QString writeMp3Tags(const QString& path, const FlacMetadata& metadata, const Co
     if (!cover.bytes.isEmpty()) {
         const QString type = carriedPictureType(cover.bytes);
         if (type.isEmpty()) {
-            note = QStringLiteral("its cover (%1) is not carried: MP3 players read JPEG, PNG "
-                                  "and GIF")
+            note = QStringLiteral("has its cover (%1) left out: MP3 players show JPEG, PNG and "
+                                  "GIF")
                        .arg(cover.mime.isEmpty() ? QStringLiteral("unknown format") : cover.mime);
         } else {
             auto* picture = new TagLib::ID3v2::AttachedPictureFrame;

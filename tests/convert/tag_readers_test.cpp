@@ -171,6 +171,8 @@ TEST_F(TagReaders, EveryFieldReachesTheFrameReadersLookInThroughBothEncodings) {
                       QStringLiteral("--set-tag=DISCTOTAL=2"),
                       QStringLiteral("--set-tag=GENRE=Jazz"),
                       QStringLiteral("--set-tag=DESCRIPTION=Live"),
+                      QStringLiteral("--set-tag=DESCRIPTION=Take 2"),
+                      QStringLiteral("--set-tag=ARTIST=Artist"),
                       QStringLiteral("--set-tag=COMPOSER=Composer"),
                       QStringLiteral("--set-tag=LYRICIST=Lyricist"),
                       QStringLiteral("--set-tag=CONDUCTOR=Conductor"),
@@ -209,7 +211,7 @@ TEST_F(TagReaders, EveryFieldReachesTheFrameReadersLookInThroughBothEncodings) {
                                 QStringLiteral("TRCK=4/7"),
                                 QStringLiteral("TPOS=1/2"),
                                 QStringLiteral("TCON=Jazz"),
-                                QStringLiteral("COMM==eng=Live"),
+                                QStringLiteral("COMM==eng=Live\nTake 2"),
                                 QStringLiteral("TCOM=Composer"),
                                 QStringLiteral("TEXT=Lyricist"),
                                 QStringLiteral("TPE3=Conductor"),
@@ -229,6 +231,7 @@ TEST_F(TagReaders, EveryFieldReachesTheFrameReadersLookInThroughBothEncodings) {
                                 QStringLiteral("TXXX=MUSICBRAINZ ALBUM ID=0000-album"),
                                 QStringLiteral("TXXX=MOOD=Calm")});
             EXPECT_FALSE(said->contains(QStringLiteral("Lavf"))) << said->toStdString();
+            EXPECT_FALSE(said->contains(QStringLiteral("Artist/Artist"))) << said->toStdString();
             EXPECT_FALSE(said->contains(QStringLiteral("TOTAL"))) << said->toStdString();
         }
         // id3v2 knows ID3v2.3's own frames by name.
