@@ -19,38 +19,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
 tree_files=${2:-400}
-pairs=${PAIRS:-5}
 convert="$build/app/ondavell-convert"
 # shellcheck source=timing.bash
 source "$here/timing.bash"
-flac() { ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=$1" -ac 2 -ar 44100 "$2"; }
-# Seconds a command takes; it must succeed.
-timed() {
-  local t
-  t=$(now)
-  "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
-  seconds_since "$t"
-}
-
-# A is the command in the array a_cmd, B in b_cmd, each after its setup (code to eval);
-# prints "median ratio|range|median A s|median B s", each pair on standard error.
-pairs_of() {
-  local label=$1 a_setup=$2 b_setup=$3
-  local -a ratios=() as=() bs=()
-  local pair a b
-  for ((pair = 0; pair <= pairs; pair++)); do
-    eval "$a_setup"; a=$(timed "${a_cmd[@]}")
-    eval "$b_setup"; b=$(timed "${b_cmd[@]}")
-    ((pair == 0)) && continue # untimed: caches
-    ratios+=("$(echo "$a / $b" | bc -l)") as+=("$a") bs+=("$b")
-    printf '%s pair %d: %.2f s against %.2f s, ratio %.3f\n' "$label" "$pair" "$a" "$b" \
-      "${ratios[-1]}" >&2
-  done
-  printf '%.3f|%s|%.2f|%.2f\n' "$(printf '%s\n' "${ratios[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | range)" "$(printf '%s\n' "${as[@]}" | median)" \
-    "$(printf '%s\n' "${bs[@]}" | median)"
-}
-fresh() { rm -rf "$1" && mkdir -p "$1"; }
 
 # --- 1. one long file first: -j 2 against -j 1 --------------------------------------
 mkdir -p "$work/mixed"
@@ -69,9 +40,12 @@ mkdir -p "$work/flac"
 flac 5 "$work/one.flac"
 for i in $(seq -w 1 20); do cp "$work/one.flac" "$work/flac/Track $i.flac"; done
 # Stand-ins that write down each line (a source handed over as /dev/fd/N by its path),
-# then run the real tool; after lame's line, the move of its result into the output.
+# then run the real tool. ffmpeg pipes into lame: each writes its line under the pipe's
+# number, so that the two halves of one file's pipeline are put together again, and lame
+# adds the move of its result into the output.
 capture="$work/capture-app"
-log="$work/lines.log"
+recorded="$work/recorded"
+mkdir -p "$recorded"
 cp -a "$build/app" "$capture"
 for tool in ffmpeg lame; do
   real=$(command -v $tool)
@@ -83,26 +57,34 @@ for word in "\$@"; do
   [[ \$word == /dev/fd/* ]] && word=\$(readlink "\$word")
   words+=("\$word")
 done
-{ printf '%q ' $real "\${words[@]}"; printf '</dev/null >/dev/null 2>&1\\n'; } >>"$log"
-[ $tool = lame ] && printf 'mv -f %q OUT\\n' "\${words[-1]}" >>"$log"
+if [ $tool = ffmpeg ]; then
+  pipe=\$(readlink /proc/\$\$/fd/1)
+  { printf '%q ' $real "\${words[@]}"; printf '</dev/null 2>/dev/null |\\n'; } >"$recorded/\${pipe//[^0-9]/}.1"
+else
+  pipe=\$(readlink /proc/\$\$/fd/0)
+  { printf '%q ' $real "\${words[@]}"; printf '>/dev/null 2>&1\\n'
+    printf 'mv -f %q OUT\\n' "\${words[-1]}"; } >"$recorded/\${pipe//[^0-9]/}.2"
+fi
 exec $real "\$@"
 STANDIN
   chmod +x "$capture/$tool"
 done
 mkdir -p "$work/capture-out"
 "$capture/ondavell-convert" -q -j 1 -o "$work/capture-out" "$work/flac"/*.flac
-# One script per file: its ffmpeg line, its lame line, the result moved into the output
-# folder; the run folder's paths moved into the script's own folder.
+# One script per file: its ffmpeg line piped into its lame line, the result moved into
+# the output folder; the run folder's paths moved into the script's own folder.
 mkdir -p "$work/scripts"
-sed "s#$TEMP/ondavell-run-[^/ ]*/#$work/lines/#g" "$log" |
-  awk -v dir="$work/scripts" -v out="$work/lines-out" '{
-    n = int((NR - 1) / 3) + 1; script = sprintf("%s/%03d.sh", dir, n)
-    if ((NR - 1) % 3 == 0) print "set -e" > script
-    sub(/ OUT$/, sprintf(" %s/%03d.mp3", out, n)); print > script }'
+n=0
+for first in "$recorded"/*.1; do
+  n=$((n + 1))
+  script=$(printf '%s/%03d.sh' "$work/scripts" "$n")
+  { echo 'set -e -o pipefail'; cat "$first" "${first%.1}.2"; } |
+    sed "s#$TEMP/ondavell-run-[^/ ]*/#$work/lines/#g; s# OUT\$# $work/lines-out/$n.mp3#" >"$script"
+done
 [ "$(ls "$work/scripts" | wc -l)" = 20 ] || { echo "recorded lines are not 20 files" >&2; exit 1; }
 if [ -n "${BENCH_DEBUG:-}" ]; then cat "$work/scripts/001.sh" >&2; fi
 lines_setup='fresh "$work/lines"; fresh "$work/lines-out"'
-run_lines() { printf '%s\0' "$work/scripts"/*.sh | xargs -0 -n1 -P"$1" sh; }
+run_lines() { printf '%s\0' "$work/scripts"/*.sh | xargs -0 -n1 -P"$1" bash; }
 a_cmd=("$convert" -q -j 1 -o "$work/o1" "$work/flac"/*.flac)
 b_cmd=(run_lines 1)
 IFS='|' read -r j1 j1_spread j1_s lines1_s <<<"$(pairs_of "-j 1" 'fresh "$work/o1"' "$lines_setup")"

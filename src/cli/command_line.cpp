@@ -4,7 +4,6 @@
 #include "convert/bitrate_choice.h"
 #include "shell/named_paths.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -29,16 +28,6 @@ int usableProcessors() {
     if (::sched_getaffinity(0, sizeof set, &set) != 0)
         return 1;
     return std::max(1, CPU_COUNT(&set));
-}
-
-QStringList splitNameList(const QByteArray& list, bool nulSeparated) {
-    QByteArray bytes = list;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QStringList names;
-    readNameList(buffer, nulSeparated,
-                 [&names](const QByteArray& name) { names << shell::nameFromBytes(name); });
-    return names;
 }
 
 namespace {

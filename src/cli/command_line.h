@@ -58,11 +58,6 @@ int usableProcessors();
 // jobs are usableProcessors().
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// The names of a list read from another tool: one per line, or NUL-separated. Empty
-// entries are dropped; a line's carriage return is kept (it may be part of a name). A
-// name that is not UTF-8 comes marked (shell::isRefusedName).
-QStringList splitNameList(const QByteArray& list, bool nulSeparated);
-
 QString helpText();
 QString versionText();
 

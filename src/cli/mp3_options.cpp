@@ -33,6 +33,8 @@ QList<QCommandLineOption> mp3Options() {
 
 QString readMp3Options(const QCommandLineParser& parser, Options& options) {
     convert::Mp3Choices& mp3 = options.mp3;
+    // The terminal is not bound by the window's two encodes: ffmpeg decodes, lame encodes.
+    mp3.encodeOnce = true;
     if (parser.isSet(kVbr)) {
         if (parser.isSet(QStringLiteral("b")))
             return QStringLiteral("-b and -V exclude each other: choose a constant or a "

@@ -183,14 +183,4 @@ void SourceStream::takeFromTree(const QString& file) {
     addFile(Source{file, options_.flat ? QString() : lastBelow_, key, {}});
 }
 
-QList<Source> gatherSources(const Options& options, const PassedOver& passedOver,
-                            const PassedOver& failed) {
-    const QStringList listed = readListEntries(options, passedOver, failed);
-    SourceStream stream(options, listed, passedOver, failed);
-    QList<Source> sources;
-    while (std::optional<Source> source = stream.next())
-        sources << std::move(*source);
-    return sources;
-}
-
 } // namespace cli

@@ -65,8 +65,4 @@ class SourceStream {
     QString lastBelow_;
 };
 
-// Every source at once.
-QList<Source> gatherSources(const Options& options, const PassedOver& passedOver,
-                            const PassedOver& failed);
-
 } // namespace cli

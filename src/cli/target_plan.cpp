@@ -14,11 +14,6 @@ bool notOlderThanSource(const Target& target) {
            targetInfo.lastModified() >= QFileInfo(target.source).lastModified();
 }
 
-QString folderBelow(const QString& root, const QString& file) {
-    const QString relative = QDir(root).relativeFilePath(QFileInfo(file).path());
-    return relative == QStringLiteral(".") ? QString() : relative;
-}
-
 QString folderOfListedName(const QString& name) {
     if (QDir::isAbsolutePath(name))
         return {};
@@ -69,15 +64,6 @@ Target TargetPlanner::plan(const Source& source) {
     claimed_.insert(claim(target.name));
     target.upToDate = upToDate_ ? upToDate_(target) : notOlderThanSource(target);
     return target;
-}
-
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
-                          const shell::NameRule& rule, const UpToDateRule& upToDate) {
-    TargetPlanner planner(outputFolder, rule, upToDate);
-    QList<Target> targets;
-    for (const Source& source : sources)
-        targets << planner.plan(source);
-    return targets;
 }
 
 } // namespace cli

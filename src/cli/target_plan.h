@@ -44,10 +44,6 @@ using UpToDateRule = std::function<bool(const Target& target)>;
 // its source.
 bool notOlderThanSource(const Target& target);
 
-// The folder a file found below `root` keeps under the output folder: its own folder
-// relative to `root` ("" for a file in `root` itself).
-QString folderBelow(const QString& root, const QString& file);
-
 // A relative name from a list keeps its folder, unless it leads out of the current
 // folder ("../x.flac"): that one, like an absolute name, goes to the output folder.
 QString folderOfListedName(const QString& name);
@@ -80,10 +76,5 @@ class TargetPlanner {
     QString lastFolder_;
     size_t lastFolderKey_ = 0; // the hash of its key
 };
-
-// The targets of all sources, as a TargetPlanner plans them.
-QList<Target> planTargets(const QList<Source>& sources, const QString& outputFolder,
-                          const shell::NameRule& rule = shell::NameRule::posix(),
-                          const UpToDateRule& upToDate = {});
 
 } // namespace cli

@@ -11,30 +11,34 @@
 
 namespace convert {
 
-QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
-                            bool sourceIsFlac, const QStringList& tagOptions,
-                            const QString& picture) {
-    // The intermediate file is made at the highest rate so that lame, which re-encodes
-    // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
-    // The cover picture is copied as it is: ffmpeg would otherwise re-encode it, a JPEG as
-    // a PNG several times its size.
+namespace {
+
+// The source's audio alone: its tags and pictures are not ffmpeg's to write.
+QStringList ffmpegInput(const QString& sourcePath, bool sourceIsFlac) {
     QStringList arguments;
     if (sourceIsFlac)
         arguments << QStringLiteral("-f") << QStringLiteral("flac");
-    arguments << QStringLiteral("-i") << sourcePath;
-    // A picture file is read as it is: no file name pattern ("%d") is looked for in it.
-    if (!picture.isEmpty())
-        arguments << QStringLiteral("-f") << QStringLiteral("image2")
-                  << QStringLiteral("-pattern_type") << QStringLiteral("none")
-                  << QStringLiteral("-i") << picture;
-    arguments << QStringLiteral("-b:a") << QStringLiteral("320k")
-              << QStringLiteral("-compression_level") << QStringLiteral("9");
-    if (!picture.isEmpty())
-        arguments << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-map")
-                  << QStringLiteral("1:v") << QStringLiteral("-metadata:s:v")
-                  << QStringLiteral("comment=Cover (front)");
-    return arguments + QStringList{QStringLiteral("-c:v"), QStringLiteral("copy")} + tagOptions +
-           QStringList{QStringLiteral("-f"), QStringLiteral("mp3"), convertedPath};
+    return arguments << QStringLiteral("-i") << sourcePath << QStringLiteral("-vn")
+                     << QStringLiteral("-map_metadata") << QStringLiteral("-1");
+}
+
+} // namespace
+
+QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
+                            bool sourceIsFlac) {
+    // The intermediate file is made at the highest rate so that lame, which re-encodes
+    // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
+    return ffmpegInput(sourcePath, sourceIsFlac)
+           << QStringLiteral("-b:a") << QStringLiteral("320k")
+           << QStringLiteral("-compression_level") << QStringLiteral("9")
+           << QStringLiteral("-id3v2_version") << QStringLiteral("0") << QStringLiteral("-f")
+           << QStringLiteral("mp3") << convertedPath;
+}
+
+QStringList ffmpegDecodeArguments(const QString& sourcePath, bool sourceIsFlac) {
+    return ffmpegInput(sourcePath, sourceIsFlac)
+           << QStringLiteral("-af") << QStringLiteral("aformat=channel_layouts=mono|stereo")
+           << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-");
 }
 
 QString displayName(const QString& sourcePath) {

@@ -1,7 +1,6 @@
 #include "convert/file_conversion.h"
 #include "convert/conversion_steps.h"
 #include "convert/cover_art.h"
-#include "convert/id3_tags.h"
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "shell/failure.h"
@@ -9,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace convert {
@@ -47,7 +47,8 @@ QString shortResultNote(std::optional<double> declaredSeconds, const QString& co
 
 FileConversion::FileConversion(const JobSetting& setting, QString source)
     : setting_(setting),
-      runner_(setting.processes, setting.lifetime, setting.progress, setting.modals) {
+      runner_(setting.processes, setting.lifetime, setting.progress, setting.modals),
+      encoder_(setting.processes, setting.lifetime) {
     report_.source = std::move(source);
 }
 
@@ -67,47 +68,38 @@ void FileConversion::start(Ended ended) {
         end(FileReport::Result::StepFailed);
         return;
     }
-    picture_ = preparePicture();
+    cover_ = coverPicture();
+    if (setting_.choices.encodeOnce) {
+        startPipe();
+        return;
+    }
     runner_.start(
         setting_.appFolder + QStringLiteral("/ffmpeg"),
-        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk(),
-                        ffmpegTagOptions(setting_.choices, metadata_), picture_),
+        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk()),
         [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
 }
 
-QString FileConversion::preparePicture() {
-    // The source's own picture goes through ffmpeg as it is, unless it must be made to
-    // fit; a source without one may get its folder's art.
+CoverPicture FileConversion::coverPicture() {
+    // The source's own picture, else (when asked for) its folder's art; made to fit when
+    // asked for, else byte for byte.
     const Mp3Choices& choices = setting_.choices;
-    QByteArray bytes;
+    CoverPicture cover;
     if (const std::optional<FlacPicture> own = metadata_.mainPicture()) {
-        if (choices.artSize <= 0)
-            return {};
-        bytes = readFileBytes(opened_->descriptor(), own->dataOffset, own->dataLength);
+        cover.type = own->type;
+        cover.mime = own->mime;
+        cover.bytes = readFileBytes(opened_->descriptor(), own->dataOffset, own->dataLength);
     } else if (choices.embedFolderArt) {
         const QStringList art = albumArtFiles(QFileInfo(report_.source).absolutePath());
         QFile file(art.value(0));
-        if (art.isEmpty() || !file.open(QIODevice::ReadOnly))
-            return {};
-        bytes = file.readAll();
+        if (!art.isEmpty() && file.open(QIODevice::ReadOnly))
+            cover.bytes = file.readAll();
     }
-    const Picture picture = fittedPicture(bytes, choices.artSize, setting_.appFolder);
-    if (picture.format.isEmpty() || (picture.bytes == bytes && metadata_.mainPicture()))
-        return {};
-    const QString path = setting_.runFolder + QLatin1Char('/') + baseName(converted_) +
-                         QStringLiteral("_cover.") + picture.extension();
-    try {
-        reserveNewFile(path);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(picture.bytes) != picture.bytes.size())
-            throw shell::Failure(file.errorString());
-        return path;
-    } catch (...) {
-        shell::deleteFileQuietly(path);
-        addNote(QStringLiteral("its picture could not be prepared: ") +
-                shell::describeCurrentException());
-        return {};
+    if (!cover.bytes.isEmpty() && choices.artSize > 0) {
+        const Picture fitted = fittedPicture(cover.bytes, choices.artSize, setting_.appFolder);
+        if (!fitted.format.isEmpty())
+            cover.bytes = fitted.bytes;
     }
+    return cover;
 }
 
 void FileConversion::openSource() {
@@ -141,10 +133,8 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     report_.tools << told;
     opened_.reset(); // lame has no need of it
     if (!outcome.succeeded()) {
-        // What a failed ffmpeg leaves (an empty or tag-only file) is no result. One that
-        // said no to a source without a FLAC stream says why.
-        const bool refused = outcome.started && outcome.endingSignal == 0 && !sourceIsFlac_;
-        end(refused ? FileReport::Result::NotFlac : FileReport::Result::ToolFailed);
+        // What a failed ffmpeg leaves (an empty or tag-only file) is no result.
+        end(decoderFailure(outcome));
         return;
     }
     if (!QFileInfo(converted_).isFile()) {
@@ -154,20 +144,13 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     // The choice is read once, so that every step agrees on lame's output name, which
     // goes beside the converted file; the name is taken before lame starts, so that
     // nobody can plant a link there meanwhile.
-    QStringList lameArgs;
     QString output;
-    if (!step(kReencodeLocation, step::kReadChoice, QStringLiteral("reading the bitrate"),
-              [&] {
-                  if (const std::optional<int> quality = setting_.choices.vbrQuality) {
-                      output = reencodeFilePath(setting_.runFolder, converted_, vbrText(*quality));
-                      lameArgs = lameVbrArguments(*quality, converted_, output);
-                      return;
-                  }
-                  const QString choice = setting_.bitrateText();
-                  output = reencodeFilePath(setting_.runFolder, converted_, choice);
-                  lameArgs = lameArguments(parseBitrate(choice), converted_, output);
-              }) ||
-        !step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
+    const std::optional<QStringList> lameArgs = lameChoice(converted_, [&](const QString& choice) {
+        return output = reencodeFilePath(setting_.runFolder, converted_, choice);
+    });
+    if (!lameArgs)
+        return;
+    if (!step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
               [&] {
                   reserveNewFile(output);
                   reencoded_ = output;
@@ -175,8 +158,92 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
         end(FileReport::Result::StepFailed);
         return;
     }
-    runner_.start(setting_.appFolder + QStringLiteral("/lame"), lameArgs,
+    runner_.start(setting_.appFolder + QStringLiteral("/lame"), *lameArgs,
                   [this](const ToolOutcome& ended) { lameEnded(ended); });
+}
+
+std::optional<QStringList>
+FileConversion::lameChoice(const QString& input,
+                           const std::function<QString(const QString&)>& outputFor) {
+    QStringList arguments;
+    if (!step(kReencodeLocation, step::kReadChoice, QStringLiteral("reading the bitrate"), [&] {
+            if (const std::optional<int> quality = setting_.choices.vbrQuality) {
+                arguments = lameVbrArguments(*quality, input, outputFor(vbrText(*quality)));
+                return;
+            }
+            const QString choice = setting_.bitrateText();
+            arguments = lameArguments(parseBitrate(choice), input, outputFor(choice));
+        })) {
+        end(FileReport::Result::StepFailed);
+        return std::nullopt;
+    }
+    return arguments;
+}
+
+void FileConversion::startPipe() {
+    // lame writes the converted file itself; its name is taken first, so that nobody can
+    // plant a link there meanwhile.
+    const std::optional<QStringList> lameArgs =
+        lameChoice(QStringLiteral("-"), [this](const QString&) { return converted_; });
+    if (!lameArgs)
+        return;
+    if (!step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
+              [&] { reserveNewFile(converted_); })) {
+        converted_.clear(); // not ours
+        end(FileReport::Result::StepFailed);
+        return;
+    }
+    const QString ffmpeg = setting_.appFolder + QStringLiteral("/ffmpeg");
+    const QString lame = setting_.appFolder + QStringLiteral("/lame");
+    const QStringList decodeArgs =
+        ffmpegDecodeArguments(opened_->pathForTool(), opened_->flacBehindJunk());
+    auto [decoder, encoder] =
+        setting_.processes.startPiped(ffmpeg, decodeArgs, opened_->descriptor(), lame, *lameArgs);
+    const bool decoding = bool(decoder.process);
+    runner_.watch(ffmpeg, decodeArgs, std::move(decoder),
+                  [this](const ToolOutcome& ended) { pipedToolEnded(ended, true); });
+    if (decoding)
+        encoder_.watch(lame, *lameArgs, std::move(encoder),
+                       [this](const ToolOutcome& ended) { pipedToolEnded(ended, false); });
+}
+
+void FileConversion::pipedToolEnded(ToolOutcome outcome, bool decoder) {
+    if (decoder)
+        outcome.errorTail.replace(opened_->pathForTool().toUtf8(),
+                                  QFile::encodeName(report_.source));
+    (decoder ? decoded_ : encoded_) = std::move(outcome);
+    if (!decoded_ || (decoded_->started && !encoded_))
+        return; // the other tool is still running
+    // When both fail, ffmpeg is the cause unless it only lost its reader; the cause is
+    // told last, where the report looks for the reason.
+    const bool encoderFailed = encoded_ && !encoded_->succeeded();
+    const bool lostItsReader =
+        decoded_->endingSignal == SIGPIPE || decoded_->errorTail.contains("Broken pipe");
+    const bool decoderFailed = !decoded_->succeeded() && !(encoderFailed && lostItsReader);
+    if (!decoderFailed)
+        report_.tools << *decoded_;
+    if (encoded_)
+        report_.tools << *encoded_;
+    if (decoderFailed)
+        report_.tools << *decoded_;
+    opened_.reset();
+    if (setting_.lifetime.ending() || decoderFailed || encoderFailed) {
+        end(decoderFailed && !setting_.lifetime.ending() ? decoderFailure(*decoded_)
+                                                         : FileReport::Result::ToolFailed);
+        return;
+    }
+    if (!holdsMpegAudioFrame(converted_)) {
+        end(FileReport::Result::NoAudio);
+        return;
+    }
+    writeTags();
+    checkResult();
+}
+
+FileReport::Result FileConversion::decoderFailure(const ToolOutcome& outcome) const {
+    // ffmpeg that said no to a source without a FLAC stream says why.
+    const bool refused = outcome.started && outcome.endingSignal == 0 && !sourceIsFlac_;
+    return refused ? FileReport::Result::NotFlac : FileReport::Result::ToolFailed;
 }
 
 void FileConversion::lameEnded(const ToolOutcome& outcome) {
@@ -195,18 +262,18 @@ void FileConversion::lameEnded(const ToolOutcome& outcome) {
         return;
     }
     reencoded_.clear();
-    finishTags();
+    writeTags();
     checkResult();
 }
 
-void FileConversion::finishTags() {
-    // A file whose tags cannot be completed still has its audio and ffmpeg's tag.
+void FileConversion::writeTags() {
+    // A file whose tags cannot be written still has its audio.
     try {
-        convert::finishTags(converted_, setting_.choices, metadata_);
+        addNote(writeMp3Tags(converted_, metadata_, cover_, setting_.choices));
     } catch (...) {
-        addNote(QStringLiteral("its tags could not be completed: ") +
-                shell::describeCurrentException());
+        addNote(QStringLiteral("could not be tagged: ") + shell::describeCurrentException());
     }
+    cover_ = {};
 }
 
 void FileConversion::addNote(const QString& note) {
@@ -253,8 +320,6 @@ bool FileConversion::step(const QString& location, int line, const QString& doin
 void FileConversion::removeFiles() {
     if (!reencoded_.isEmpty())
         shell::deleteFileQuietly(std::exchange(reencoded_, QString()));
-    if (!picture_.isEmpty())
-        shell::deleteFileQuietly(std::exchange(picture_, QString()));
     if (!converted_.isEmpty() && !report_.converted)
         shell::deleteFileQuietly(converted_);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // One source file's conversion, from the open source to its report: the source is opened
-// and checked, ffmpeg turns it into an MP3 file in the run folder (with the tag and the
-// picture the choices ask for), lame re-encodes that at the chosen bit rate in its place,
-// the tags are completed, and the result is checked for audio and length. A
+// and checked, ffmpeg turns it into an MP3 file in the run folder, lame re-encodes that at
+// the chosen bit rate in its place (or, when the choices ask to encode once, lame encodes
+// what ffmpeg decodes, through a pipe), TagLib writes the tags and the cover, and the
+// result is checked for audio and length. A
 // step that fails ends the job with the failure in its report; nothing here shows
 // anything, and the job's files never outlive it unless they are its result.
 
 #include "convert/flac_metadata.h"
 #include "convert/mp3_choices.h"
+#include "convert/mp3_tags.h"
 #include "convert/run_report.h"
 #include "convert/source_file.h"
 #include "convert/tool_runner.h"
@@ -53,8 +55,15 @@ class FileConversion {
 
   private:
     void openSource();
-    QString preparePicture();
-    void finishTags();
+    CoverPicture coverPicture();
+    // lame's arguments for the current choice (read once), from `input` into the file
+    // `outputFor` names by the choice's text; nothing when the choice cannot be read.
+    std::optional<QStringList> lameChoice(const QString& input,
+                                          const std::function<QString(const QString&)>& outputFor);
+    void startPipe();
+    void pipedToolEnded(ToolOutcome outcome, bool decoder);
+    FileReport::Result decoderFailure(const ToolOutcome& outcome) const;
+    void writeTags();
     void addNote(const QString& note);
     void ffmpegEnded(const ToolOutcome& outcome);
     void lameEnded(const ToolOutcome& outcome);
@@ -67,11 +76,13 @@ class FileConversion {
 
     const JobSetting& setting_;
     ToolRunner runner_;
+    ToolRunner encoder_;                        // lame, while ffmpeg pipes into it
+    std::optional<ToolOutcome> decoded_, encoded_; // how the piped tools ended
     FileReport report_;
     std::optional<OpenedSource> opened_; // until ffmpeg has read it
     std::optional<double> declaredSeconds_;
     FlacMetadata metadata_;
-    QString picture_; // a picture file of the job's own for ffmpeg to embed
+    CoverPicture cover_;
     bool sourceIsFlac_ = false;
     QString converted_;
     QString reencoded_; // lame's output, once its name is taken

@@ -13,6 +13,9 @@ struct Mp3Choices {
     std::optional<int> vbrQuality; // lame's -V (0 best to 9), in place of the bit rate
     bool embedFolderArt = false;   // a source without a picture gets its folder's art
     int artSize = 0;               // pictures wider or taller than this are scaled to fit; 0: never
+    // ffmpeg decodes and lame encodes once, through a pipe; the window keeps its two
+    // encodes (ffmpeg's 320 kbps MP3, then lame's).
+    bool encodeOnce = false;
 
     friend bool operator==(const Mp3Choices&, const Mp3Choices&) = default;
 };

@@ -139,21 +139,38 @@ bool holdsMpegAudioFrame(const QString& path) {
 }
 
 double mpegAudioSeconds(const QString& path) {
+    // Read a block at a time, so that a long file costs no more memory than a short one.
+    constexpr qint64 kBlockBytes = 1 << 16;
+    constexpr qint64 kFrameHeadBytes = 64; // a frame's header and its encoder tag, if any
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray data = file.readAll();
-    qsizetype at = 0;
-    while (const qint64 tag = id3v2TagSize(data.mid(at, 10)))
+    const qint64 fileSize = file.size();
+    qint64 at = 0;
+    while (file.seek(at)) {
+        const qint64 tag = id3v2TagSize(file.read(10));
+        if (tag == 0)
+            break;
         at += tag;
+    }
+    QByteArray block;
+    qint64 blockStart = 0;
     double seconds = 0;
-    while (at + 4 <= data.size()) {
-        const auto frame = readFrameHeader(data, at);
+    while (at + 4 <= fileSize) {
+        const qint64 blockEnd = blockStart + block.size();
+        if (at < blockStart || (at + kFrameHeadBytes > blockEnd && blockEnd < fileSize)) {
+            if (!file.seek(at))
+                break;
+            block = file.read(kBlockBytes);
+            blockStart = at;
+        }
+        const qsizetype offset = at - blockStart;
+        const auto frame = readFrameHeader(block, offset);
         if (!frame) {
             ++at; // not a frame here: look for the next one
             continue;
         }
-        if (!isEncoderHeaderFrame(data, at, *frame)) {
+        if (!isEncoderHeaderFrame(block, offset, *frame)) {
             const int samples = frame->layer == 1                          ? 384
                                 : frame->layer == 3 && frame->version != 1 ? 576
                                                                            : 1152;

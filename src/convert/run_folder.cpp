@@ -102,15 +102,6 @@ QString makeRunFolder(const QString& temporaryFolder) {
     return QFile::decodeName(pattern);
 }
 
-QString runFolderHolding(const QString& file) {
-    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return {};
-    const QString folder = file.left(slash);
-    return ownerOf(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1)) == ::getpid() ? folder
-                                                                                       : QString();
-}
-
 void removeRunFolder(const QString& folder) {
     const QString name = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
     if (ownerOf(name) != ::getpid() || !ownFolder(folder))

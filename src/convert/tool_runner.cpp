@@ -63,16 +63,24 @@ void ToolRunner::showCaption(const QString& caption) const {
 
 void ToolRunner::start(const QString& program, const QStringList& arguments, ToolEnded ended,
                        int handedDescriptor) {
+    if (program.isEmpty()) {
+        stop();
+        ++generation_;
+        ended_ = std::move(ended);
+        outcome_ = ToolOutcome{program, arguments, false, kInvalidCall + kObjectErrorBase, 0, {}};
+        deliver(outcome_);
+        return;
+    }
+    watch(program, arguments, processes_.start(program, arguments, handedDescriptor),
+          std::move(ended));
+}
+
+void ToolRunner::watch(const QString& program, const QStringList& arguments,
+                       platform::StartResult started, ToolEnded ended) {
     stop();
     ++generation_;
     ended_ = std::move(ended);
     outcome_ = ToolOutcome{program, arguments, false, 0, 0, {}};
-    if (program.isEmpty()) {
-        outcome_.exitCode = kInvalidCall + kObjectErrorBase;
-        deliver(outcome_);
-        return;
-    }
-    platform::StartResult started = processes_.start(program, arguments, handedDescriptor);
     if (!started.process) {
         outcome_.exitCode = started.errorNumber + kObjectErrorBase;
         deliver(outcome_);

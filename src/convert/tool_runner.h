@@ -68,6 +68,10 @@ class ToolRunner {
     // the open file the tool alone inherits.
     void start(const QString& program, const QStringList& arguments, ToolEnded ended,
                int handedDescriptor = -1);
+    // As start(), for a program that `started` tells of (started elsewhere, such as one of
+    // two piped tools).
+    void watch(const QString& program, const QStringList& arguments, platform::StartResult started,
+               ToolEnded ended);
     bool running() const { return bool(tool_) || deliveryPending_; }
     // Ends the running tool at once; `ended` is not told.
     void stop();

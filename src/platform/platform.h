@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QObject;
 
@@ -116,6 +117,12 @@ class ProcessStarter {
     // program's other files stay closed to it.
     virtual StartResult start(const QString& program, const QStringList& arguments,
                               int handedDescriptor = -1) = 0;
+    // Starts `first` as start() does, its standard output piped into the standard input
+    // of `second`, which is started after it; either may end first. When `first` cannot
+    // be started, `second` is not tried.
+    virtual std::pair<StartResult, StartResult>
+    startPiped(const QString& first, const QStringList& firstArguments, int handedDescriptor,
+               const QString& second, const QStringList& secondArguments) = 0;
 };
 
 // Whether a modal dialog of the program is open. Work that the design runs inside its

@@ -72,8 +72,11 @@ int startErrorNumber(const QString& program) {
 
 } // namespace
 
-StartResult QtProcessStarter::start(const QString& program, const QStringList& arguments,
-                                    int handedDescriptor) {
+namespace {
+
+// A tool's process, ready to start: stdin from the null device, its output discarded.
+std::unique_ptr<QProcess> preparedProcess(const QString& program, const QStringList& arguments,
+                                          int handedDescriptor) {
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
@@ -87,20 +90,44 @@ StartResult QtProcessStarter::start(const QString& program, const QStringList& a
         if (handedDescriptor >= 0)
             ::fcntl(handedDescriptor, F_SETFD, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // A program that ignores SIGPIPE for itself must not hand that on to the tool.
+        // A program that ignores SIGPIPE for itself must not hand that on to the tool:
+        // the first of two piped tools ends when the second has gone.
         ::signal(SIGPIPE, SIG_DFL);
         if (::getppid() != parent) // the program was gone before the line above
             ::raise(SIGKILL);
     });
+    return process;
+}
+
+StartResult started(std::unique_ptr<QProcess> process) {
     process->start(QIODevice::ReadOnly);
-    if (!process->waitForStarted(-1)) {
-        StartResult failed;
-        failed.errorNumber = startErrorNumber(program);
-        return failed;
-    }
-    StartResult started;
-    started.process = std::make_unique<QtToolProcess>(std::move(process));
-    return started;
+    StartResult result;
+    if (!process->waitForStarted(-1))
+        result.errorNumber = startErrorNumber(process->program());
+    else
+        result.process = std::make_unique<QtToolProcess>(std::move(process));
+    return result;
+}
+
+} // namespace
+
+StartResult QtProcessStarter::start(const QString& program, const QStringList& arguments,
+                                    int handedDescriptor) {
+    return started(preparedProcess(program, arguments, handedDescriptor));
+}
+
+std::pair<StartResult, StartResult>
+QtProcessStarter::startPiped(const QString& first, const QStringList& firstArguments,
+                             int handedDescriptor, const QString& second,
+                             const QStringList& secondArguments) {
+    std::unique_ptr<QProcess> writer = preparedProcess(first, firstArguments, handedDescriptor);
+    std::unique_ptr<QProcess> reader = preparedProcess(second, secondArguments, -1);
+    writer->setStandardOutputProcess(reader.get());
+    std::pair<StartResult, StartResult> both;
+    both.first = started(std::move(writer));
+    if (both.first.process)
+        both.second = started(std::move(reader));
+    return both;
 }
 
 } // namespace platform

@@ -48,6 +48,10 @@ class QtProcessStarter : public ProcessStarter {
   public:
     StartResult start(const QString& program, const QStringList& arguments,
                       int handedDescriptor = -1) override;
+    std::pair<StartResult, StartResult> startPiped(const QString& first,
+                                                   const QStringList& firstArguments,
+                                                   int handedDescriptor, const QString& second,
+                                                   const QStringList& secondArguments) override;
 };
 
 } // namespace platform

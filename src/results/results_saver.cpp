@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <algorithm>
 
 namespace results {
 
@@ -44,12 +43,6 @@ QString copyDetails(const QString& name, const QString& convertedPath, const QSt
 ResultsSaver::ResultsSaver(platform::MessageBoxes& messages,
                            const platform::FileSystems& fileSystems)
     : messages_(messages), fileSystems_(fileSystems) {}
-
-bool SaveReport::allSaved() const {
-    return !folderMissing && std::all_of(files.begin(), files.end(), [](const SavedFile& file) {
-        return file.outcome == SavedFile::Outcome::Saved;
-    });
-}
 
 SaveReport ResultsSaver::save(const ConvertedFiles& files, const QString& folder) {
     SaveReport report;

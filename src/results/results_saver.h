@@ -23,7 +23,6 @@ struct SavedFile {
 struct SaveReport {
     bool folderMissing = false; // nothing was tried
     QList<SavedFile> files;     // in row order
-    bool allSaved() const;
 };
 
 class ResultsSaver {

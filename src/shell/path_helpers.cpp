@@ -59,13 +59,6 @@ QString fileNamePart(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString stripExtension(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        throw InvalidArgument();
-    return name.left(dot);
-}
-
 void deleteFileQuietly(const QString& path) {
     if (!path.isEmpty())
         ::unlink(QFile::encodeName(path).constData());

@@ -25,9 +25,6 @@ bool fileExists(const QString& path);
 // The text after the last '/'; the whole text without one; "" when it ends with '/'.
 QString fileNamePart(const QString& path);
 
-// The text before the last '.'. Raises InvalidArgument for a name without a dot.
-QString stripExtension(const QString& name);
-
 // Deletes the file; every failure is ignored.
 void deleteFileQuietly(const QString& path);
 

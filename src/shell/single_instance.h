@@ -70,7 +70,6 @@ class SingleInstance : public QObject {
   private:
     struct Connection;
 
-    bool takeLock();
     bool listen();
     void acceptConnections();
     bool dropOldestConnection();

@@ -35,7 +35,6 @@ class Announcer : public QLabel {
     void announce(const QString& text);
     // A waiting message is not told any more.
     void dropWaiting();
-    QString lastTold() const { return accessibleName(); }
 
     static constexpr int kLeastGapMs = 1000;
 

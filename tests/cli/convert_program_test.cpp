@@ -206,7 +206,8 @@ TEST_F(ConvertProgram, TakesNamesFromOtherTools) {
 
 // A library longer than a batch (a run converts 64 files per job at a time, so that its
 // memory does not grow with the library): every file is converted once, into its own
-// target, counted over the whole run. The tools are stand-ins that copy a prepared MP3.
+// target, counted over the whole run. The tools are stand-ins: ffmpeg pipes a prepared
+// MP3 into lame, which writes what it reads.
 TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
     const QString app = testenv::makeAppFolder({.tools = false});
     ASSERT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/ondavell-convert")));
@@ -215,9 +216,8 @@ TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
     const QString mp3 = work + QStringLiteral("/prepared.mp3");
     makeMp3(mp3, 0.3);
     for (const auto& [tool, body] :
-         {std::pair{"ffmpeg", QStringLiteral("for out; do :; done; cp '%1' \"$out\"\n").arg(mp3)},
-          std::pair{"lame", QStringLiteral("for out; do :; done; eval \"in=\\${$(($# - 1))}\"; "
-                                           "cp \"$in\" \"$out\"\n")}}) {
+         {std::pair{"ffmpeg", QStringLiteral("cat '%1'\n").arg(mp3)},
+          std::pair{"lame", QStringLiteral("for out; do :; done; cat > \"$out\"\n")}}) {
         const QString path = app + QLatin1Char('/') + QLatin1String(tool);
         testenv::writeFile(path, "#!/bin/sh\n" + body.toUtf8());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
@@ -520,15 +520,15 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
 
 } // namespace
 
-TEST_F(ConvertProgram, AFailedStepIsOneLineNamingTheFileAndNoTemporaryFolderFailsEveryFile) {
-    // A copy of the program beside a lame that leaves a folder where its result would go.
+TEST_F(ConvertProgram, AFailureIsOneLineNamingTheFileAndNoTemporaryFolderFailsEveryFile) {
+    // A copy of the program beside a lame that fails after it has encoded.
     const QString app = testenv::freshFolder(QStringLiteral("app"));
     ASSERT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/convert")));
     QFile::setPermissions(app + QStringLiteral("/convert"), QFile::ExeOwner | QFile::ReadOwner);
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
                 app + QStringLiteral("/ffmpeg"));
     testenv::writeFile(app + QStringLiteral("/lame"),
-                       "#!/bin/sh\nlame \"$@\" && rm -f \"$6\" && mkdir \"$6\"\n");
+                       "#!/bin/sh\nlame \"$@\" && echo 'disk full' >&2 && exit 2\n");
     QFile::setPermissions(app + QStringLiteral("/lame"), QFile::ExeOwner | QFile::ReadOwner);
     makeFlacs({QStringLiteral("song.flac"), QStringLiteral("other.flac")}, 1.0);
 
@@ -537,8 +537,7 @@ TEST_F(ConvertProgram, AFailedStepIsOneLineNamingTheFileAndNoTemporaryFolderFail
     const QString said = result.errorLines.join(QLatin1Char('\n'));
     EXPECT_EQ(result.errorLines.filter(QStringLiteral("song.flac: ")).size(), 1)
         << said.toStdString();
-    EXPECT_TRUE(
-        said.contains(QStringLiteral("song.flac: replacing the converted file: Permission denied")))
+    EXPECT_TRUE(said.contains(QStringLiteral("song.flac: lame exited with code 2: disk full")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("no MP3 audio")));
 

@@ -62,7 +62,9 @@ TEST(CommandLine, VariableBitrateTagsAndArtOptions) {
         return cli::parseCommandLine(arguments);
     };
     const cli::Options plain = parse({}).options;
-    EXPECT_EQ(plain.mp3, convert::Mp3Choices{});
+    convert::Mp3Choices encodedOnce;
+    encodedOnce.encodeOnce = true;
+    EXPECT_EQ(plain.mp3, encodedOnce);
     EXPECT_TRUE(plain.copyArt);
 
     const cli::CommandLine all =

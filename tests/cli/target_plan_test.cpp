@@ -11,6 +11,15 @@
 
 namespace {
 
+// The targets of the sources, planned one after another as a run plans them.
+QList<cli::Target> planned(const QList<cli::Source>& sources, const QString& outputFolder) {
+    cli::TargetPlanner planner(outputFolder);
+    QList<cli::Target> targets;
+    for (const cli::Source& source : sources)
+        targets << planner.plan(source);
+    return targets;
+}
+
 TEST(TargetPlan, FoldersKeptAndNamesNumberedPerFolderInSourceOrder) {
     const QList<cli::Source> sources = {
         {QStringLiteral("/lib/A/Album/01 - Intro.flac"), QStringLiteral("A/Album")},
@@ -19,7 +28,7 @@ TEST(TargetPlan, FoldersKeptAndNamesNumberedPerFolderInSourceOrder) {
         {QStringLiteral("/y/Song.flac"), QString()},
         {QStringLiteral("/z/Song.FLAC"), QString()},
     };
-    const QList<cli::Target> targets = cli::planTargets(sources, QStringLiteral("/out"));
+    const QList<cli::Target> targets = planned(sources, QStringLiteral("/out"));
     QStringList paths;
     for (const cli::Target& target : targets)
         paths << target.path();
@@ -29,9 +38,6 @@ TEST(TargetPlan, FoldersKeptAndNamesNumberedPerFolderInSourceOrder) {
                      QStringLiteral("/out/B/Album/01 - Intro.mp3"), QStringLiteral("/out/Song.mp3"),
                      QStringLiteral("/out/Song (2).mp3"), QStringLiteral("/out/Song (3).mp3")}));
 
-    EXPECT_EQ(cli::folderBelow(QStringLiteral("/lib"), QStringLiteral("/lib/A/B/x.flac")),
-              QStringLiteral("A/B"));
-    EXPECT_EQ(cli::folderBelow(QStringLiteral("/lib/"), QStringLiteral("/lib/x.flac")), QString());
     EXPECT_EQ(cli::folderOfListedName(QStringLiteral("./A/./B/x.flac")), QStringLiteral("A/B"));
     EXPECT_EQ(cli::folderOfListedName(QStringLiteral("x.flac")), QString());
     EXPECT_EQ(cli::folderOfListedName(QStringLiteral("../up/x.flac")), QString());
@@ -56,8 +62,7 @@ TEST(TargetPlan, UpToDateWhenTheTargetIsNotOlderThanItsSource) {
     touch(QStringLiteral("changed.mp3"), 50);
     const QString fresh2 = touch(QStringLiteral("new.flac"), 10);
 
-    const QList<cli::Target> targets =
-        cli::planTargets({{fresh, {}}, {changed, {}}, {fresh2, {}}}, folder);
+    const QList<cli::Target> targets = planned({{fresh, {}}, {changed, {}}, {fresh2, {}}}, folder);
     EXPECT_TRUE(targets[0].upToDate);
     EXPECT_FALSE(targets[1].upToDate);
     EXPECT_FALSE(targets[2].upToDate);

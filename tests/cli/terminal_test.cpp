@@ -1,10 +1,12 @@
 // The command line's bitrate forms and the progress lines on a terminal and elsewhere.
 
 #include "cli/command_line.h"
+#include "cli/name_list.h"
 #include "cli/terminal_views.h"
 #include "convert/run_log.h"
 #include "support/test_env.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -73,10 +75,18 @@ TEST(CommandLine, UsageErrorsSayWhatWasGiven) {
 }
 
 TEST(CommandLine, NameListsFromOtherTools) {
-    EXPECT_EQ(cli::splitNameList("a.flac\nb c.flac\n\n", false),
-              (QStringList{QStringLiteral("a.flac"), QStringLiteral("b c.flac")}));
-    EXPECT_EQ(cli::splitNameList(QByteArray("new\nline.flac\0x.flac\0", 21), true),
-              (QStringList{QStringLiteral("new\nline.flac"), QStringLiteral("x.flac")}));
+    const auto names = [](QByteArray list, bool nulSeparated) {
+        QBuffer buffer(&list);
+        buffer.open(QIODevice::ReadOnly);
+        QList<QByteArray> taken;
+        EXPECT_EQ(cli::readNameList(buffer, nulSeparated,
+                                    [&taken](const QByteArray& name) { taken << name; }),
+                  cli::ListEnd::Complete);
+        return taken;
+    };
+    EXPECT_EQ(names("a.flac\nb c.flac\n\n", false), (QList<QByteArray>{"a.flac", "b c.flac"}));
+    EXPECT_EQ(names(QByteArray("new\nline.flac\0x.flac\0", 21), true),
+              (QList<QByteArray>{"new\nline.flac", "x.flac"}));
 }
 
 struct Captured {

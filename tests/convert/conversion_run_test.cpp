@@ -24,16 +24,6 @@
 
 using namespace convertfixtures;
 
-TEST(ConversionSteps, FfmpegArgumentsMakeTheIntermediateFileAtTheHighestRate) {
-    EXPECT_EQ(convert::ffmpegArguments(QStringLiteral("/m/a b.flac"),
-                                       QStringLiteral("/t/vantro12345678.mp3")),
-              QStringList({QStringLiteral("-i"), QStringLiteral("/m/a b.flac"),
-                           QStringLiteral("-b:a"), QStringLiteral("320k"),
-                           QStringLiteral("-compression_level"), QStringLiteral("9"),
-                           QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-f"),
-                           QStringLiteral("mp3"), QStringLiteral("/t/vantro12345678.mp3")}));
-}
-
 TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {
     EXPECT_EQ(convert::displayName(QStringLiteral("/m/Live.Set.01.flac")),
               QStringLiteral("Live.Set.01.mp3"));

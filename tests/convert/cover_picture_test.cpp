@@ -1,9 +1,6 @@
-// A source's cover picture reaches the MP3 as the same file: ffmpeg's line copies it and
-// lame's re-encoding keeps it, whatever the picture's format.
+// Cover pictures made to fit a size.
 
-#include "convert/conversion_steps.h"
 #include "convert/cover_art.h"
-#include "convert/reencoding.h"
 #include "convert_fixtures.h"
 #include "support/test_env.h"
 
@@ -24,76 +21,7 @@ QByteArray drawPicture(const QString& path, const QString& colour, const QString
     return fileContent(path);
 }
 
-// The first picture the file holds, byte for byte.
-QByteArray firstPicture(const QString& path) {
-    return testenv::runTool(QStringLiteral("ffmpeg"),
-                            {QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                             QStringLiteral("error"), QStringLiteral("-i"), path,
-                             QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-c"),
-                             QStringLiteral("copy"), QStringLiteral("-f"),
-                             QStringLiteral("rawvideo"), QStringLiteral("-")});
-}
-
 } // namespace
-
-TEST(CoverPictures, EachFormatKeepsItsOwnBytesThroughBothTools) {
-    const QString folder = testenv::freshFolder(QStringLiteral("covers"));
-    // metaflac reads the size of most pictures itself; a BMP's it must be told.
-    struct Case {
-        QString name;
-        QString mime;
-        QString dimensions;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("jpg"), QStringLiteral("image/jpeg"), {}},
-        {QStringLiteral("png"), QStringLiteral("image/png"), {}},
-        {QStringLiteral("gif"), QStringLiteral("image/gif"), {}},
-        {QStringLiteral("bmp"), QStringLiteral("image/bmp"), QStringLiteral("48x32x24")}};
-    for (const Case& picture : cases) {
-        SCOPED_TRACE(picture.name.toStdString());
-        const QString cover = folder + QStringLiteral("/cover.") + picture.name;
-        const QByteArray bytes =
-            drawPicture(cover, QStringLiteral("teal"), QStringLiteral("48x32"));
-        ASSERT_FALSE(bytes.isEmpty());
-        const QString flac = folder + QLatin1Char('/') + picture.name + QStringLiteral(".flac");
-        ASSERT_TRUE(testenv::makeFlac(flac, 1.0));
-        testenv::runTool(QStringLiteral("metaflac"),
-                         {QStringLiteral("--import-picture-from=3|%1||%2|%3")
-                              .arg(picture.mime, picture.dimensions, cover),
-                          flac});
-
-        const QString converted = folder + QLatin1Char('/') + picture.name + QStringLiteral(".mp3");
-        const QString reencoded =
-            folder + QLatin1Char('/') + picture.name + QStringLiteral("_.mp3");
-        testenv::runTool(QStringLiteral("ffmpeg"), convert::ffmpegArguments(flac, converted));
-        testenv::runTool(QStringLiteral("lame"), convert::lameArguments(128, converted, reencoded));
-
-        ASSERT_TRUE(QFile::exists(reencoded));
-        EXPECT_EQ(attachedPictures(reencoded), 1);
-        EXPECT_EQ(firstPicture(reencoded), bytes);
-        EXPECT_EQ(audioBitrate(reencoded), 128000);
-    }
-
-    // Two pictures: the file still converts and carries one of them as it was.
-    const QByteArray front = drawPicture(folder + QStringLiteral("/front.jpg"),
-                                         QStringLiteral("red"), QStringLiteral("64x64"));
-    const QByteArray back = drawPicture(folder + QStringLiteral("/back.png"),
-                                        QStringLiteral("blue"), QStringLiteral("32x32"));
-    const QString flac = folder + QStringLiteral("/two.flac");
-    ASSERT_TRUE(testenv::makeFlac(flac, 1.0));
-    testenv::runTool(
-        QStringLiteral("metaflac"),
-        {QStringLiteral("--import-picture-from=3||||") + folder + QStringLiteral("/front.jpg"),
-         QStringLiteral("--import-picture-from=4||||") + folder + QStringLiteral("/back.png"),
-         flac});
-    const QString converted = folder + QStringLiteral("/two.mp3");
-    const QString reencoded = folder + QStringLiteral("/two_.mp3");
-    testenv::runTool(QStringLiteral("ffmpeg"), convert::ffmpegArguments(flac, converted));
-    testenv::runTool(QStringLiteral("lame"), convert::lameArguments(128, converted, reencoded));
-    ASSERT_TRUE(QFile::exists(reencoded));
-    const QByteArray kept = firstPicture(reencoded);
-    EXPECT_TRUE(kept == front || kept == back);
-}
 
 // A JPEG or PNG picture that fits is known from its header and kept byte for byte without
 // loading the picture module; a larger one, or one of another format, needs the module

@@ -70,3 +70,14 @@ TEST(MpegFrames, AudioAfterTagsAndHeaderFramesCounts) {
     EXPECT_TRUE(
         holdsMpegAudioFrame(write(silentFrame() + silentFrame() + "TAG" + QByteArray(125, ' '))));
 }
+
+TEST(MpegFrames, LengthCountsEveryFrameOfALongFile) {
+    // Several blocks' worth of frames, with a tag before them, a stray byte between two
+    // and an encoder's header frame: every audio frame counts, wherever a block ends.
+    QByteArray frames;
+    for (int i = 0; i < 400; ++i)
+        frames += silentFrame() + (i == 200 ? QByteArray("x") : QByteArray());
+    const QString path = write(id3Tag(5000) + silentFrame("Info") + frames);
+    EXPECT_NEAR(convert::mpegAudioSeconds(path), 400 * 1152 / 44100.0, 1e-9);
+    EXPECT_EQ(convert::mpegAudioSeconds(write(id3Tag(20))), 0.0);
+}

@@ -45,12 +45,6 @@ TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
     EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
     EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
-    EXPECT_EQ(convert::lameArguments(128, QStringLiteral("/t/vantro11111111.mp3"),
-                                     QStringLiteral("/t/vantro11111111_128 kbps.mp3")),
-              QStringList({QStringLiteral("-h"), QStringLiteral("-m"), QStringLiteral("s"),
-                           QStringLiteral("-b"), QStringLiteral("128"),
-                           QStringLiteral("/t/vantro11111111.mp3"),
-                           QStringLiteral("/t/vantro11111111_128 kbps.mp3")}));
 }
 
 namespace {
@@ -69,18 +63,19 @@ struct Reencode : ConversionCase {
         ConversionCase::SetUp();
         ASSERT_TRUE(testenv::makeFlac(source, 1.0, QStringLiteral("song")));
     }
-    void changeKbps() {
-        const convert::JobSetting setting{app.processes,
-                                          app.random,
-                                          app.clock,
-                                          app.lifetime,
-                                          tools,
-                                          temp,
-                                          [this] {
-                                              ++choiceReads;
-                                              return choice;
-                                          },
-                                          &progress};
+    void changeKbps(bool encodeOnce = false) {
+        convert::JobSetting setting{app.processes,
+                                    app.random,
+                                    app.clock,
+                                    app.lifetime,
+                                    tools,
+                                    temp,
+                                    [this] {
+                                        ++choiceReads;
+                                        return choice;
+                                    },
+                                    &progress};
+        setting.choices.encodeOnce = encodeOnce;
         convert::FileConversion job(setting, source);
         bool over = false;
         job.start([&over] { over = true; });
@@ -183,4 +178,39 @@ TEST_F(Reencode, AReplacementThatFailsIsReportedAtLine128AndLeavesNoReencodeFile
     expectFailedStep(128, QStringLiteral("Permission denied"));
     EXPECT_EQ(testenv::entryNames(temp), QStringList{QStringLiteral("vantro55555555.mp3")});
     EXPECT_TRUE(QFileInfo(converted).isDir());
+}
+
+TEST_F(Reencode, EncodingOnceTakesTheChosenRateAndTellsWhicheverPipedToolFailed) {
+    changeKbps(true);
+    EXPECT_EQ(report.result, convert::FileReport::Result::Converted);
+    EXPECT_EQ(audioBitrate(converted), 96000);
+    EXPECT_EQ(testenv::fileNames(temp), QStringList{QStringLiteral("vantro55555555.mp3")});
+    ASSERT_EQ(report.tools.size(), 2);
+    EXPECT_TRUE(report.tools[0].program.endsWith(QStringLiteral("/ffmpeg")));
+    QFile::remove(converted);
+
+    // lame ends before reading a byte: ffmpeg then loses its reader, and lame is named.
+    writeScript(tools, QStringLiteral("lame"), "echo 'lame: cannot encode' >&2; exit 3");
+    changeKbps(true);
+    EXPECT_EQ(report.result, convert::FileReport::Result::ToolFailed);
+    EXPECT_EQ(report.reason(), QStringLiteral("lame exited with code 3: lame: cannot encode"));
+    EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
+
+    // ffmpeg fails on the source while lame takes what came: ffmpeg is named, and lame's
+    // output is no result.
+    writeScript(tools, QStringLiteral("lame"),
+                QByteArray(kLastArgumentToOut) + "cat > \"$out\"; exit 0");
+    writeScript(tools, QStringLiteral("ffmpeg"), "echo 'Invalid data found' >&2; exit 1");
+    changeKbps(true);
+    EXPECT_EQ(report.result, convert::FileReport::Result::ToolFailed);
+    EXPECT_EQ(report.reason(), QStringLiteral("ffmpeg exited with code 1: Invalid data found"));
+    EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
+
+    // An ffmpeg that cannot start starts no lame.
+    QFile::remove(tools + QStringLiteral("/ffmpeg"));
+    changeKbps(true);
+    EXPECT_EQ(report.result, convert::FileReport::Result::ToolFailed);
+    ASSERT_EQ(report.tools.size(), 1);
+    EXPECT_FALSE(report.tools[0].started);
+    EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 }

@@ -58,8 +58,6 @@ TEST(RunFolder, IsMadePrivateUnderANameThatIdentifiesUs) {
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_NE(convert::makeRunFolder(temp), folder);
-    EXPECT_EQ(convert::runFolderHolding(folder + QStringLiteral("/vantro1.mp3")), folder);
-    EXPECT_EQ(convert::runFolderHolding(temp + QStringLiteral("/vantro1.mp3")), QString());
 
     try {
         convert::makeRunFolder(temp + QStringLiteral("/missing"));

@@ -66,7 +66,7 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
     EXPECT_TRUE(text.contains(
         QRegularExpression(QRegularExpression::escape(QStringLiteral("$ ") + tools +
                                                       QStringLiteral("/ffmpeg -i /dev/fd/")) +
-                           QStringLiteral("\\d+ -b:a 320k"))))
+                           QStringLiteral("\\d+ "))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("  exit code 1\n")));
     ASSERT_EQ(log.failures().size(), 1);

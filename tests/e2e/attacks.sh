@@ -37,12 +37,17 @@ cat >"$app/ffmpeg" <<EOF
 #!/bin/bash
 # Sources under a "slow" folder are read in real time, so a run can be caught mid-way.
 # The program hands over the source it opened as /dev/fd/N: that names the file.
+# A source that carries the title KILLME marks the converted file (which carries no tag
+# of its own) for the encoder to be killed.
+if grep -aq KILLME "\$(readlink -f "\$2")"; then
+  set -- "\${@:1:\$#-1}" -metadata title=KILLME -id3v2_version 3 "\${@: -1}"
+fi
 case "\$(readlink -f "\$2")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
 exec "$real_ffmpeg" "\$@"
 EOF
 cat >"$app/lame" <<EOF
 #!/bin/bash
-# A converted file that carries the title KILLME gets its encoder killed.
+# A converted file marked KILLME gets its encoder killed.
 input=\${@: -2:1}
 if grep -aq KILLME "\$input"; then kill -KILL \$\$; fi
 exec "$real_lame" "\$@"

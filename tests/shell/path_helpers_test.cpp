@@ -18,18 +18,6 @@ TEST(PathHelpers, FileNamePartTakesTheTextAfterTheLastSeparator) {
     EXPECT_EQ(fileNamePart(QStringLiteral("//song.flac")), QStringLiteral("song.flac"));
 }
 
-TEST(PathHelpers, StripExtensionDropsOnlyTheLastExtension) {
-    EXPECT_EQ(stripExtension(QStringLiteral("a.b.flac")), QStringLiteral("a.b"));
-    EXPECT_EQ(stripExtension(QStringLiteral(".mp3")), QString());
-    EXPECT_THROW(stripExtension(QStringLiteral("noextension")), InvalidArgument);
-    try {
-        stripExtension(QStringLiteral("x"));
-        ADD_FAILURE() << "a name without a dot must be refused";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.description(), QStringLiteral("Invalid procedure call or argument"));
-    }
-}
-
 TEST(PathHelpers, FileExistsCountsFoldersAndLinksEvenDanglingOnes) {
     const QString folder = testenv::freshFolder();
     EXPECT_TRUE(fileExists(folder));
