@@ -10,10 +10,6 @@ namespace convert {
 
 namespace {
 
-// The run's one step that can fail before any file: making its own folder.
-const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
-constexpr int kRunFolderLine = 132;
-
 // The share of files begun, the current one included.
 int progressValue(int position, int rowCount) {
     if (rowCount <= 0)
@@ -24,18 +20,16 @@ int progressValue(int position, int rowCount) {
 // A folder of the run's own inside the temporary folder; without a safe temporary folder
 // no file can convert, which is said once, not per file.
 QString makeFolderForRun(std::optional<StepFailure>& failure) {
-    const QString doing = QStringLiteral("making the run's folder");
     QString problem;
     const QString temporaryFolder = shell::temporaryFolder(&problem);
     if (temporaryFolder.isEmpty()) {
-        failure = StepFailure{kLocation, kRunFolderLine, QStringLiteral("Path not found"), doing,
-                              problem};
+        failure = StepFailure{Step::MakeRunFolder, QStringLiteral("Path not found"), problem};
         return {};
     }
     try {
         return makeRunFolder(temporaryFolder);
     } catch (...) {
-        failure = StepFailure{kLocation, kRunFolderLine, shell::describeCurrentException(), doing,
+        failure = StepFailure{Step::MakeRunFolder, shell::describeCurrentException(),
                               QStringLiteral("Temporary folder: ") + temporaryFolder};
         return {};
     }
@@ -139,7 +133,8 @@ void ConversionRun::beginFile(int position) {
         return;
     }
     if (run_->report.runFolderFailure) {
-        fileEnded(position, FileReport{source, FileReport::Result::NoRunFolder, {}, {}, {}, {}, {}});
+        fileEnded(position,
+                  FileReport{source, FileReport::Result::NoRunFolder, {}, {}, {}, {}, {}});
         return;
     }
     pointer_.setBusy(true);

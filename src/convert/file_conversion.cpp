@@ -15,17 +15,6 @@ namespace convert {
 
 namespace {
 
-// The designed handlers whose numbered steps a file goes through, and those steps, by
-// the line the error report names.
-const QString kRunLocation = QStringLiteral("Form1.PushButton2_Click");
-const QString kReencodeLocation = QStringLiteral("Bit.changeKBPS");
-namespace step {
-constexpr int kDrawName = 132;    // a free name for the converted file
-constexpr int kReadChoice = 118;  // lame's bit rate and output name from the choice
-constexpr int kReserveName = 120; // lame's output name taken before it starts
-constexpr int kReplace = 128;     // lame's output in the converted file's place
-} // namespace step
-
 // A cut-off source (a truncated FLAC file) converts into a short file without any tool
 // failing: the result is kept, as the bare tools keep it, but a shortfall of more than a
 // second, and more than 2 %, of the length its source declares is told.
@@ -62,7 +51,7 @@ void FileConversion::start(Ended ended) {
     openSource();
     if (over_)
         return;
-    if (!step(kRunLocation, step::kDrawName, QStringLiteral("naming the converted file"), [&] {
+    if (!step(Step::DrawName, [&] {
             converted_ = drawConvertedFilePath(setting_.random, setting_.clock, setting_.runFolder);
         })) {
         end(FileReport::Result::StepFailed);
@@ -150,11 +139,10 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     });
     if (!lameArgs)
         return;
-    if (!step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
-              [&] {
-                  reserveNewFile(output);
-                  reencoded_ = output;
-              })) {
+    if (!step(Step::ReserveLameOutput, [&] {
+            reserveNewFile(output);
+            reencoded_ = output;
+        })) {
         end(FileReport::Result::StepFailed);
         return;
     }
@@ -166,7 +154,7 @@ std::optional<QStringList>
 FileConversion::lameChoice(const QString& input,
                            const std::function<QString(const QString&)>& outputFor) {
     QStringList arguments;
-    if (!step(kReencodeLocation, step::kReadChoice, QStringLiteral("reading the bitrate"), [&] {
+    if (!step(Step::ReadBitrate, [&] {
             if (const std::optional<int> quality = setting_.choices.vbrQuality) {
                 arguments = lameVbrArguments(*quality, input, outputFor(vbrText(*quality)));
                 return;
@@ -187,8 +175,7 @@ void FileConversion::startPipe() {
         lameChoice(QStringLiteral("-"), [this](const QString&) { return converted_; });
     if (!lameArgs)
         return;
-    if (!step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
-              [&] { reserveNewFile(converted_); })) {
+    if (!step(Step::ReserveLameOutput, [&] { reserveNewFile(converted_); })) {
         converted_.clear(); // not ours
         end(FileReport::Result::StepFailed);
         return;
@@ -256,8 +243,7 @@ void FileConversion::lameEnded(const ToolOutcome& outcome) {
         end(FileReport::Result::NoAudio);
         return;
     }
-    if (!step(kReencodeLocation, step::kReplace, QStringLiteral("replacing the converted file"),
-              [&] { replaceFile(reencoded_, converted_); })) {
+    if (!step(Step::ReplaceConverted, [&] { replaceFile(reencoded_, converted_); })) {
         end(FileReport::Result::StepFailed);
         return;
     }
@@ -305,14 +291,12 @@ void FileConversion::end(FileReport::Result result) {
         ended();
 }
 
-template <class Step>
-bool FileConversion::step(const QString& location, int line, const QString& doing, Step&& work) {
+template <class Work> bool FileConversion::step(Step which, Work&& work) {
     try {
-        std::forward<Step>(work)();
+        std::forward<Work>(work)();
         return true;
     } catch (...) {
-        report_.failedStep =
-            StepFailure{location, line, shell::describeCurrentException(), doing, QString()};
+        report_.failedStep = StepFailure{which, shell::describeCurrentException(), QString()};
         return false;
     }
 }

@@ -204,7 +204,7 @@ TEST_F(Converting, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     EXPECT_EQ(progress.values.last(), 0);
 }
 
-TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAtLine132) {
+TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnce) {
     qputenv("TEMP", QFile::encodeName(temp + QStringLiteral("/missing")));
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
@@ -219,8 +219,7 @@ TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAt
     ASSERT_TRUE(batch);
     EXPECT_TRUE(batch->files.isEmpty());
     ASSERT_EQ(observer.told.size(), 1);
-    EXPECT_EQ(observer.told[0].location, QStringLiteral("Form1.PushButton2_Click"));
-    EXPECT_EQ(observer.told[0].line, 132);
+    EXPECT_EQ(observer.told[0].step, convert::Step::MakeRunFolder);
     EXPECT_EQ(observer.told[0].description, QStringLiteral("Path not found"));
     // Each source failed, and says why: none counts as passed over.
     ASSERT_EQ(report.failures().size(), 2);
@@ -230,7 +229,7 @@ TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAt
     EXPECT_TRUE(progress.captions.isEmpty()) << "no tool started";
 }
 
-TEST_F(Converting, AFileThatCannotGetANameIsReportedAtLine132AndTheRunGoesOn) {
+TEST_F(Converting, AFileThatCannotGetANameIsReportedAndTheRunGoesOn) {
     // A generator stuck on one name: the first file takes it, the second finds none.
     app.random.draws.clear();
     addFlac(QStringLiteral("a.flac"));
@@ -243,8 +242,7 @@ TEST_F(Converting, AFileThatCannotGetANameIsReportedAtLine132AndTheRunGoesOn) {
     ASSERT_EQ(report.files.size(), 2);
     const std::optional<convert::StepFailure>& failed = report.files[1].failedStep;
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->location, QStringLiteral("Form1.PushButton2_Click"));
-    EXPECT_EQ(failed->line, 132);
+    EXPECT_EQ(failed->step, convert::Step::DrawName);
     EXPECT_EQ(failed->description, QStringLiteral("File already exists"));
     EXPECT_TRUE(app.messages.shown.empty()) << "the run shows nothing itself";
 }
@@ -616,10 +614,9 @@ TEST_F(Converting, WhileTheRunMayBeginNoFileASlotWaitsForTheNextToEnd) {
 
     start();
 
-    EXPECT_EQ(observer.events,
-              QStringList({QStringLiteral("begun 1"), QStringLiteral("ended 1"),
-                           QStringLiteral("begun 2"), QStringLiteral("ended 2"),
-                           QStringLiteral("begun 3"), QStringLiteral("ended 3")}));
+    EXPECT_EQ(observer.events, QStringList({QStringLiteral("begun 1"), QStringLiteral("ended 1"),
+                                            QStringLiteral("begun 2"), QStringLiteral("ended 2"),
+                                            QStringLiteral("begun 3"), QStringLiteral("ended 3")}));
     EXPECT_EQ(names().size(), 3);
 }
 
