@@ -11,8 +11,8 @@
 
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
-#include "convert/mpeg_frames.h"
-#include "convert/reencoding.h"
+#include "convert/mp3_result.h"
+#include "convert/lame_step.h"
 #include "convert/tool_runner.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"

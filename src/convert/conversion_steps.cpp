@@ -1,6 +1,4 @@
 #include "convert/conversion_steps.h"
-#include "convert/mpeg_frames.h"
-#include "convert/reencoding.h"
 #include "shell/failure.h"
 #include "shell/path_helpers.h"
 
@@ -79,12 +77,6 @@ QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& c
             return candidate;
     }
     throw shell::Failure(QStringLiteral("File already exists"));
-}
-
-bool isConvertedFile(const QString& path) {
-    const QFileInfo info(path);
-    return shell::fileExists(path) && info.isFile() && !info.isSymLink() &&
-           holdsMpegAudioFrame(path);
 }
 
 } // namespace convert

@@ -1,6 +1,5 @@
 #pragma once
-// The pieces of one file's conversion: the ffmpeg arguments, names, and the test of a
-// finished file.
+// The pieces of one file's conversion: the ffmpeg arguments and names.
 
 #include "platform/platform.h"
 
@@ -32,8 +31,5 @@ QString displayName(const QString& sourcePath);
 // name turns up after many attempts.
 QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
                               const QString& temporaryFolder);
-
-// A converted file counts when it is there and holds MPEG audio.
-bool isConvertedFile(const QString& path);
 
 } // namespace convert

@@ -1,9 +1,10 @@
 #include "convert/file_conversion.h"
 #include "convert/conversion_steps.h"
 #include "convert/cover_art.h"
-#include "convert/mpeg_frames.h"
-#include "convert/reencoding.h"
+#include "convert/lame_step.h"
+#include "convert/mp3_result.h"
 #include "shell/failure.h"
+#include "shell/file_operations.h"
 #include "shell/path_helpers.h"
 
 #include <QFile>
@@ -12,27 +13,6 @@
 #include <sys/stat.h>
 
 namespace convert {
-
-namespace {
-
-// A cut-off source (a truncated FLAC file) converts into a short file without any tool
-// failing: the result is kept, as the bare tools keep it, but a shortfall of more than a
-// second, and more than 2 %, of the length its source declares is told.
-QString shortResultNote(std::optional<double> declaredSeconds, const QString& convertedPath) {
-    if (!declaredSeconds)
-        return {};
-    constexpr double kLeewaySeconds = 1.0;
-    constexpr double kLeewayShare = 0.02;
-    const double played = mpegAudioSeconds(convertedPath);
-    const double missing = *declaredSeconds - played;
-    if (missing <= kLeewaySeconds || missing <= kLeewayShare * *declaredSeconds)
-        return {};
-    return QStringLiteral("plays %1 s of the %2 s its source declares; the source may be cut off")
-        .arg(played, 0, 'f', 2)
-        .arg(*declaredSeconds, 0, 'f', 2);
-}
-
-} // namespace
 
 FileConversion::FileConversion(const JobSetting& setting, QString source)
     : setting_(setting),
@@ -140,7 +120,7 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     if (!lameArgs)
         return;
     if (!step(Step::ReserveLameOutput, [&] {
-            reserveNewFile(output);
+            shell::reserveNewFile(output);
             reencoded_ = output;
         })) {
         end(FileReport::Result::StepFailed);
@@ -155,12 +135,8 @@ FileConversion::lameChoice(const QString& input,
                            const std::function<QString(const QString&)>& outputFor) {
     QStringList arguments;
     if (!step(Step::ReadBitrate, [&] {
-            if (const std::optional<int> quality = setting_.choices.vbrQuality) {
-                arguments = lameVbrArguments(*quality, input, outputFor(vbrText(*quality)));
-                return;
-            }
-            const QString choice = setting_.bitrateText();
-            arguments = lameArguments(parseBitrate(choice), input, outputFor(choice));
+            arguments = lameArgumentsFor(setting_.choices.vbrQuality, setting_.bitrateText, input,
+                                         outputFor);
         })) {
         end(FileReport::Result::StepFailed);
         return std::nullopt;
@@ -175,7 +151,7 @@ void FileConversion::startPipe() {
         lameChoice(QStringLiteral("-"), [this](const QString&) { return converted_; });
     if (!lameArgs)
         return;
-    if (!step(Step::ReserveLameOutput, [&] { reserveNewFile(converted_); })) {
+    if (!step(Step::ReserveLameOutput, [&] { shell::reserveNewFile(converted_); })) {
         converted_.clear(); // not ours
         end(FileReport::Result::StepFailed);
         return;
@@ -243,7 +219,7 @@ void FileConversion::lameEnded(const ToolOutcome& outcome) {
         end(FileReport::Result::NoAudio);
         return;
     }
-    if (!step(Step::ReplaceConverted, [&] { replaceFile(reencoded_, converted_); })) {
+    if (!step(Step::ReplaceConverted, [&] { shell::replaceFile(reencoded_, converted_); })) {
         end(FileReport::Result::StepFailed);
         return;
     }
@@ -269,13 +245,14 @@ void FileConversion::addNote(const QString& note) {
 }
 
 void FileConversion::checkResult() {
-    if (!isConvertedFile(converted_)) {
+    const Mp3Result mp3 = inspectMp3(converted_);
+    if (!mp3.holdsAudio) {
         end(FileReport::Result::NoAudio);
         return;
     }
     report_.converted =
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
-    addNote(shortResultNote(declaredSeconds_, converted_));
+    addNote(shortResultNote(declaredSeconds_, mp3.seconds));
     end(FileReport::Result::Converted);
 }
 

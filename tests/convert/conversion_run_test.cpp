@@ -1,5 +1,6 @@
 #include "convert/conversion_run.h"
 #include "convert/conversion_steps.h"
+#include "convert/mp3_result.h"
 #include "convert/run_folder.h"
 #include "convert/run_log.h"
 #include "convert_fixtures.h"
@@ -330,7 +331,7 @@ TEST_F(Converting, ASourceSwappedForAFifoAfterItsCheckIsStillReadAsTheFileChecke
     start();
 
     EXPECT_EQ(names(), QStringList{QStringLiteral("song.mp3")});
-    EXPECT_TRUE(convert::isConvertedFile(results().value(0)));
+    EXPECT_TRUE(convert::inspectMp3(results().value(0)).holdsAudio);
     struct stat status {};
     ASSERT_EQ(::lstat(name.constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the swap happened after the check";

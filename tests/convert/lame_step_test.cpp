@@ -1,7 +1,8 @@
 #include "convert/file_conversion.h"
-#include "convert/reencoding.h"
+#include "convert/lame_step.h"
 #include "convert_fixtures.h"
 #include "shell/failure.h"
+#include "shell/file_operations.h"
 #include "support/fake_platform.h"
 
 #include <QFile>
@@ -43,8 +44,8 @@ TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
                                         QStringLiteral("/a.b/vantro12345678.mp3"),
                                         QStringLiteral("128 kbps")),
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
-    EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
-    EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
+    EXPECT_EQ(shell::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
+    EXPECT_EQ(shell::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
 }
 
 namespace {
