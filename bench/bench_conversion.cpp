@@ -10,7 +10,7 @@
 //                                                           against the same lines
 
 #include "convert/conversion_run.h"
-#include "convert/conversion_steps.h"
+#include "convert/ffmpeg_step.h"
 #include "convert/mp3_result.h"
 #include "convert/lame_step.h"
 #include "convert/tool_runner.h"

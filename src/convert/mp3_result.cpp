@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace convert {
 
@@ -215,6 +216,26 @@ QString shortResultNote(std::optional<double> declaredSeconds, double playedSeco
     return QStringLiteral("plays %1 s of the %2 s its source declares; the source may be cut off")
         .arg(playedSeconds, 0, 'f', 2)
         .arg(*declaredSeconds, 0, 'f', 2);
+}
+
+QString displayName(const QString& sourcePath) {
+    // Cut as views and made in one piece: a library's worth of names are made.
+    const QStringView name =
+        QStringView(sourcePath).mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QStringView base = dot < 0 ? name : name.left(dot);
+    // A name that is only an extension (".flac") would give the hidden ".mp3": it keeps
+    // its words instead, "flac.mp3".
+    if (std::all_of(base.cbegin(), base.cend(), [](QChar c) { return c == QLatin1Char('.'); })) {
+        base = name;
+        while (base.startsWith(QLatin1Char('.')))
+            base = base.mid(1);
+    }
+    QString made;
+    made.reserve(base.size() + 4);
+    made.append(base);
+    made.append(QLatin1String(".mp3"));
+    return made;
 }
 
 } // namespace convert

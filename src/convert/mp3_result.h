@@ -43,4 +43,9 @@ Mp3Result inspectMp3(const QString& path);
 // the 5.00 s its source declares; ..."); empty otherwise.
 QString shortResultNote(std::optional<double> declaredSeconds, double playedSeconds);
 
+// The source's file name without its last extension, then ".mp3"; a name without a
+// dot keeps all of it, and one that is only an extension (".flac") loses its leading
+// dots instead ("flac.mp3"), so that the result is not hidden.
+QString displayName(const QString& sourcePath);
+
 } // namespace convert

@@ -1,5 +1,4 @@
 #include "convert/conversion_run.h"
-#include "convert/conversion_steps.h"
 #include "convert/mp3_result.h"
 #include "convert/run_folder.h"
 #include "convert/run_log.h"

@@ -1,7 +1,6 @@
 #pragma once
-// The pieces of one file's conversion: the ffmpeg arguments and names.
-
-#include "platform/platform.h"
+// ffmpeg's step: the command that reads the source, for the window's two steps and for
+// the terminal's single encode.
 
 #include <QString>
 #include <QStringList>
@@ -19,17 +18,5 @@ QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedP
 // ffmpeg's arguments to decode the source into a WAV stream on its standard output, for
 // lame to encode once: mono stays mono, more channels than two are mixed down to stereo.
 QStringList ffmpegDecodeArguments(const QString& sourcePath, bool sourceIsFlac = false);
-
-// The source's file name without its last extension, then ".mp3"; a name without a
-// dot keeps all of it, and one that is only an extension (".flac") loses its leading
-// dots instead ("flac.mp3"), so that the result is not hidden.
-QString displayName(const QString& sourcePath);
-
-// A free path <temporary folder>/vantro<8 digits from 1 to 9>.mp3. The generator is
-// re-seeded from the time of day before every digit; a name that exists in any form
-// (a dangling link included) is never handed out. Raises shell::Failure when no free
-// name turns up after many attempts.
-QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
-                              const QString& temporaryFolder);
 
 } // namespace convert
