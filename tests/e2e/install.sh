@@ -74,8 +74,10 @@ for line in "Exec=\"$prefix/bin/ondavell\" %F" "TryExec=$prefix/bin/ondavell" \
 done
 # Folders stay with the file manager: where the desktop sets no default, the handler of
 # a type is the first entry in the cache that claims it, and this entry claims only FLAC.
+# (xdg-mime splits its folder lists at spaces: it reads the prefix through a link.)
 update-desktop-database "$prefix/share/applications"
-handler() { XDG_DATA_DIRS="$prefix/share" XDG_DATA_HOME="$work/no-data" XDG_CONFIG_HOME="$work/no-config" \
+ln -s "$prefix/share" "$work/share"
+handler() { XDG_DATA_DIRS="$work/share" XDG_DATA_HOME="$work/no-data" XDG_CONFIG_HOME="$work/no-config" \
   XDG_CURRENT_DESKTOP= xdg-mime query default "$1"; }
 [ "$(handler audio/flac)" = ondavell.desktop ] || fail "FLAC files open with '$(handler audio/flac)'"
 [ -z "$(handler inode/directory)" ] || fail "folders open with $(handler inode/directory)"
