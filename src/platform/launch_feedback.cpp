@@ -44,6 +44,22 @@ void endStartupNotification(QWindow* window, const QByteArray& startupId) {
     xcb_flush(connection);
 }
 
+// Whether a window manager runs that takes `feature` (listed in _NET_SUPPORTED); without
+// one, Qt's own activation gives the window the input focus.
+bool windowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature) {
+    const xcb_atom_t supported = xcbAtom(connection, "_NET_SUPPORTED");
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> list(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096),
+            nullptr),
+        &std::free);
+    if (!list || list->type != XCB_ATOM_ATOM)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, feature) != atoms + count;
+}
+
 // Asks the window manager to activate `window` as of the launch's `time`, not as of the
 // last event Qt saw (older than the user's clicks elsewhere, so a focus-guarding window
 // manager would only mark the window as wanting attention). The user time goes where
@@ -59,7 +75,8 @@ bool activateAsOf(QWindow* window, quint32 time) {
     const xcb_atom_t userTimeWindow = xcbAtom(connection, "_NET_WM_USER_TIME_WINDOW");
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
-    if (!geometry || active == XCB_ATOM_NONE || userTime == XCB_ATOM_NONE)
+    if (!geometry || active == XCB_ATOM_NONE || userTime == XCB_ATOM_NONE ||
+        !windowManagerSupports(connection, geometry->root, active))
         return false;
     xcb_window_t keeper = id;
     const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> named(

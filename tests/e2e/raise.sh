@@ -45,8 +45,14 @@ DESKTOP_STARTUP_ID=e2e-early_TIME$launched_early "$APP_DIR/ondavell" "$music/ear
 wait_for 10 wants_attention || fail "the early launch did not make the window ask for attention"
 active_is "$elsewhere" || fail "a launch older than the user's last action took the focus"
 
-DESKTOP_STARTUP_ID=e2e-late_TIME$(server_time) "$APP_DIR/ondavell" "$music/late.flac" ||
+launched_late=$(server_time)
+DESKTOP_STARTUP_ID=e2e-late_TIME$launched_late "$APP_DIR/ondavell" "$music/late.flac" ||
   fail "the late hand-over failed"
 wait_for 10 active_is "$main" || fail "the late launch did not activate the window"
+# The window manager weighed the launch's own time, which the window gives as the time
+# of its user's last action (on the window it names for that, if any).
+keeper=$(xprop -id "$main" _NET_WM_USER_TIME_WINDOW | sed -n 's/.*# //p')
+user_time=$(xprop -id "${keeper:-$main}" _NET_WM_USER_TIME | sed -n 's/.* = //p')
+[ "$user_time" = "$launched_late" ] || fail "the window's user time is $user_time, not the launch's $launched_late"
 [ -n "$SHOTS" ] && mkdir -p "$SHOTS" && import -window root "$SHOTS/raised-under-metacity.png"
 echo "under metacity: a launch before the user's last action asked for attention, one after it raised the window"
