@@ -202,8 +202,8 @@ TEST_F(Themes, EveryCaptionReadsAndThePlayerIconsShowUnderEachTheme) {
 
 namespace {
 
-// A theme's play icon: a dark triangle in its large pictures; at 16 px `small` shows a
-// faint one (as Adwaita's lose their marks small) or the same dark one.
+// A theme's play icon: a dark triangle in its large picture; at 16 px a faint one (as
+// Adwaita's lose their marks small) or the same dark one.
 class IconThemeStyle : public QProxyStyle {
   public:
     explicit IconThemeStyle(bool faintWhenSmall) : QProxyStyle(QStringLiteral("Fusion")) {
