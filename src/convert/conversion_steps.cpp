@@ -12,19 +12,23 @@
 namespace convert {
 
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
-                            bool sourceIsFlac, const QStringList& tagOptions,
-                            const QString& picture) {
+                            const QStringList& tagOptions, const QString& picture) {
     // The intermediate file is made at the highest rate so that lame, which re-encodes
     // it at the chosen rate, gets the full audio; the fastest setting keeps its cost low.
     // The cover picture is copied as it is: ffmpeg would otherwise re-encode it, a JPEG as
     // a PNG several times its size.
-    QStringList arguments;
-    if (sourceIsFlac)
-        arguments << QStringLiteral("-f") << QStringLiteral("flac");
-    arguments << QStringLiteral("-i") << sourcePath;
+    //
+    // Each input is read by the format named for it and through plain files alone: left
+    // to its probe, ffmpeg takes a file that begins with a tag for whatever follows it
+    // (an HLS playlist, which would read the local files it names). The FLAC reader also
+    // finds frames behind unparsable bytes, which the probe misses.
+    const QStringList plainFiles = {QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
+    QStringList arguments = plainFiles;
+    arguments << QStringLiteral("-f") << QStringLiteral("flac") << QStringLiteral("-i")
+              << sourcePath;
     // A picture file is read as it is: no file name pattern ("%d") is looked for in it.
     if (!picture.isEmpty())
-        arguments << QStringLiteral("-f") << QStringLiteral("image2")
+        arguments << plainFiles << QStringLiteral("-f") << QStringLiteral("image2")
                   << QStringLiteral("-pattern_type") << QStringLiteral("none")
                   << QStringLiteral("-i") << picture;
     arguments << QStringLiteral("-b:a") << QStringLiteral("320k")

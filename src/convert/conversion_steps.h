@@ -9,15 +9,14 @@
 
 namespace convert {
 
-// ffmpeg's arguments: -i <source> -b:a 320k -compression_level 9 -c:v copy -f mp3
-// <converted>; with `sourceIsFlac`, "-f flac" goes before "-i" for a source whose stream
-// ffmpeg's probe would not find by its content alone.
+// ffmpeg's arguments: -protocol_whitelist file -f flac -i <source> -b:a 320k
+// -compression_level 9 -c:v copy -f mp3 <converted>: the source is only ever read as
+// FLAC, from a plain file.
 //
 // `tagOptions` go before the output (ffmpegTagOptions). A `picture` file, when given, is
 // embedded as the front cover in place of any picture of the source's.
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
-                            bool sourceIsFlac = false, const QStringList& tagOptions = {},
-                            const QString& picture = {});
+                            const QStringList& tagOptions = {}, const QString& picture = {});
 
 // The source's file name without its last extension, then ".mp3"; a name without a
 // dot keeps all of it, and one that is only an extension (".flac") loses its leading

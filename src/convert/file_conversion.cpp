@@ -69,7 +69,7 @@ void FileConversion::start(Ended ended) {
     picture_ = preparePicture();
     runner_.start(
         setting_.appFolder + QStringLiteral("/ffmpeg"),
-        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk(),
+        ffmpegArguments(opened_->pathForTool(), converted_,
                         ffmpegTagOptions(setting_.choices, metadata_), picture_),
         [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
 }

@@ -33,17 +33,17 @@ qint64 leadingTagBytes(const QByteArray& head) {
 OpenedSource::OpenedSource(int descriptor) : descriptor_(descriptor) {
     // Most files begin with their stream, or with a tag right before it: only a file
     // that does neither is looked through further.
+    // A marker inside the tag is the tag's text, not a stream.
     const QByteArray head = readFileBytes(descriptor_, 0, 10);
     const qint64 tagBytes = leadingTagBytes(head);
-    startsWithTag_ = tagBytes > 0;
     if (head.startsWith(kFlacMarker))
         streamOffset_ = 0;
-    else if (startsWithTag_ && readFileBytes(descriptor_, tagBytes, 4) == kFlacMarker)
+    else if (tagBytes > 0 && readFileBytes(descriptor_, tagBytes, 4) == kFlacMarker)
         streamOffset_ = tagBytes;
     else if (const qsizetype found =
-                 readFileBytes(descriptor_, 0, kJunkLookedThrough).indexOf(kFlacMarker);
+                 readFileBytes(descriptor_, tagBytes, kJunkLookedThrough).indexOf(kFlacMarker);
              found >= 0)
-        streamOffset_ = found;
+        streamOffset_ = tagBytes + found;
 }
 
 std::optional<OpenedSource> OpenedSource::open(const QString& path) {
@@ -62,8 +62,7 @@ std::optional<OpenedSource> OpenedSource::open(const QString& path) {
 }
 
 OpenedSource::OpenedSource(OpenedSource&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_),
-      startsWithTag_(other.startsWithTag_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_) {}
 
 OpenedSource::~OpenedSource() {
     if (descriptor_ >= 0)

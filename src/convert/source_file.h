@@ -26,11 +26,8 @@ class OpenedSource {
     // The open file as a path a child process can read: /dev/fd/<n>.
     QString pathForTool() const;
     // Whether the file holds a FLAC stream: "fLaC" at its start, after an ID3v2 tag, or
-    // after a few bytes of something else.
+    // after a few bytes of something else (never inside that tag).
     bool holdsFlacStream() const { return streamOffset_.has_value(); }
-    // A FLAC stream behind bytes that are no tag: ffmpeg's probe, which cannot go by the
-    // name of /dev/fd/<n>, must be told the format.
-    bool flacBehindJunk() const { return streamOffset_ && *streamOffset_ > 0 && !startsWithTag_; }
     // The length the source declares (a FLAC file's stream information), in seconds.
     std::optional<double> declaredSeconds() const;
     // The tags and pictures of its FLAC stream; nothing without one.
@@ -40,7 +37,6 @@ class OpenedSource {
     explicit OpenedSource(int descriptor);
     int descriptor_ = -1;
     std::optional<qint64> streamOffset_; // where "fLaC" is
-    bool startsWithTag_ = false;
 };
 
 } // namespace convert

@@ -25,13 +25,15 @@
 using namespace convertfixtures;
 
 TEST(ConversionSteps, FfmpegArgumentsMakeTheIntermediateFileAtTheHighestRate) {
-    EXPECT_EQ(convert::ffmpegArguments(QStringLiteral("/m/a b.flac"),
-                                       QStringLiteral("/t/vantro12345678.mp3")),
-              QStringList({QStringLiteral("-i"), QStringLiteral("/m/a b.flac"),
-                           QStringLiteral("-b:a"), QStringLiteral("320k"),
-                           QStringLiteral("-compression_level"), QStringLiteral("9"),
-                           QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-f"),
-                           QStringLiteral("mp3"), QStringLiteral("/t/vantro12345678.mp3")}));
+    EXPECT_EQ(
+        convert::ffmpegArguments(QStringLiteral("/m/a b.flac"),
+                                 QStringLiteral("/t/vantro12345678.mp3")),
+        QStringList({QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+                     QStringLiteral("-f"), QStringLiteral("flac"), QStringLiteral("-i"),
+                     QStringLiteral("/m/a b.flac"), QStringLiteral("-b:a"), QStringLiteral("320k"),
+                     QStringLiteral("-compression_level"), QStringLiteral("9"),
+                     QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-f"),
+                     QStringLiteral("mp3"), QStringLiteral("/t/vantro12345678.mp3")}));
 }
 
 TEST(ConversionSteps, DisplayNamesDropOnlyTheLastExtension) {
@@ -606,25 +608,65 @@ TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
     }
 }
 
-TEST_F(Converting, SourcesAreKnownByTheirStreamNotTheirName) {
-    // A FLAC stream behind a few bytes of junk, or behind an ID3v2 tag, converts as it
-    // would by its name; a file without one says it is no FLAC file.
+namespace {
+
+// An ID3v2.3 tag around `body`.
+QByteArray id3Tag(const QByteArray& body) {
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (const int shift : {21, 14, 7, 0})
+        tag += char((body.size() >> shift) & 0x7f);
+    return tag + body;
+}
+
+// The audio frames of a FLAC file without its "fLaC" marker and metadata blocks.
+QByteArray framesOnly(const QByteArray& flac) {
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = (quint8(flac.at(at)) & 0x80) != 0;
+        at += 4 + ((quint8(flac.at(at + 1)) << 16) | (quint8(flac.at(at + 2)) << 8) |
+                   quint8(flac.at(at + 3)));
+    }
+    return flac.mid(at);
+}
+
+} // namespace
+
+TEST_F(Converting, SourcesAreReadAsFlacAloneWhateverTheyHold) {
+    // A FLAC stream behind a few bytes of junk, behind an ID3v2 tag, or frames alone
+    // behind unparsable bytes with no "fLaC" marker, convert as they would by their name;
+    // a file without one says it is no FLAC file.
     const QString clean = sources + QStringLiteral("/clean.flac");
     ASSERT_TRUE(testenv::makeFlac(clean, 1.0));
     const QByteArray stream = fileContent(clean);
     testenv::writeFile(sources + QStringLiteral("/junk.flac"), "JUNKJUNK" + stream);
     testenv::writeFile(sources + QStringLiteral("/tagged.flac"),
-                       QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0a", 10) + QByteArray(10, '\0') +
-                           stream);
+                       id3Tag(QByteArray(10, '\0')) + stream);
+    QByteArray unparsable;
+    for (int i = 0; i < 1000; ++i)
+        unparsable += char(i * 7 % 251);
+    testenv::writeFile(sources + QStringLiteral("/bare frames.flac"),
+                       unparsable.replace("\xff", "\x7f") + framesOnly(stream));
     testenv::writeFile(sources + QStringLiteral("/text.flac"), "no audio here\n");
-    for (const char* name : {"junk.flac", "tagged.flac", "text.flac"})
+    // A tag that holds the marker, then a playlist naming another file: ffmpeg's probe
+    // would read it as HLS and convert the file it names.
+    const QString memo = sources + QStringLiteral("/private memo.flac");
+    ASSERT_TRUE(testenv::makeFlac(memo, 2.0));
+    testenv::writeFile(sources + QStringLiteral("/playlist.flac"),
+                       id3Tag("fLaC" + QByteArray(6, '\0')) +
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" +
+                           QFile::encodeName(memo) + "\n#EXT-X-ENDLIST\n");
+    for (const char* name :
+         {"junk.flac", "tagged.flac", "bare frames.flac", "text.flac", "playlist.flac"})
         addRow(sources + QLatin1Char('/') + QLatin1String(name));
 
     start();
 
-    EXPECT_EQ(names(), QStringList({QStringLiteral("junk.mp3"), QStringLiteral("tagged.mp3")}));
-    ASSERT_EQ(report.failures().size(), 1);
-    EXPECT_EQ(report.failures()[0].reason, QStringLiteral("not a FLAC file"));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("junk.mp3"), QStringLiteral("tagged.mp3"),
+                                    QStringLiteral("bare frames.mp3")}));
+    ASSERT_EQ(report.failures().size(), 2);
+    for (const auto& failure : report.failures())
+        EXPECT_EQ(failure.reason, QStringLiteral("not a FLAC file"))
+            << failure.source.toStdString();
 }
 
 TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {
