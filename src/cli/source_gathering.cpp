@@ -2,6 +2,7 @@
 #include "cli/deep_folders.h"
 #include "cli/manifest.h"
 #include "cli/name_list.h"
+#include "shell/handed_files.h"
 #include "shell/named_paths.h"
 #include "shell/path_helpers.h"
 #include "shell/visible_text.h"
@@ -88,12 +89,19 @@ std::optional<Source> SourceStream::next() {
 // list); otherwise its absolute path.
 void SourceStream::addNamed(const QString& path, const QString& keptFolder, const QString& key,
                             const QString& fixedTarget) {
+    const bool listing = nextListed_ > 0; // the named paths all come first
     if (shell::isRefusedName(path)) {
         passedOver_(shell::refusedNameShown(path),
                     QStringLiteral("not a valid UTF-8 name; skipped"));
         return;
     }
     const QFileInfo info(path);
+    // A folder named on the command line is the user's own choice, links and all; a file
+    // or a list's entry may be a neighbour's link in a shared folder.
+    if ((!info.isDir() || listing) && shell::pathIsOthersLink(path)) {
+        passedOver_(shell::visibleText(path), shell::kOthersLink + QStringLiteral("; skipped"));
+        return;
+    }
     if (!info.isDir()) {
         const QString absolute = info.absoluteFilePath();
         addFile(Source{absolute, options_.flat ? QString() : keptFolder,
@@ -147,6 +155,9 @@ void SourceStream::startTree(const QString& root) {
             for (const QString& file : flacFilesBelowLongPath(folder))
                 failTooLong(file);
         });
+    tree_->whenOthersLink([this](const QString& path) {
+        passedOver_(shell::visibleText(path), shell::kOthersLink + QStringLiteral("; skipped"));
+    });
 }
 
 // A path the system cannot open is named now, rather than fail in a tool.

@@ -5,10 +5,12 @@
 #include "convert/mpeg_frames.h"
 #include "convert/reencoding.h"
 #include "shell/failure.h"
+#include "shell/handed_files.h"
 #include "shell/path_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace convert {
 
@@ -40,6 +42,10 @@ QString shortResultNote(std::optional<double> declaredSeconds, const QString& co
     return QStringLiteral("plays %1 s of the %2 s its source declares; the source may be cut off")
         .arg(played, 0, 'f', 2)
         .arg(*declaredSeconds, 0, 'f', 2);
+}
+
+QString withoutPictureNote(const QString& picture, const QString& problem) {
+    return QStringLiteral("was converted without the picture '%1' (%2)").arg(picture, problem);
 }
 
 } // namespace
@@ -76,22 +82,40 @@ void FileConversion::start(Ended ended) {
 
 QString FileConversion::preparePicture() {
     // The source's own picture goes through ffmpeg as it is, unless it must be made to
-    // fit; a source without one may get its folder's art.
+    // fit; a source without one may get its folder's art. A picture that cannot be used
+    // is named, and the file converts without it.
     const Mp3Choices& choices = setting_.choices;
+    const bool own = metadata_.mainPicture().has_value();
     QByteArray bytes;
-    if (const std::optional<FlacPicture> own = metadata_.mainPicture()) {
+    QString folderPicture;
+    if (own) {
         if (choices.artSize <= 0)
             return {};
-        bytes = readFileBytes(opened_->descriptor(), own->dataOffset, own->dataLength);
+        const FlacPicture picture = *metadata_.mainPicture();
+        bytes = readFileBytes(opened_->descriptor(), picture.dataOffset, picture.dataLength);
     } else if (choices.embedFolderArt) {
-        const QStringList art = folderArtFiles(QFileInfo(report_.source).absolutePath());
-        QFile file(art.value(0));
-        if (art.isEmpty() || !file.open(QIODevice::ReadOnly))
-            return {};
-        bytes = file.readAll();
+        for (const QString& art : folderArtFiles(QFileInfo(report_.source).absolutePath())) {
+            const PictureFile file = readPictureFile(art);
+            if (file.problem.isEmpty()) {
+                bytes = file.bytes;
+                folderPicture = art;
+                // The result is readable by no more people than its picture either.
+                sourceMode_ &= file.mode | ~mode_t(0444);
+                break;
+            }
+            addNote(withoutPictureNote(art, file.problem));
+        }
     }
-    const Picture picture = fittedPicture(bytes, choices.artSize, setting_.appFolder);
-    if (picture.format.isEmpty() || (picture.bytes == bytes && metadata_.mainPicture()))
+    if (bytes.isEmpty())
+        return {};
+    // A folder's picture is decoded before ffmpeg gets it: a damaged one would fail the file.
+    const Picture picture = fittedPicture(bytes, choices.artSize, setting_.appFolder, !own);
+    if (picture.format.isEmpty()) {
+        addNote(own ? QStringLiteral("keeps its own picture unscaled (%1)").arg(picture.problem)
+                    : withoutPictureNote(folderPicture, picture.problem));
+        return {};
+    }
+    if (picture.bytes == bytes && own)
         return {};
     const QString path = setting_.runFolder + QLatin1Char('/') + baseName(converted_) +
                          QStringLiteral("_cover.") + picture.extension();
@@ -116,10 +140,12 @@ void FileConversion::openSource() {
     if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
         opened_.emplace(std::move(*opened));
     if (!opened_) {
-        end(QFileInfo::exists(report_.source) ? FileReport::Result::NotRegularFile
-                                              : FileReport::Result::NoSuchFile);
+        end(shell::pathIsOthersLink(report_.source) ? FileReport::Result::OthersLink
+            : QFileInfo::exists(report_.source)     ? FileReport::Result::NotRegularFile
+                                                    : FileReport::Result::NoSuchFile);
         return;
     }
+    sourceMode_ = opened_->mode();
     declaredSeconds_ = opened_->declaredSeconds();
     sourceIsFlac_ = opened_->holdsFlacStream();
     metadata_ = opened_->metadata().value_or(FlacMetadata{});
@@ -215,6 +241,9 @@ void FileConversion::checkResult() {
         end(FileReport::Result::NoAudio);
         return;
     }
+    // Readable by those who may read its source (inside the private run folder): saves
+    // take no more readers than that.
+    ::chmod(QFile::encodeName(converted_).constData(), 0600 | (sourceMode_ & 0044));
     report_.converted =
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
     addNote(shortResultNote(declaredSeconds_, converted_));

@@ -70,6 +70,7 @@ class FileConversion {
     FileReport report_;
     std::optional<OpenedSource> opened_; // until ffmpeg has read it
     std::optional<double> declaredSeconds_;
+    mode_t sourceMode_ = 0;
     FlacMetadata metadata_;
     QString picture_; // a picture file of the job's own for ffmpeg to embed
     bool sourceIsFlac_ = false;

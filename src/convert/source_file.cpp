@@ -1,5 +1,6 @@
 #include "convert/source_file.h"
 #include "convert/flac_metadata.h"
+#include "shell/handed_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -49,20 +50,19 @@ OpenedSource::OpenedSource(int descriptor) : descriptor_(descriptor) {
 std::optional<OpenedSource> OpenedSource::open(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
+    shell::HandedFile handed = shell::openHandedFile(path);
     const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        handed.file.descriptor() < 0 ? -1 : ::fcntl(handed.file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    return OpenedSource(descriptor);
+    OpenedSource opened(descriptor);
+    opened.mode_ = handed.status.st_mode;
+    return opened;
 }
 
 OpenedSource::OpenedSource(OpenedSource&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_),
+      mode_(other.mode_) {}
 
 OpenedSource::~OpenedSource() {
     if (descriptor_ >= 0)

@@ -108,8 +108,11 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
         writeAll(output.handle(), buffer.constData(), got);
     }
     // On disk before it takes the target's name, so a crash never leaves a short file.
+    // A copy is readable by no more people than what it copies.
+    struct stat copied {};
+    const mode_t unreadable = ::fstat(input.handle(), &copied) == 0 ? 0444 & ~copied.st_mode : 0444;
     if (::fsync(output.handle()) != 0 ||
-        ::fchmod(output.handle(), modeFor(folder, encodedName)) != 0)
+        ::fchmod(output.handle(), modeFor(folder, encodedName) & ~unreadable) != 0)
         throw shell::Failure(systemReason(errno));
     output.replace(encodedName);
 }

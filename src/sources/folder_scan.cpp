@@ -254,7 +254,9 @@ bool FlacTreeScan::step() {
     QStringList folders;
     QStringList files;
     for (const shell::FolderEntry& entry : *entries) {
-        if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
+        if (entry.othersLinkTo)
+            passOverOthersLink(base, entry);
+        else if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
             folders << entry.name;
         else if (entry.kind == shell::EntryKind::RegularFile && flac.matches(entry.name) &&
                  !entry.name.startsWith(QLatin1Char('~')))
@@ -273,6 +275,15 @@ bool FlacTreeScan::step() {
         path = QString();
     }
     return !waiting_.empty();
+}
+
+void FlacTreeScan::passOverOthersLink(const QString& base, const shell::FolderEntry& entry) const {
+    const bool named = !hidden(entry.name) && !entry.name.startsWith(QLatin1Char('~'));
+    const bool folder = *entry.othersLinkTo == shell::EntryKind::Folder;
+    const bool flacFile = *entry.othersLinkTo == shell::EntryKind::RegularFile &&
+                          wildcard(kFlacPattern).matches(entry.name);
+    if (othersLink_ && named && (folder || flacFile))
+        othersLink_(base + entry.name);
 }
 
 QStringList

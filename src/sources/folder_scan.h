@@ -14,6 +14,9 @@
 namespace platform {
 class FileDialogs;
 }
+namespace shell {
+struct FolderEntry;
+}
 
 namespace sources {
 
@@ -117,13 +120,21 @@ class FlacTreeScan {
                  std::function<void(const QString& folder)> tooLong = {});
     // Reads one folder; answers false once the whole tree is done.
     bool step();
+    // Hears each link of another user's that leads to a folder or stands for a FLAC file:
+    // it is not followed.
+    void whenOthersLink(std::function<void(const QString& path)> heard) {
+        othersLink_ = std::move(heard);
+    }
 
   private:
+    void passOverOthersLink(const QString& base, const shell::FolderEntry& entry) const;
+
     Unlisted unlisted_;
     TreeScan::Take take_;
     std::deque<QString> waiting_; // folders to read, each ending in '/'
     std::set<std::pair<quint64, quint64>> entered_;
     std::function<void(const QString& folder)> tooLong_;
+    std::function<void(const QString& path)> othersLink_;
 };
 
 // Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found

@@ -367,9 +367,9 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
 }
 
 TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
-    // An MP3 is a source ffmpeg reads as well as a FLAC file.
+    // A FLAC file by its content converts whatever its name, ".mp3" too.
     const QString source = work + QStringLiteral("/song.mp3");
-    makeMp3(source, 2, {QStringLiteral("-b:a"), QStringLiteral("160k")});
+    ASSERT_TRUE(testenv::makeFlac(source, 2.0));
     const QByteArray before = contentOf(source);
     ASSERT_FALSE(before.isEmpty());
     // The same file under another name counts as the source too.

@@ -304,7 +304,7 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     const QString log = sources + QStringLiteral("/ffmpeg.log");
     const QString swapped = sources + QStringLiteral("/swapped.flac");
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "readlink -f \"$2\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
+                "readlink -f \"$6\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
                     QFile::encodeName(swapped) + "'; mkfifo '" + QFile::encodeName(swapped) +
                     "'; exec '" +
                     QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))) +
@@ -321,6 +321,12 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     QDir(sources).mkpath(QStringLiteral("folder.flac"));
     addRow(sources + QStringLiteral("/folder.flac"));
     addRow(sources + QStringLiteral("/gone.flac"));
+    // A neighbour's link to another file (dropped from a shared folder) is not followed.
+    const QString theirs = sources + QStringLiteral("/theirs.flac");
+    ASSERT_TRUE(QFile::link(first, theirs));
+    const bool neighbour = ::lchown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0;
+    if (neighbour)
+        addRow(theirs);
     const QString last = addFlac(QStringLiteral("last.flac"));
 
     start();
@@ -328,6 +334,8 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     EXPECT_EQ(names(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
     EXPECT_EQ(QString::fromUtf8(fileContent(log)),
               first + QLatin1Char('\n') + last + QLatin1Char('\n'));
+    if (neighbour)
+        EXPECT_EQ(report.failures().last().reason, QStringLiteral("a link of another user's"));
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
 }
 
@@ -522,7 +530,7 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "case \"$(readlink -f \"$2\")\" in */crash.flac) kill -SEGV $$;; */code.flac) "
+                "case \"$(readlink -f \"$6\")\" in */crash.flac) kill -SEGV $$;; */code.flac) "
                 "echo 'Invalid data found' >&2; exit 3;; esac; exec '" +
                     realFfmpeg + "' -nostdin \"$@\"");
     addFlac(QStringLiteral("crash.flac"));
@@ -570,7 +578,7 @@ TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "name=$(basename \"$(readlink -f \"$2\")\"); ls -l /proc/$$/fd > '" +
+                "name=$(basename \"$(readlink -f \"$6\")\"); ls -l /proc/$$/fd > '" +
                     QFile::encodeName(listings) + "/fds-'$name; [ $name = a.flac ] && " +
                     lastDone.waitHere() + "'" + realFfmpeg +
                     "' -nostdin \"$@\"; status=$?; [ $name = e.flac ] && " + lastDone.passWord() +

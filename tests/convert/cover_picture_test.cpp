@@ -96,8 +96,8 @@ TEST(CoverPictures, EachFormatKeepsItsOwnBytesThroughBothTools) {
 }
 
 // A JPEG or PNG picture that fits is known from its header and kept byte for byte without
-// loading the picture module; a larger one, or one of another format, needs the module
-// of the application folder, and without it stays as it is.
+// loading the picture module; a larger one needs the module of the application folder,
+// and without it stays as it is.
 TEST(CoverPictures, FitFromTheHeaderAndScaleOnlyWithThePictureModule) {
     const QString folder = testenv::freshFolder(QStringLiteral("fit"));
     const QString bare = testenv::makeAppFolder({});
@@ -125,9 +125,13 @@ TEST(CoverPictures, FitFromTheHeaderAndScaleOnlyWithThePictureModule) {
     // One pixel less than its height: the PNG must shrink, which takes the module.
     EXPECT_EQ(convert::fittedPicture(png, 129, bare).bytes, png);
     EXPECT_NE(convert::fittedPicture(png, 129, built).bytes, png);
-    EXPECT_EQ(convert::fittedPicture(gif, 0, bare).format, "");
-    EXPECT_EQ(convert::fittedPicture(gif, 0, built).format, "gif");
-    EXPECT_EQ(convert::fittedPicture(gif, 0, built).bytes, gif);
+    // Only JPEG and PNG are taken, by their header: no reader of the image library
+    // decides from the content.
+    for (const QString& module : {bare, built}) {
+        EXPECT_EQ(convert::fittedPicture(gif, 0, module).format, "");
+        EXPECT_EQ(convert::fittedPicture(gif, 0, module).problem,
+                  QStringLiteral("not a JPEG or PNG picture"));
+    }
 
     EXPECT_EQ(convert::fittedPicture(large, 300, bare).bytes, large);
     const convert::Picture scaled = convert::fittedPicture(large, 300, built);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using sources::collectSubfolders;
 using sources::listFolderFiles;
@@ -117,6 +118,45 @@ TEST(collectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
     QStringList folders{root + QLatin1Char('/')};
     collectSubfolders(folders, true);
     EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/B/", "/C/", "/C/out/", "/C/out/O/"}));
+}
+
+// A neighbour's link in a shared tree is neither entered nor listed by the window's scans
+// (the folder button, drops); the user's own links are. The FLAC tree scan of the
+// terminal names each it passes over.
+TEST(collectSubfolders, FollowOnlyTheUsersOwnLinks) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's can only be made as root";
+    const QString root = testenv::freshFolder();
+    const QString outside = testenv::freshFolder();
+    scantree::make(root, {"A/a.flac"});
+    scantree::make(outside, {"Private/p.flac", "diary.flac"});
+    const auto link = [&](const QString& target, const QString& name, bool neighbours) {
+        const QString path = root + QLatin1Char('/') + name;
+        ASSERT_TRUE(QFile::link(outside + target, path));
+        if (neighbours)
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    };
+    link(QStringLiteral("/Private"), QStringLiteral("Theirs"), true);
+    link(QStringLiteral("/diary.flac"), QStringLiteral("A/theirs.flac"), true);
+    link(QStringLiteral("/Private"), QStringLiteral("Mine"), false);
+    link(QStringLiteral("/diary.flac"), QStringLiteral("A/mine.flac"), false);
+
+    QStringList folders{root + QLatin1Char('/')};
+    collectSubfolders(folders, true);
+    EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/A/", "/Mine/"}));
+    EXPECT_EQ(listFolderFiles(root + QStringLiteral("/A"), QStringLiteral("*.flac")),
+              (QStringList{"a.flac", "mine.flac"}));
+
+    QStringList passedOver;
+    const QStringList found =
+        relative(sources::flacFilesInTree(root, [](const QString&, const QString&) {}), root);
+    sources::FlacTreeScan scan(
+        root, [](const QString&, const QString&) {}, [](const QString&) {});
+    scan.whenOthersLink([&](const QString& path) { passedOver << path; });
+    while (scan.step()) {
+    }
+    EXPECT_EQ(found, (QStringList{"/A/a.flac", "/A/mine.flac", "/Mine/p.flac"}));
+    EXPECT_EQ(relative(passedOver, root), (QStringList{"/Theirs", "/A/theirs.flac"}));
 }
 
 TEST(collectSubfolders, StopsWhenAskedTo) {
