@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QString>
 
 // `bytes`, a picture of `format` ("jpeg" or "png", as its header says), decoded as that
@@ -17,6 +18,10 @@ extern "C" Q_DECL_EXPORT void ondavell_fit_picture(const QByteArray* bytes,
                                                    QByteArray* fitted, QString* problem) {
     fitted->clear();
     problem->clear();
+    // A damaged picture is told in a note; the image library's own warnings stay quiet.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     QBuffer buffer;
     buffer.setData(*bytes);
     // Never by its content: an SVG or another reader's format is not read at all.

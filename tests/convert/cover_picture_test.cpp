@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace convertfixtures;
 
@@ -146,4 +147,63 @@ TEST(CoverPictures, FitFromTheHeaderAndScaleOnlyWithThePictureModule) {
                           QStringLiteral("-of"), QStringLiteral("csv=p=0"), made.fileName()})
             .trimmed(),
         "300,225");
+}
+
+// Pictures are decoded as the JPEG or PNG their header says and nothing else (an SVG's
+// <image> never reads another file), only from regular files opened without blocking,
+// and a large JPEG is scaled while it is decoded, within the image library's memory limit.
+// A picture that cannot be used says why.
+TEST(CoverPictures, OnlyJpegAndPngFromRegularFilesAreDecoded) {
+    const QString folder = testenv::freshFolder(QStringLiteral("decoded"));
+    const QString built = testenv::builtAppFolder();
+    const QString privatePhoto = folder + QStringLiteral("/private.png");
+    drawPicture(privatePhoto, QStringLiteral("red"), QStringLiteral("600x600"));
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='600' height='600'><image xlink:href='file://" +
+        QFile::encodeName(privatePhoto) + "' width='600' height='600'/></svg>";
+    for (const int largest : {0, 100}) {
+        const convert::Picture picture = convert::fittedPicture(svg, largest, built, true);
+        EXPECT_TRUE(picture.format.isEmpty());
+        EXPECT_TRUE(picture.bytes.isEmpty());
+        EXPECT_EQ(picture.problem, QStringLiteral("not a JPEG or PNG picture"));
+    }
+    // A damaged PNG is found when it is checked, though its header tells its size.
+    QByteArray damaged = drawPicture(folder + QStringLiteral("/d.png"), QStringLiteral("blue"),
+                                     QStringLiteral("64x64"));
+    damaged.truncate(40);
+    damaged += QByteArray(200, 'x');
+    EXPECT_EQ(convert::fittedPicture(damaged, 0, built).format, "png") << "not checked";
+    const convert::Picture checked = convert::fittedPicture(damaged, 0, built, true);
+    EXPECT_TRUE(checked.format.isEmpty());
+    EXPECT_FALSE(checked.problem.isEmpty());
+
+    // 6000 x 6000 pixels take more than the library's 128 MB when decoded whole.
+    const QByteArray huge = drawPicture(folder + QStringLiteral("/huge.jpg"),
+                                        QStringLiteral("green"), QStringLiteral("6000x6000"));
+    const convert::Picture fitted = convert::fittedPicture(huge, 500, built);
+    ASSERT_EQ(fitted.format, "jpeg") << fitted.problem.toStdString();
+    QFile made(folder + QStringLiteral("/fitted.jpg"));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(fitted.bytes) == fitted.bytes.size());
+    made.close();
+    EXPECT_EQ(
+        testenv::runTool(QStringLiteral("ffprobe"),
+                         {QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), made.fileName()})
+            .trimmed(),
+        "500,500");
+
+    // A FIFO with no writer and a device are refused at once, never read.
+    const QString fifo = folder + QStringLiteral("/cover.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = folder + QStringLiteral("/folder.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString& path : {fifo, device}) {
+        const convert::PictureFile file = convert::readPictureFile(path);
+        EXPECT_TRUE(file.bytes.isEmpty());
+        EXPECT_EQ(file.problem, QStringLiteral("not a regular file")) << path.toStdString();
+    }
+    EXPECT_TRUE(convert::folderArtFiles(folder).isEmpty());
+    EXPECT_EQ(convert::readPictureFile(privatePhoto).problem, QString());
 }
