@@ -35,6 +35,17 @@ QByteArray firstPicture(const QString& path) {
                              QStringLiteral("rawvideo"), QStringLiteral("-")});
 }
 
+// "width,height" of a picture, as ffprobe reads it from a file in `folder`.
+QByteArray sizeAsFfprobeSees(const QByteArray& picture, const QString& folder) {
+    const QString path = folder + QStringLiteral("/probed.jpg");
+    testenv::writeFile(path, picture);
+    return testenv::runTool(QStringLiteral("ffprobe"),
+                            {QStringLiteral("-v"), QStringLiteral("error"),
+                             QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+        .trimmed();
+}
+
 } // namespace
 
 TEST(CoverPictures, EachFormatKeepsItsOwnBytesThroughBothTools) {
@@ -137,16 +148,7 @@ TEST(CoverPictures, FitFromTheHeaderAndScaleOnlyWithThePictureModule) {
     EXPECT_EQ(convert::fittedPicture(large, 300, bare).bytes, large);
     const convert::Picture scaled = convert::fittedPicture(large, 300, built);
     ASSERT_EQ(scaled.format, "jpeg");
-    QFile made(folder + QStringLiteral("/scaled.jpg"));
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(scaled.bytes) == scaled.bytes.size());
-    made.close();
-    EXPECT_EQ(
-        testenv::runTool(QStringLiteral("ffprobe"),
-                         {QStringLiteral("-v"), QStringLiteral("error"),
-                          QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
-                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), made.fileName()})
-            .trimmed(),
-        "300,225");
+    EXPECT_EQ(sizeAsFfprobeSees(scaled.bytes, folder), "300,225");
 }
 
 // Pictures are decoded as the JPEG or PNG their header says and nothing else (an SVG's
@@ -183,16 +185,7 @@ TEST(CoverPictures, OnlyJpegAndPngFromRegularFilesAreDecoded) {
                                         QStringLiteral("green"), QStringLiteral("6000x6000"));
     const convert::Picture fitted = convert::fittedPicture(huge, 500, built);
     ASSERT_EQ(fitted.format, "jpeg") << fitted.problem.toStdString();
-    QFile made(folder + QStringLiteral("/fitted.jpg"));
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(fitted.bytes) == fitted.bytes.size());
-    made.close();
-    EXPECT_EQ(
-        testenv::runTool(QStringLiteral("ffprobe"),
-                         {QStringLiteral("-v"), QStringLiteral("error"),
-                          QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
-                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), made.fileName()})
-            .trimmed(),
-        "500,500");
+    EXPECT_EQ(sizeAsFfprobeSees(fitted.bytes, folder), "500,500");
 
     // A FIFO with no writer and a device are refused at once, never read.
     const QString fifo = folder + QStringLiteral("/cover.jpg");
