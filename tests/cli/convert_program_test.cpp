@@ -419,6 +419,21 @@ TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNot
     }
     EXPECT_TRUE(result.errorLines.filter(QStringLiteral("FAKE")).size() == evil.size());
 
+    // --list on a terminal shows such a name as the lines do; into a pipe it is a record
+    // that reads back.
+    const Outcome listed = runScript(QStringLiteral(
+        "cp $'bad\\xef\\xbf\\xbd.flac' $'evil\\e]0;owned\\a\\tx.flac' && "
+        "script -qec \"\\\"$CONVERT\\\" --list -o out $'evil\\e]0;owned\\a\\tx.flac'\" /dev/null "
+        "| tr -d '\\r' >&2 && \"$CONVERT\" --list -o out $'evil\\e]0;owned\\a\\tx.flac' | cat -v "
+        ">&2"));
+    EXPECT_TRUE(listed.errorLines.contains(
+        QStringLiteral("evil\\e]0;owned\\x07\\tx.flac\tevil\\e]0;owned\\x07\\tx.mp3")))
+        << listed.shown();
+    EXPECT_TRUE(listed.errorLines.filter(QChar(0x1B)).isEmpty()) << listed.shown();
+    EXPECT_TRUE(listed.errorLines.contains(
+        QStringLiteral("evil^[]0;owned^G\\tx.flac\tevil^[]0;owned^G\\tx.mp3")))
+        << listed.shown();
+
     const Outcome badFolder = runScript(QStringLiteral("\"$CONVERT\" -o $'out\\xff' x.flac"));
     EXPECT_EQ(badFolder.exitCode, 2);
     EXPECT_EQ(
