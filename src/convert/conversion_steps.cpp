@@ -6,10 +6,49 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
 namespace convert {
+
+namespace {
+
+// No player shows a longer tag, and the system takes no argument past 128 KB: a value
+// beyond this is left out rather than keep ffmpeg from starting.
+constexpr qsizetype kLongestTagValue = 1024;
+constexpr qsizetype kLongestTrackNumber = 32;
+
+// Whether a "-metadata" value is one to hand over: of a sane length, and for a track or
+// disc with its total ("4/12"), a total that is a short number (else the pair is left
+// out, and ffmpeg keeps the number the source has).
+bool saneTag(const QString& option) {
+    const qsizetype equals = option.indexOf(QLatin1Char('='));
+    const QStringView key = QStringView(option).left(equals);
+    const QStringView value = QStringView(option).mid(equals + 1);
+    if (value.size() > kLongestTagValue)
+        return false;
+    if (key != u"track" && key != u"disc")
+        return true;
+    static const QRegularExpression withTotal(
+        QStringLiteral("^[^/]{0,%1}/\\s*\\d{1,9}\\s*$").arg(kLongestTrackNumber));
+    return withTotal.match(value).hasMatch();
+}
+
+QStringList saneTagOptions(const QStringList& options) {
+    QStringList kept;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        if (options[i] == QLatin1String("-metadata") && i + 1 < options.size() &&
+            !saneTag(options[i + 1])) {
+            ++i;
+            continue;
+        }
+        kept << options[i];
+    }
+    return kept;
+}
+
+} // namespace
 
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
                             const QStringList& tagOptions, const QString& picture) {
@@ -37,7 +76,8 @@ QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedP
         arguments << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-map")
                   << QStringLiteral("1:v") << QStringLiteral("-metadata:s:v")
                   << QStringLiteral("comment=Cover (front)");
-    return arguments + QStringList{QStringLiteral("-c:v"), QStringLiteral("copy")} + tagOptions +
+    return arguments + QStringList{QStringLiteral("-c:v"), QStringLiteral("copy")} +
+           saneTagOptions(tagOptions) +
            QStringList{QStringLiteral("-f"), QStringLiteral("mp3"), convertedPath};
 }
 

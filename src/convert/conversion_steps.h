@@ -13,8 +13,9 @@ namespace convert {
 // -compression_level 9 -c:v copy -f mp3 <converted>: the source is only ever read as
 // FLAC, from a plain file.
 //
-// `tagOptions` go before the output (ffmpegTagOptions). A `picture` file, when given, is
-// embedded as the front cover in place of any picture of the source's.
+// `tagOptions` go before the output (ffmpegTagOptions), but for a "-metadata" value
+// longer than 1024 characters, or a track or disc total that is no short number. A `picture` file,
+// when given, is embedded as the front cover in place of any picture of the source's.
 QStringList ffmpegArguments(const QString& sourcePath, const QString& convertedPath,
                             const QStringList& tagOptions = {}, const QString& picture = {});
 

@@ -200,6 +200,36 @@ TEST_F(Converting, TagsAndCoverPictureSurvive) {
     EXPECT_EQ(audioBitrate(results()[0]), 96000);
 }
 
+// Tag values that ffmpeg is handed on its command line stay short: a total of 200,000
+// digits is left out (the track keeps its number) rather than keep ffmpeg from starting.
+TEST_F(Converting, TagValuesHandedToFfmpegStayShort) {
+    const QString flac = addFlac(QStringLiteral("long total.flac"));
+    const QString total = sources + QStringLiteral("/total.txt");
+    testenv::writeFile(total, QByteArray(200000, '7'));
+    testenv::runTool(QStringLiteral("metaflac"),
+                     {QStringLiteral("--remove-tag=TRACKNUMBER"),
+                      QStringLiteral("--remove-tag=TRACKTOTAL"),
+                      QStringLiteral("--set-tag=TRACKNUMBER=4"),
+                      QStringLiteral("--set-tag-from-file=TRACKTOTAL=") + total, flac});
+
+    start();
+
+    ASSERT_EQ(results().size(), 1) << report.failures().value(0).reason.toStdString();
+    EXPECT_EQ(formatTag(results()[0], QStringLiteral("track")), QStringLiteral("4"));
+
+    const auto handed = [](const QString& option) {
+        return convert::ffmpegArguments(QStringLiteral("/s.flac"), QStringLiteral("/t.mp3"),
+                                        {QStringLiteral("-metadata"), option})
+            .contains(option);
+    };
+    EXPECT_TRUE(handed(QStringLiteral("track=4/12")));
+    EXPECT_TRUE(handed(QStringLiteral("disc=A/ 2")));
+    EXPECT_FALSE(handed(QStringLiteral("track=4/") + QString(10, QLatin1Char('9'))));
+    EXPECT_FALSE(handed(QStringLiteral("disc=1/two")));
+    EXPECT_TRUE(handed(QStringLiteral("comment=") + QString(1024, QLatin1Char('c'))));
+    EXPECT_FALSE(handed(QStringLiteral("comment=") + QString(1025, QLatin1Char('c'))));
+}
+
 TEST_F(Converting, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     QFile::remove(tools + QStringLiteral("/ffmpeg"));
     addFlac(QStringLiteral("a.flac"));
