@@ -99,7 +99,7 @@ void SourceStream::addNamed(const QString& path, const QString& keptFolder, cons
     // A folder named on the command line is the user's own choice, links and all; a file
     // or a list's entry may be a neighbour's link in a shared folder.
     if ((!info.isDir() || listing) && shell::pathIsOthersLink(path)) {
-        passedOver_(shell::visibleText(path), shell::kOthersLink + QStringLiteral("; skipped"));
+        passOverOthersLink(path);
         return;
     }
     if (!info.isDir()) {
@@ -152,12 +152,31 @@ void SourceStream::startTree(const QString& root) {
         },
         [this](const QString& file) { takeFromTree(file); },
         [this](const QString& folder) {
-            for (const QString& file : flacFilesBelowLongPath(folder))
+            const qsizetype levels =
+                folder.count(QLatin1Char('/')) - treeRoot_.count(QLatin1Char('/')) + 1;
+            const DeepFolders deep =
+                flacFilesBelowLongPath(folder, sources::kDeepestFolders - int(levels));
+            for (const QString& file : deep.files)
                 failTooLong(file);
+            for (const QString& deeper : deep.tooDeep)
+                passOverTooDeep(deeper);
+            for (const QString& link : deep.othersLinks)
+                passOverOthersLink(link);
         });
-    tree_->whenOthersLink([this](const QString& path) {
-        passedOver_(shell::visibleText(path), shell::kOthersLink + QStringLiteral("; skipped"));
-    });
+    tree_->whenOthersLink([this](const QString& path) { passOverOthersLink(path); });
+    tree_->whenTooDeep([this](const QString& folder) { passOverTooDeep(folder); });
+}
+
+void SourceStream::passOverOthersLink(const QString& path) {
+    passedOver_(shell::visibleText(path), shell::kOthersLink + QStringLiteral("; skipped"));
+}
+
+void SourceStream::passOverTooDeep(const QString& folder) {
+    QString shown = folder;
+    while (shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    passedOver_(shell::visibleText(shown),
+                QStringLiteral("more than %1 folders deep; skipped").arg(sources::kDeepestFolders));
 }
 
 // A path the system cannot open is named now, rather than fail in a tool.

@@ -158,7 +158,7 @@ bool SubfolderCollector::step() {
     found_ << next_;
     position_ = 0;
     level_.clear();
-    if (!recurse_ || next_.isEmpty()) {
+    if (!recurse_ || next_.isEmpty() || ++levels_ >= kDeepestFolders) {
         next_.clear();
         return false;
     }
@@ -232,6 +232,7 @@ FlacTreeScan::FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::T
                            std::function<void(const QString& folder)> tooLong)
     : unlisted_(std::move(unlisted)), take_(std::move(take)), tooLong_(std::move(tooLong)) {
     waiting_.push_back(folder + kSeparator);
+    topSeparators_ = waiting_.back().count(kSeparator);
     if (const auto identity = folderIdentity(folder))
         entered_.insert(*identity);
 }
@@ -261,6 +262,13 @@ bool FlacTreeScan::step() {
         else if (entry.kind == shell::EntryKind::RegularFile && flac.matches(entry.name) &&
                  !entry.name.startsWith(QLatin1Char('~')))
             files << entry.name;
+    }
+    if (base.count(kSeparator) - topSeparators_ >= kDeepestFolders) {
+        shell::sortByName(folders);
+        for (const QString& name : std::as_const(folders))
+            if (tooDeep_)
+                tooDeep_(base + name);
+        folders.clear();
     }
     enterNew(
         folders, base, entered_, [this](const QString& path) { waiting_.push_back(path); },

@@ -3,6 +3,7 @@
 // saves that were killed.
 
 #include "cli/convert_program.h"
+#include "sources/folder_scan.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,35 @@ TEST_F(ConvertProgram, NeighboursLinksInTheLibraryAreNotFollowedAndResultsKeepTh
         << listed.shown();
     EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed/lib/Album")),
               QStringList{QStringLiteral("01.mp3")});
+}
+
+// A chain of 20,000 folders is walked kDeepestFolders levels down in little memory and
+// on a small stack, and the first folder left out is named.
+TEST_F(ConvertProgram, AFolderChainOfAnyDepthIsEnteredOnlySoFarAndWhereItStopsIsNamed) {
+    makeFlacs({QStringLiteral("lib/top.flac")}, 0.3);
+    int folder = ::open(QFile::encodeName(work + QStringLiteral("/lib")).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 20000 && folder >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "d", 0700), 0);
+        const int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = below;
+    }
+    ASSERT_GE(folder, 0);
+    ::close(folder);
+
+    const Outcome result = runScript(
+        QStringLiteral("ulimit -s 2048 && ulimit -v 400000 && \"$CONVERT\" -r -o out lib; "
+                       "status=$?; rm -rf lib; exit $status"));
+
+    EXPECT_EQ(result.exitCode, 1) << result.shown();
+    const QStringList named = result.errorLines.filter(QStringLiteral("folders deep"));
+    ASSERT_EQ(named.size(), 1) << result.shown();
+    EXPECT_EQ(named[0], QStringLiteral("ondavell-convert: ") + work + QStringLiteral("/lib") +
+                            QStringLiteral("/d").repeated(sources::kDeepestFolders + 1) +
+                            QStringLiteral(": more than 256 folders deep; skipped"));
+    EXPECT_TRUE(result.errorLines.last().startsWith(QStringLiteral("1 converted, 1 skipped")))
+        << result.shown();
 }
 
 // Makes `depth` nested folders of 200 characters below `top` and returns the deepest.

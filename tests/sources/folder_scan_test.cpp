@@ -3,6 +3,7 @@
 #include "sources/folder_scan.h"
 #include "support/fake_platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -133,8 +134,9 @@ TEST(collectSubfolders, FollowOnlyTheUsersOwnLinks) {
     const auto link = [&](const QString& target, const QString& name, bool neighbours) {
         const QString path = root + QLatin1Char('/') + name;
         ASSERT_TRUE(QFile::link(outside + target, path));
-        if (neighbours)
+        if (neighbours) {
             ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
     };
     link(QStringLiteral("/Private"), QStringLiteral("Theirs"), true);
     link(QStringLiteral("/diary.flac"), QStringLiteral("A/theirs.flac"), true);
@@ -157,6 +159,34 @@ TEST(collectSubfolders, FollowOnlyTheUsersOwnLinks) {
     }
     EXPECT_EQ(found, (QStringList{"/A/a.flac", "/A/mine.flac", "/Mine/p.flac"}));
     EXPECT_EQ(relative(passedOver, root), (QStringList{"/Theirs", "/A/theirs.flac"}));
+}
+
+// A folder chain deeper than the scans enter: the folder button's scan and the FLAC tree
+// scan go kDeepestFolders levels down, and the tree scan names the first folder it
+// leaves out.
+TEST(collectSubfolders, EnterNoDeeperThanTheirBound) {
+    const QString root = testenv::freshFolder();
+    QString deepest = root;
+    for (int level = 1; level <= sources::kDeepestFolders + 3; ++level) {
+        deepest += QStringLiteral("/d");
+        ASSERT_TRUE(QDir().mkdir(deepest));
+        testenv::writeFile(deepest + QStringLiteral("/%1.flac").arg(level), "x");
+    }
+    QStringList folders{root + QLatin1Char('/')};
+    collectSubfolders(folders, true);
+    EXPECT_EQ(folders.size(), 1 + sources::kDeepestFolders);
+
+    QStringList tooDeep;
+    QStringList found;
+    sources::FlacTreeScan scan(
+        root, [](const QString&, const QString&) {}, [&](const QString& path) { found << path; });
+    scan.whenTooDeep([&](const QString& folder) { tooDeep << folder; });
+    while (scan.step()) {
+    }
+    ASSERT_EQ(found.size(), sources::kDeepestFolders);
+    EXPECT_TRUE(found.last().endsWith(QStringLiteral("/d/%1.flac").arg(sources::kDeepestFolders)));
+    EXPECT_EQ(tooDeep,
+              QStringList{root + QStringLiteral("/d").repeated(sources::kDeepestFolders + 1)});
 }
 
 TEST(collectSubfolders, StopsWhenAskedTo) {
