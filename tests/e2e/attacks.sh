@@ -37,7 +37,9 @@ cat >"$app/ffmpeg" <<EOF
 #!/bin/bash
 # Sources under a "slow" folder are read in real time, so a run can be caught mid-way.
 # The program hands over the source it opened as /dev/fd/N: that names the file.
-case "\$(readlink -f "\$2")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
+source=; before=
+for argument in "\$@"; do [ "\$before" = -i ] && { source=\$argument; break; }; before=\$argument; done
+case "\$(readlink -f "\$source")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
 exec "$real_ffmpeg" "\$@"
 EOF
 cat >"$app/lame" <<EOF
