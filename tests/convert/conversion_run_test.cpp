@@ -364,8 +364,9 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     EXPECT_EQ(names(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
     EXPECT_EQ(QString::fromUtf8(fileContent(log)),
               first + QLatin1Char('\n') + last + QLatin1Char('\n'));
-    if (neighbour)
+    if (neighbour) {
         EXPECT_EQ(report.failures().last().reason, QStringLiteral("a link of another user's"));
+    }
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
 }
 
