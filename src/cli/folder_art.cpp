@@ -2,6 +2,7 @@
 #include "convert/cover_art.h"
 #include "results/file_copy.h"
 #include "shell/failure.h"
+#include "shell/handed_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,12 @@ void FolderArt::copyBeside(const QString& sourceFolder, int folder, const QStrin
     if (sourceOf_.contains(targetFolder))
         return;
     sourceOf_.insert(targetFolder, sourceFolder);
-    for (const QString& picture : convert::folderArtFiles(sourceFolder)) {
+    QStringList othersLinks;
+    const QStringList pictures = convert::folderArtFiles(sourceFolder, &othersLinks);
+    for (const QString& link : std::as_const(othersLinks))
+        failed_(targetFolder + QLatin1Char('/') + QFileInfo(link).fileName(),
+                shell::kOthersLink + QStringLiteral("; not copied"));
+    for (const QString& picture : pictures) {
         const QString name = QFileInfo(picture).fileName();
         try {
             copyOne(picture, folder, name);

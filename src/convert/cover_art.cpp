@@ -20,16 +20,21 @@ const QStringList kArtNames = {QStringLiteral("cover"), QStringLiteral("folder")
 
 } // namespace
 
-QStringList folderArtFiles(const QString& folder) {
+QStringList folderArtFiles(const QString& folder, QStringList* othersLinks) {
     static const QRegularExpression artName(
         QStringLiteral("^(cover|folder|front|albumart)\\.(jpe?g|png)$"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     // Regular files, and links to them of the user's own: a neighbour's link is no art.
-    if (const auto entries = shell::readFolder(folder, shell::EntryKind::RegularFile))
-        for (const shell::FolderEntry& entry : *entries)
-            if (artName.match(entry.name).hasMatch())
+    if (const auto entries = shell::readFolder(folder))
+        for (const shell::FolderEntry& entry : *entries) {
+            if (!artName.match(entry.name).hasMatch())
+                continue;
+            if (entry.kind == shell::EntryKind::RegularFile)
                 found << entry.name;
+            else if (othersLinks && entry.othersLinkTo == shell::EntryKind::RegularFile)
+                *othersLinks << folder + QLatin1Char('/') + entry.name;
+        }
     std::sort(found.begin(), found.end());
     const auto rank = [](const QString& name) {
         return kArtNames.indexOf(name.section(QLatin1Char('.'), 0, 0).toLower());

@@ -12,8 +12,9 @@ namespace convert {
 
 // The art files of a folder: cover, folder, front or albumart, in any case, ending in
 // .jpg, .jpeg or .png; by that order of names, then by name. Only regular files count,
-// and links to them of the user's own.
-QStringList folderArtFiles(const QString& folder);
+// and links to them of the user's own; `othersLinks`, when given, gets the art names that
+// are links of another user's, which are passed over.
+QStringList folderArtFiles(const QString& folder, QStringList* othersLinks = nullptr);
 
 struct Picture {
     struct Header {

@@ -94,7 +94,12 @@ QString FileConversion::preparePicture() {
         const FlacPicture picture = *metadata_.mainPicture();
         bytes = readFileBytes(opened_->descriptor(), picture.dataOffset, picture.dataLength);
     } else if (choices.embedFolderArt) {
-        for (const QString& art : folderArtFiles(QFileInfo(report_.source).absolutePath())) {
+        QStringList othersLinks;
+        const QStringList pictures =
+            folderArtFiles(QFileInfo(report_.source).absolutePath(), &othersLinks);
+        for (const QString& link : std::as_const(othersLinks))
+            addNote(withoutPictureNote(link, shell::kOthersLink));
+        for (const QString& art : pictures) {
             const PictureFile file = readPictureFile(art);
             if (file.problem.isEmpty()) {
                 bytes = file.bytes;

@@ -129,6 +129,11 @@ TEST_F(ConvertProgram, NeighboursLinksInTheLibraryAreNotFollowedAndResultsKeepTh
                       .size(),
                   1)
             << skipped << tree.shown();
+    EXPECT_EQ(tree.errorLines
+                  .filter(QStringLiteral("Album/cover.jpg: a link of another user's; not copied"))
+                  .size(),
+              1)
+        << tree.shown();
     EXPECT_EQ(modeOf(work + QStringLiteral("/out/Album/01.mp3")), QStringLiteral("600"));
     EXPECT_EQ(modeOf(work + QStringLiteral("/out/Album/03.mp3")), QStringLiteral("644"));
     EXPECT_EQ(modeOf(work + QStringLiteral("/out/Album/folder.jpg")), QStringLiteral("640"));
