@@ -34,7 +34,14 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/B/Album/Song.flac"), 1.0, "Second"));
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/.hidden/Hidden.flac"), 1.0));
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/~Skipped.flac"), 1.0));
-    testenv::writeFile(tree + QStringLiteral("/c/Broken.flac"), "not audio at all\n");
+    // No FLAC stream, though a tag holds the marker: a playlist naming another file, which
+    // ffmpeg's probe would read as HLS.
+    const QByteArray tag("ID3\x03\x00\x00\x00\x00\x00\x0a"
+                         "fLaC\0\0\0\0\0\0",
+                         20);
+    testenv::writeFile(tree + QStringLiteral("/c/Broken.flac"),
+                       tag + "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" +
+                           QFile::encodeName(tree) + "/A/Album/Song.flac\n#EXT-X-ENDLIST\n");
     const QString one = testenv::freshFolder(QStringLiteral("one"));
     const QString two = testenv::freshFolder(QStringLiteral("two"));
 
