@@ -35,6 +35,7 @@ run "$build/bench/bench_conversion"
 run "$build/bench/bench_conversion" --program "$build/app/ondavell-convert"
 run bash "$here/library_run.sh" "$build"
 run bash "$here/mirror_run.sh" "$build"
+run bash "$here/card_run.sh" "$build"
 run "$build/bench/bench_window_run" --memory
 run "$build/bench/bench_window_run" --scan 200000
 run "$build/bench/bench_folder_scan"

@@ -14,7 +14,7 @@ packages=(
   dbus-daemon
   lintian appstream man-db
   id3v2 eyed3 python3-mutagen
-  exfatprogs exfat-fuse
+  exfatprogs exfat-fuse fusefat dosfstools
 )
 
 # A machine that has them all (one that ran this before) needs no fresh package lists.

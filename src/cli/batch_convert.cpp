@@ -6,6 +6,7 @@
 #include "cli/source_gathering.h"
 #include "cli/target_plan.h"
 #include "cli/terminal_views.h"
+#include "cli/track_order.h"
 #include "convert/conversion_run.h"
 #include "convert/run_folder.h"
 #include "platform/file_systems.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,6 +32,9 @@
 namespace cli {
 
 namespace {
+
+// How many finished files per slot may wait for an earlier track of their folder.
+constexpr int kHeldPerJob = 4;
 
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -62,8 +67,11 @@ class BatchConversion : public convert::RunObserver {
     void passOver(const QString& shown, const QString& reason);
     void failBeforeConverting(const QString& shown, const QString& reason);
     void save(const Target& target, const QString& convertedPath);
+    bool outputLost() const;
+    void stopSaving(const Target& target, const QString& reason);
     void copyArtBeside(const Target& target, int folder);
     void complain(const QString& path, const QString& reason);
+    void warn(const QString& path, const QString& reason);
     int finish();
     // 128 + the number of the termination signal that ended the run, as shells count.
     int endedBySignal() const { return 128 + lifetime_.endingSignal(); }
@@ -95,13 +103,20 @@ class BatchConversion : public convert::RunObserver {
     std::optional<shell::NameRule> names_; // for the file system the targets go to
     std::optional<QString> reachedFolder_; // the folder -u last walked to, below the output
     bool reached_ = false;                 // and whether it was reached
+    // Onto a card, each folder's files are saved in source order (track_order.h).
+    TrackOrder trackOrder_;
+    // Each source is counted once: converted, skipped, failed, or not attempted when the
+    // output stopped taking files.
     int converted_ = 0;
     int upToDate_ = 0;
     int passedOver_ = 0;
     int failed_ = 0;
+    int settled_ = 0;       // the files to convert that were saved or failed
+    bool stopped_ = false;  // the output folder is full or gone
+    bool troubled_ = false; // something beside the files failed (art, the manifest)
     FolderArt folderArt_{
         options_.mp3.artSize, options_.update, appFolder_,
-        [this](const QString& target, const QString& reason) { complain(target, reason); }};
+        [this](const QString& target, const QString& reason) { warn(target, reason); }};
     int removed_ = 0;
 };
 
@@ -136,8 +151,8 @@ int BatchConversion::run() {
                 try {
                     copyArtBeside(target, outputTree_.open(target.savedBelow).descriptor());
                 } catch (...) {
-                    failBeforeConverting(target.path(), shell::describeCurrentException() +
-                                                            QStringLiteral("; no art copied"));
+                    warn(target.path(),
+                         shell::describeCurrentException() + QStringLiteral("; no art copied"));
                 }
             }
         } else
@@ -156,6 +171,10 @@ int BatchConversion::run() {
                                       progress_, progress_);
     conversion.addObserver(this);
     conversion.setFilesInFlight(options_.jobs);
+    // A file held back for the order of its folder waits in the run folder; a few per
+    // slot keep every slot busy past a long track without filling the temporary folder.
+    trackOrder_ = TrackOrder(names_->portable());
+    conversion.setMayBegin([this] { return trackOrder_.held() < kHeldPerJob * options_.jobs; });
     conversion.setMp3Choices(options_.mp3);
     // Each file is saved as it is told: the report need not list them all.
     conversion.setKeepsFiles(false);
@@ -166,7 +185,7 @@ int BatchConversion::run() {
     batchPlanner_.emplace(options_.outputFolder, *names_, upToDateRule());
     startNextBatch();
     QCoreApplication::exec();
-    return lifetime_.ending() ? endedBySignal() : finish();
+    return lifetime_.ending() && !stopped_ ? endedBySignal() : finish();
 }
 
 bool BatchConversion::makeOutputFolder() {
@@ -215,6 +234,7 @@ void BatchConversion::startNextBatch() {
     batchStart_ += int(toConvert_.size());
     toConvert_.clear();
     QStringList paths;
+    QStringList folders;
     while (paths.size() < qsizetype(kBatchFilesPerJob) * options_.jobs) {
         const std::optional<Source> source = batchSources_->next();
         if (!source)
@@ -223,12 +243,14 @@ void BatchConversion::startNextBatch() {
         if (target.upToDate)
             continue;
         paths << target.source;
+        folders << names_->key(target.savedBelow);
         toConvert_ << std::move(target);
     }
     if (paths.isEmpty()) {
         QCoreApplication::exit(0);
         return;
     }
+    trackOrder_.startBatch(folders);
     const QString bitrate = options_.bitrate;
     conversion_->start(paths, [bitrate] { return bitrate; });
 }
@@ -312,17 +334,26 @@ void BatchConversion::fileStarted(int position, int count, const QString& source
 
 void BatchConversion::fileReported(int position, int, const convert::FileReport& report) {
     progress_.fileFinished();
+    QString converted;
     if (report.gaveNoResult()) {
+        ++settled_;
         complain(report.source, report.reason());
-        return;
+    } else if (report.converted) {
+        converted = report.converted->path;
+        if (!report.note.isEmpty())
+            progress_.fileNoted(report.source, report.note);
     }
-    if (!report.note.isEmpty())
-        progress_.fileNoted(report.source, report.note);
-    if (report.converted)
-        save(toConvert_.at(position - 1), report.converted->path);
+    trackOrder_.ended(position, [this, position, converted] {
+        if (!converted.isEmpty())
+            save(toConvert_.at(position - 1), converted);
+    });
 }
 
 void BatchConversion::save(const Target& target, const QString& convertedPath) {
+    // After a stop the files still waiting are left to go with the run folder.
+    if (stopped_)
+        return;
+    ++settled_;
     try {
         // Made and opened one folder at a time, so no neighbour's link steers the save.
         const OpenFolder folder = outputTree_.open(target.savedBelow);
@@ -331,21 +362,63 @@ void BatchConversion::save(const Target& target, const QString& convertedPath) {
             throw results::TargetKeptBack(QStringLiteral("Is the source file"));
         results::copyFileReplacingAt(convertedPath, folder.descriptor(), target.name);
         ++converted_;
+        // Art that cannot be copied is told by itself, the saved file counted as saved.
         if (copiesArt())
             copyArtBeside(target, folder.descriptor());
     } catch (...) {
-        complain(target.path(), shell::describeCurrentException() + QStringLiteral("; not saved"));
         shell::deleteFileQuietly(convertedPath);
+        if (outputLost())
+            stopSaving(target, shell::describeCurrentException());
+        else
+            complain(target.path(),
+                     shell::describeCurrentException() + QStringLiteral("; not saved"));
         return;
     }
     try {
         mirror_->saved(target);
     } catch (...) {
-        complain(target.path(),
-                 QStringLiteral("saved, but not recorded: ") + shell::describeCurrentException());
+        warn(target.path(),
+             QStringLiteral("saved, but not recorded: ") + shell::describeCurrentException());
     }
     // Saved or not, the file has left the run: the run folder holds only what is in flight.
     shell::deleteFileQuietly(convertedPath);
+}
+
+// Whether the failure being handled says that the output takes no more files: its
+// device is full, failing or gone, or the output folder itself has vanished.
+bool BatchConversion::outputLost() const {
+    try {
+        throw;
+    } catch (const shell::SystemFailure& failure) {
+        switch (failure.number()) {
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case ENODEV:
+        case ENXIO:
+        case EROFS:
+        case ENOTCONN: // a FUSE mount whose program is gone
+            return true;
+        case ENOENT:
+        case ENOTDIR:
+        case ESTALE:
+            return !QFileInfo(options_.outputFolder).isDir();
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+// Ends the run at once: no file begins, the files in flight and those waiting for their
+// turn are removed with the run folder, and the summary counts them as not attempted.
+void BatchConversion::stopSaving(const Target& target, const QString& reason) {
+    ++failed_;
+    stopped_ = true;
+    stream_.printLine(kProgramName + QStringLiteral(": ") + target.path() + QStringLiteral(": ") +
+                      reason + QStringLiteral("; stopped, the output folder takes no more files"));
+    lifetime_.endProgram();
 }
 
 void BatchConversion::copyArtBeside(const Target& target, int folder) {
@@ -354,6 +427,11 @@ void BatchConversion::copyArtBeside(const Target& target, int folder) {
 
 void BatchConversion::complain(const QString& path, const QString& reason) {
     ++failed_;
+    progress_.fileFailed(path, reason);
+}
+
+void BatchConversion::warn(const QString& path, const QString& reason) {
+    troubled_ = true;
     progress_.fileFailed(path, reason);
 }
 
@@ -370,7 +448,10 @@ void BatchConversion::runFinished(const convert::RunReport&) {
 
 int BatchConversion::finish() {
     stream_.endProgress();
-    if (options_.deleteGone && passedOver_ > 0) {
+    if (stopped_) {
+        // Nothing more is written to an output that takes no more: nothing is removed,
+        // and the journal of what was saved stays beside the manifest for the next run.
+    } else if (options_.deleteGone && passedOver_ > 0) {
         // A folder that could not be read this time must not lose its targets.
         stream_.printLine(kProgramName +
                           QStringLiteral(": nothing deleted, since some sources were skipped"));
@@ -384,27 +465,32 @@ int BatchConversion::finish() {
             });
     }
     try {
-        mirror_->finish();
+        if (!stopped_)
+            mirror_->finish();
     } catch (...) {
-        complain(options_.outputFolder + QLatin1Char('/') + kManifestName,
-                 shell::describeCurrentException());
+        warn(options_.outputFolder + QLatin1Char('/') + kManifestName,
+             shell::describeCurrentException());
     }
     if (!options_.quiet) {
         QString where = options_.outputFolder;
         if (!where.endsWith(QLatin1Char('/')))
             where += QLatin1Char('/');
-        const QString removed =
+        QString more =
             options_.deleteGone ? QStringLiteral(", %1 removed").arg(removed_) : QString();
+        if (stopped_)
+            more += QStringLiteral(", %1 not attempted").arg(std::max(0, total_ - settled_));
         stream_.printLine(QStringLiteral("%1 converted, %2 skipped, %3 failed%4 into %5 in %6 s")
                               .arg(converted_)
                               .arg(upToDate_ + passedOver_)
                               .arg(failed_)
-                              .arg(removed)
+                              .arg(more)
                               .arg(shell::visibleText(where))
                               .arg(double(clockedRun_.elapsed()) / 1000.0, 0, 'f', 1));
     }
     const bool nothingAtAll = converted_ + upToDate_ + failed_ == 0;
-    return failed_ == 0 && passedOver_ == 0 && !nothingAtAll ? kAllSaved : kSomeFailed;
+    return failed_ == 0 && passedOver_ == 0 && !troubled_ && !stopped_ && !nothingAtAll
+               ? kAllSaved
+               : kSomeFailed;
 }
 
 } // namespace

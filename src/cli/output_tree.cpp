@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,7 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 [[noreturn]] void failWithSystemReason(int number) {
-    throw shell::Failure(QString::fromLocal8Bit(std::strerror(number)));
+    throw shell::SystemFailure(number);
 }
 
 struct stat linkStatus(int parent, const QByteArray& name) {
@@ -79,6 +78,15 @@ OpenFolder OutputTree::walk(const QString& below, bool make) const {
     OpenFolder current(::open(QFile::encodeName(outputFolder_).constData(), kFolderFlags));
     if (current.descriptor() < 0)
         failWithSystemReason(errno);
+    // A card taken away may leave its mount point behind: what is found there then is
+    // another device, which is no place for the rest of the run.
+    struct stat root {};
+    if (::fstat(current.descriptor(), &root) != 0)
+        failWithSystemReason(errno);
+    if (!rootDevice_)
+        rootDevice_ = root.st_dev;
+    else if (*rootDevice_ != root.st_dev)
+        failWithSystemReason(ENODEV);
     QString shown;
     for (const QString& name : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (name == QStringLiteral("."))

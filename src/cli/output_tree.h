@@ -7,6 +7,8 @@
 #include "shell/owned_descriptor.h"
 
 #include <QString>
+#include <optional>
+#include <sys/types.h>
 
 namespace cli {
 
@@ -19,7 +21,9 @@ class OutputTree {
 
     // The folder `below` the output folder ("A/B"; "" for the output folder itself),
     // made as needed. Raises shell::Failure with the system's reason when a folder
-    // cannot be opened or made, and when a name on the way is a link of another user's.
+    // cannot be opened or made (shell::SystemFailure; ENODEV when the output folder is
+    // on another device than when it was first opened: its card went), and when a name
+    // on the way is a link of another user's.
     OpenFolder open(const QString& below) const;
     // Whether the folder `below` is there and reached without a link of another user's;
     // nothing is made.
@@ -29,6 +33,7 @@ class OutputTree {
     OpenFolder walk(const QString& below, bool make) const;
 
     QString outputFolder_;
+    mutable std::optional<dev_t> rootDevice_; // the output folder's, once opened
 };
 
 } // namespace cli

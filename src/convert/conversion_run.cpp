@@ -116,8 +116,9 @@ template <class Tell> bool ConversionRun::tellObservers(Tell&& tell) {
 
 void ConversionRun::fillSlots() {
     const quint64 generation = generation_;
+    const auto mayBegin = [this] { return run_->inFlight.empty() || !mayBegin_ || mayBegin_(); };
     while (run_ && generation == generation_ && !lifetime_.ending() &&
-           int(run_->inFlight.size()) < filesInFlight_ && run_->begun < run_->count())
+           int(run_->inFlight.size()) < filesInFlight_ && run_->begun < run_->count() && mayBegin())
         beginFile(++run_->begun);
     if (!run_ || generation != generation_ || lifetime_.ending())
         return;

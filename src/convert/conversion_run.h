@@ -97,6 +97,10 @@ class ConversionRun {
     // each file as it is told (a terminal run over a whole library) can do without, so
     // that memory stays the same however many files there are; the files then are its.
     void setKeepsFiles(bool keeps) { keepsFiles_ = keeps; }
+    // Asked before each next file begins while others are in flight (yes when unset):
+    // while it says no, free slots wait for the next file to end. An observer that holds
+    // finished files back uses it to bound how many it holds.
+    void setMayBegin(std::function<bool()> mayBegin) { mayBegin_ = std::move(mayBegin); }
     // `observer` hears of every file from the next run on, after those added before it.
     void addObserver(RunObserver* observer) { observers_.push_back(observer); }
     // `started` (none by default) hears the row of each file as its turn comes, counted
@@ -126,6 +130,7 @@ class ConversionRun {
     bool keepsFiles_ = true;
     std::vector<RunObserver*> observers_;
     std::function<void(int row)> fileStarted_;
+    std::function<bool()> mayBegin_;
     Finished finished_;
     std::unique_ptr<ActiveRun> run_;
     quint64 generation_ = 0; // which run a queued step belongs to

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -24,6 +25,20 @@ QByteArray readMountTable() {
     return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
 }
 
+// A word of a FUSE mount's type or source that names the family: "fusefat", "exfat",
+// "vfat", "fat32", "ntfs", "lowntfs", "msdos". Whole words, so that a source such as
+// "fatima@host:" says nothing.
+bool namesWindowsFamily(const QByteArray& text) {
+    static const QRegularExpression word(QStringLiteral("[a-z0-9]+"));
+    static const QRegularExpression family(
+        QStringLiteral("^([a-z]*fat(12|16|32)?|[a-z]*ntfs3?|msdos)$"));
+    const QString lower = QString::fromUtf8(text).toLower();
+    for (const QRegularExpressionMatch& found : word.globalMatch(lower))
+        if (family.match(found.capturedView()).hasMatch())
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool windowsFamilyMagic(long magic) {
@@ -31,14 +46,15 @@ bool windowsFamilyMagic(long magic) {
            magic == kNtfs3Magic;
 }
 
-bool windowsFamilyType(const QByteArray& type) {
-    static const QList<QByteArray> windows = {
-        "vfat",    "msdos",      "exfat",        "ntfs",      "ntfs3",
-        "fuseblk", "fuse.exfat", "fuse.ntfs-3g", "fuse.ntfs", "fuse.ntfs3"};
-    return windows.contains(type);
+bool windowsFamilyMount(const Mount& mount) {
+    static const QList<QByteArray> windows = {"vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk"};
+    if (windows.contains(mount.type))
+        return true;
+    return mount.type.startsWith("fuse.") &&
+           (namesWindowsFamily(mount.type.mid(5)) || namesWindowsFamily(mount.source));
 }
 
-QByteArray mountedType(const QByteArray& mountTable, unsigned major, unsigned minor) {
+Mount mountOf(const QByteArray& mountTable, unsigned major, unsigned minor) {
     const QByteArray device = QByteArray::number(major) + ':' + QByteArray::number(minor);
     for (const QByteArray& line : mountTable.split('\n')) {
         // id parent major:minor root point options [optional...] - type source options
@@ -46,8 +62,8 @@ QByteArray mountedType(const QByteArray& mountTable, unsigned major, unsigned mi
         if (fields.size() < 3 || fields[2] != device)
             continue;
         const qsizetype dash = fields.indexOf("-", 6);
-        if (dash >= 0 && dash + 1 < fields.size())
-            return fields[dash + 1];
+        if (dash >= 0)
+            return {fields.value(dash + 1), fields.value(dash + 2)};
     }
     return {};
 }
@@ -69,8 +85,7 @@ NameFamily KernelFileSystems::namesAt(const QString& folder) const {
     struct stat status {};
     if (::stat(path.constData(), &status) != 0)
         return NameFamily::Unix;
-    return windowsFamilyType(
-               mountedType(readMountTable(), major(status.st_dev), minor(status.st_dev)))
+    return windowsFamilyMount(mountOf(readMountTable(), major(status.st_dev), minor(status.st_dev)))
                ? NameFamily::Windows
                : NameFamily::Unix;
 }

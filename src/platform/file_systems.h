@@ -27,13 +27,21 @@ class KernelFileSystems : public FileSystems {
 
 const FileSystems& kernelFileSystems();
 
-// The file system type a mount table (/proc/self/mountinfo) gives the device
-// `major:minor`; "" when it lists no such device.
-QByteArray mountedType(const QByteArray& mountTable, unsigned major, unsigned minor);
+// A line of the mount table: its file system type ("vfat", "fuse.fusefat") and what is
+// mounted (a device, an image, or a name a FUSE program gives).
+struct Mount {
+    QByteArray type;
+    QByteArray source;
+};
 
-// Whether a statfs type number, or a mount table type ("vfat", "fuseblk"), is one of
-// the Windows family. exfat-fuse and ntfs-3g both mount as "fuseblk".
+// The mount a mount table (/proc/self/mountinfo) gives the device `major:minor`; empty
+// when it lists no such device.
+Mount mountOf(const QByteArray& mountTable, unsigned major, unsigned minor);
+
+// Whether a statfs type number, or a mount, is one of the Windows family. exfat-fuse and
+// ntfs-3g both mount as "fuseblk"; other FUSE programs (fusefat mounts as
+// "fuse.fusefat") say it in their type's name or their source.
 bool windowsFamilyMagic(long magic);
-bool windowsFamilyType(const QByteArray& type);
+bool windowsFamilyMount(const Mount& mount);
 
 } // namespace platform

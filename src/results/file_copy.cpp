@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +33,11 @@ mode_t modeFor(int folder, const QByteArray& name) {
     return 0666 & ~mask;
 }
 
-QString systemReason(int number) {
-    return QString::fromLocal8Bit(std::strerror(number));
+// The answers of a file system that has no modes to set: not implemented (FUSE), not
+// supported (EOPNOTSUPP is the same number), or not permitted (vfat, for modes it
+// cannot hold).
+bool keepsNoModes(int number) {
+    return number == ENOSYS || number == ENOTSUP || number == EPERM;
 }
 
 // Writes all of `bytes`, or raises the system's reason ("No space left on device").
@@ -45,7 +47,7 @@ void writeAll(int descriptor, const char* bytes, qint64 size) {
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            throw shell::Failure(systemReason(done < 0 ? errno : ENOSPC));
+            throw shell::SystemFailure(done < 0 ? errno : ENOSPC);
         bytes += done;
         size -= done;
     }
@@ -82,7 +84,7 @@ class FolderOf {
 void copyFileReplacing(const QString& source, const QString& target) {
     const FolderOf folder(target);
     if (folder.descriptor() < 0)
-        throw shell::Failure(systemReason(errno));
+        throw shell::SystemFailure(errno);
     copyFileReplacingAt(source, folder.descriptor(), folder.name());
 }
 
@@ -108,12 +110,16 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
         writeAll(output.handle(), buffer.constData(), got);
     }
     // On disk before it takes the target's name, so a crash never leaves a short file.
+    if (::fsync(output.handle()) != 0)
+        throw shell::SystemFailure(errno);
     // A copy is readable by no more people than what it copies.
     struct stat copied {};
     const mode_t unreadable = ::fstat(input.handle(), &copied) == 0 ? 0444 & ~copied.st_mode : 0444;
-    if (::fsync(output.handle()) != 0 ||
-        ::fchmod(output.handle(), modeFor(folder, encodedName) & ~unreadable) != 0)
-        throw shell::Failure(systemReason(errno));
+    // FAT through FUSE (fusefat) and other devices keep no modes and refuse to be asked;
+    // the copy then has what the device gives every file, as cp's copy would.
+    if (::fchmod(output.handle(), modeFor(folder, encodedName) & ~unreadable) != 0 &&
+        !keepsNoModes(errno))
+        throw shell::SystemFailure(errno);
     output.replace(encodedName);
 }
 

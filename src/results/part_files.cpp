@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -20,10 +19,6 @@ namespace {
 
 const QByteArray kPrefix = QByteArrayLiteral(".ondavell-");
 const QByteArray kSuffix = QByteArrayLiteral(".part");
-
-QString systemReason(int number) {
-    return QString::fromLocal8Bit(std::strerror(number));
-}
 
 QByteArray randomLetters(int count) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -89,7 +84,7 @@ PartFile::PartFile(int folder) : folder_(folder) {
             break;
     }
     if (descriptor_ < 0)
-        throw shell::Failure(systemReason(errno));
+        throw shell::SystemFailure(errno);
     // Held until the file is closed; a file system without locks has the pid alone.
     ::flock(descriptor_, LOCK_EX | LOCK_NB);
 }
@@ -102,7 +97,7 @@ PartFile::~PartFile() {
 
 void PartFile::replace(const QByteArray& name) {
     if (::renameat(folder_, name_.constData(), folder_, name.constData()) != 0)
-        throw shell::Failure(systemReason(errno));
+        throw shell::SystemFailure(errno);
     placed_ = true;
 }
 

@@ -647,6 +647,33 @@ TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
     }
 }
 
+TEST_F(Converting, WhileTheRunMayBeginNoFileASlotWaitsForTheNextToEnd) {
+    // As a terminal run holding finished files back for their turn says: a free slot
+    // waits, yet with nothing in flight the next file begins all the same.
+    for (const char* name : {"a.flac", "b.flac", "c.flac"})
+        addFlac(QLatin1String(name), 0.3);
+    struct : convert::RunObserver {
+        void fileStarted(int position, int, const QString&) override {
+            events << QStringLiteral("begun %1").arg(position);
+        }
+        void fileReported(int position, int, const convert::FileReport&) override {
+            events << QStringLiteral("ended %1").arg(position);
+        }
+        QStringList events;
+    } observer;
+    conversion.addObserver(&observer);
+    conversion.setFilesInFlight(2);
+    conversion.setMayBegin([] { return false; });
+
+    start();
+
+    EXPECT_EQ(observer.events,
+              QStringList({QStringLiteral("begun 1"), QStringLiteral("ended 1"),
+                           QStringLiteral("begun 2"), QStringLiteral("ended 2"),
+                           QStringLiteral("begun 3"), QStringLiteral("ended 3")}));
+    EXPECT_EQ(names().size(), 3);
+}
+
 namespace {
 
 // An ID3v2.3 tag around `body`.

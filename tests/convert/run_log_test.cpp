@@ -81,9 +81,11 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
     EXPECT_TRUE(brokenPart.contains(QStringLiteral("  | Conversion failed!\n"
                                                    "  no result: not a FLAC file\n")))
         << text.toStdString();
-    for (const QString& line : brokenPart.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("  | ")))
+    for (const QString& line : brokenPart.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("  | "))) {
             EXPECT_FALSE(line.contains(QStringLiteral("/dev/fd/"))) << line.toStdString();
+        }
+    }
     // The good file's tools succeeded: their commands and codes, not their chatter.
     const QString goodPart = text.section(QStringLiteral("[2/2]"), 1);
     EXPECT_TRUE(goodPart.contains(QStringLiteral("/lame -h -m s -b 96 ")));

@@ -1,5 +1,6 @@
 // "Save Results" into a folder on a file system of the Windows family: the names are
-// made to fit as ondavell-convert makes them, and "(2)" ignores letter case there.
+// made to fit as ondavell-convert makes them, "(2)" ignores letter case there, and a
+// stick that keeps no modes takes the files all the same.
 
 #include "results/results_saver.h"
 #include "support/exfat_mount.h"
@@ -58,6 +59,22 @@ TEST(SavingNames, ResultsSavedOntoAWindowsFileSystemGetNamesItTakes) {
     EXPECT_EQ(saveNamed(wanted, card.folder(), platform::kernelFileSystems(), messages), fitted);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
     EXPECT_EQ(testenv::fileNames(card.folder()).size(), 3);
+}
+
+TEST(SavingNames, AFatStickServedByFusefatTakesTheResultsThoughItRefusesToSetModes) {
+    // fusefat mounts as "fuse.fusefat": known as FAT by its type alone, and it answers
+    // "Function not implemented" when the finished copy is given its mode.
+    const testenv::FusefatMount stick;
+    if (!stick.mounted())
+        GTEST_SKIP() << "no FAT stick could be mounted here (" << stick.reason().toStdString()
+                     << ")";
+    fakes::Messages messages;
+    EXPECT_EQ(saveNamed({QStringLiteral("AC:DC.mp3"), QStringLiteral("Song.mp3")}, stick.folder(),
+                        platform::kernelFileSystems(), messages),
+              QStringList({QStringLiteral("AC_DC.mp3"), QStringLiteral("Song.mp3")}));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(stick.folder()),
+              QStringList({QStringLiteral("AC_DC.mp3"), QStringLiteral("Song.mp3")}));
 }
 
 } // namespace

@@ -58,18 +58,32 @@ TEST(PortableNames, LengthsAreCountedAsEachFileSystemCountsThemAndTheExtensionSt
               shell::NameRule::posix().key(QStringLiteral("song.mp3")));
 }
 
-TEST(FileSystems, TheMountTableNamesTheTypeOfADeviceAndFuseBlockDevicesCount) {
+TEST(FileSystems, TheMountTableNamesTheTypeOfADeviceAndFuseFatMountsCount) {
     const QByteArray table =
         "22 27 0:21 / /proc rw,relatime - proc proc rw\n"
         "46 27 7:0 / /media/card rw,nosuid shared:5 - fuseblk /dev/loop0 rw,user_id=0\n"
         "47 27 8:17 / /media/stick rw - vfat /dev/sdb1 rw,fmask=0022\n"
-        "48 27 0:50 / /home/me/sshfs rw - fuse.sshfs me@host: rw\n";
-    EXPECT_EQ(platform::mountedType(table, 7, 0), QByteArray("fuseblk"));
-    EXPECT_EQ(platform::mountedType(table, 8, 17), QByteArray("vfat"));
-    EXPECT_EQ(platform::mountedType(table, 9, 9), QByteArray());
-    EXPECT_TRUE(platform::windowsFamilyType("fuseblk"));
-    EXPECT_TRUE(platform::windowsFamilyType("exfat"));
-    EXPECT_FALSE(platform::windowsFamilyType("fuse.sshfs"));
+        "48 27 0:50 / /home/me/sshfs rw - fuse.sshfs fatima@host: rw\n"
+        "49 27 0:51 / /media/old rw - fuse.fusefat fusefat rw,user_id=0\n";
+    using platform::Mount;
+    const auto windows = [](const char* type, const char* source) {
+        return platform::windowsFamilyMount(Mount{type, source});
+    };
+    EXPECT_EQ(platform::mountOf(table, 7, 0).type, QByteArray("fuseblk"));
+    EXPECT_EQ(platform::mountOf(table, 8, 17).source, QByteArray("/dev/sdb1"));
+    EXPECT_EQ(platform::mountOf(table, 9, 9).type, QByteArray());
+    EXPECT_TRUE(platform::windowsFamilyMount(platform::mountOf(table, 0, 51)));
+    EXPECT_FALSE(platform::windowsFamilyMount(platform::mountOf(table, 0, 50)));
+    EXPECT_TRUE(windows("fuseblk", "/dev/sdc1"));
+    EXPECT_TRUE(windows("exfat", "/dev/sdc1"));
+    // FUSE programs name the family in their type or their source.
+    EXPECT_TRUE(windows("fuse.exfat", "/dev/sdc1"));
+    EXPECT_TRUE(windows("fuse.ntfs-3g", "/dev/sdc1"));
+    EXPECT_TRUE(windows("fuse.lowntfs-3g", "/dev/sdc1"));
+    EXPECT_TRUE(windows("fuse.mount", "/home/me/FAT32.img"));
+    EXPECT_FALSE(windows("fuse.sshfs", "me@fathost:"));
+    // Only FUSE mounts are judged by their source.
+    EXPECT_FALSE(windows("ext4", "/dev/mapper/fat"));
     EXPECT_TRUE(platform::windowsFamilyMagic(0x4d44));
     EXPECT_FALSE(platform::windowsFamilyMagic(0xEF53)); // ext4
     // A folder that does not exist yet is asked about through its parent.
