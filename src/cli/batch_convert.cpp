@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace cli {
 
@@ -289,18 +290,24 @@ int BatchConversion::list() {
     const PassedOver tell = [this](const QString& shown, const QString& reason) {
         passOver(shown, reason);
     };
+    // A terminal is shown names as every line of the program shows them, their control
+    // characters made visible; a pipe or a file gets records that read back.
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    const auto shownField = [terminal](const QString& field) {
+        return terminal ? shell::visibleText(field) : escapedField(field);
+    };
     forEachTarget(tell, tell, [&](const Target& target) {
         if (target.upToDate)
             return;
         const QString source =
             target.source.startsWith(here) ? target.source.mid(here.size()) : target.source;
-        add(escapedField(source));
+        add(shownField(source));
         records += '\t';
         if (!target.savedBelow.isEmpty()) {
-            add(escapedField(target.savedBelow));
+            add(shownField(target.savedBelow));
             records += '/';
         }
-        add(escapedField(target.name));
+        add(shownField(target.name));
         records += end;
         if (records.size() >= 64 * 1024)
             flush();

@@ -296,9 +296,8 @@ void Manifest::writeHeld() {
     const ManifestLock lock(at, outputFolder_, LOCK_EX, waiting_);
     QByteArray content;
     if (isThere(at, kJournalName)) {
-        const shell::OwnedDescriptor journal =
-            openBookkeepingFile(at, kJournalName, O_RDONLY, shown(kJournalName),
-                                QStringLiteral("not written"));
+        const shell::OwnedDescriptor journal = openBookkeepingFile(
+            at, kJournalName, O_RDONLY, shown(kJournalName), QStringLiteral("not written"));
         QFile reading;
         if (journal.descriptor() < 0 ||
             !reading.open(journal.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

@@ -35,6 +35,7 @@ struct FileReport {
         Removed,        // the row was removed before its turn: passed over
         NoSuchFile,     // nothing at the path when its turn came
         NotRegularFile, // a FIFO, a device, a folder: no tool started for it
+        OthersLink,     // a link of another user's, which is not followed
         NoRunFolder,    // the run had no folder for its files: no tool started
         StepFailed,     // a numbered step failed: failedStep says which
         ToolFailed,     // a tool could not start, exited with a code or was ended by a signal
