@@ -10,7 +10,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav
   fonts-liberation fontconfig xdg-utils
   adwaita-qt6 qt6ct qt6-gtk-platformtheme x11-xserver-utils
-  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl desktop-file-utils libglib2.0-bin time faketime
+  xvfb xauth xdotool x11-utils imagemagick openbox metacity wmctrl desktop-file-utils libglib2.0-bin time faketime
   dbus-daemon
   lintian appstream man-db
   id3v2 eyed3 python3-mutagen

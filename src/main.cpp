@@ -60,7 +60,8 @@ QStringList namedPaths(int argc, const char* const* argv) {
 int withoutDisplay(const QString& runtime, QStringList named, const shell::LaunchToken& launch) {
     if (!named.isEmpty() && shell::handOverOnly(runtime, named, launch))
         return 0;
-    std::fputs(platform::kNoDisplayLine, stderr);
+    const QByteArray line = platform::noDisplayLine(qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"));
+    std::fputs(line.constData(), stderr);
     return 1;
 }
 
@@ -80,8 +81,8 @@ void raiseShownWindows(const shell::LaunchToken& launch) {
         front = dialog;
     }
     if (front)
-        platform::activateForLaunch(front->windowHandle(), launch.startupId,
-                                    launch.activationToken);
+        platform::activateForLaunch(front->windowHandle(), launch.startupId, launch.x11Time(),
+                                    launch.waylandToken());
 }
 
 } // namespace

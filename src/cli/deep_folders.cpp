@@ -1,4 +1,5 @@
 #include "cli/deep_folders.h"
+#include "shell/handed_files.h"
 #include "shell/named_paths.h"
 
 #include <QFile>
@@ -15,17 +16,22 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+bool isFlacName(const QString& name) {
+    return name.endsWith(QStringLiteral(".flac"), Qt::CaseInsensitive);
+}
+
 class DeepWalk {
   public:
-    QStringList files;
+    DeepFolders found;
 
-    void walk(int folder, const QString& path) {
+    // The recursion is as deep as `levelsLeft` allows, no deeper.
+    void walk(int folder, const QString& path, int levelsLeft) {
         struct stat status {};
         if (::fstat(folder, &status) != 0 ||
             entered_.contains({quint64(status.st_dev), quint64(status.st_ino)}))
             return;
         entered_.insert({quint64(status.st_dev), quint64(status.st_ino)});
-        DIR* listing = ::fdopendir(::dup(folder));
+        DIR* listing = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
         if (!listing)
             return;
         QStringList subfolders;
@@ -34,20 +40,30 @@ class DeepWalk {
             if (shell::isRefusedName(name) || name.startsWith(QLatin1Char('.')) ||
                 name.startsWith(QLatin1Char('~')))
                 continue;
-            if (::fstatat(folder, entry->d_name, &status, 0) != 0)
+            if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (S_ISDIR(status.st_mode))
+            const bool othersLink = shell::isOthersLink(status);
+            if (S_ISLNK(status.st_mode) && ::fstatat(folder, entry->d_name, &status, 0) != 0)
+                continue;
+            const bool flacFile = S_ISREG(status.st_mode) && isFlacName(name);
+            const QString below = path + QLatin1Char('/') + name;
+            if (othersLink && (S_ISDIR(status.st_mode) || flacFile))
+                found.othersLinks << below;
+            else if (othersLink)
+                continue;
+            else if (S_ISDIR(status.st_mode) && levelsLeft > 0)
                 subfolders << name;
-            else if (S_ISREG(status.st_mode) &&
-                     name.endsWith(QStringLiteral(".flac"), Qt::CaseInsensitive))
-                files << path + QLatin1Char('/') + name;
+            else if (S_ISDIR(status.st_mode))
+                found.tooDeep << below;
+            else if (flacFile)
+                found.files << below;
         }
         ::closedir(listing);
         for (const QString& name : std::as_const(subfolders)) {
             const int below = ::openat(folder, QFile::encodeName(name).constData(), kFolderFlags);
             if (below < 0)
                 continue;
-            walk(below, path + QLatin1Char('/') + name);
+            walk(below, path + QLatin1Char('/') + name, levelsLeft - 1);
             ::close(below);
         }
     }
@@ -58,7 +74,7 @@ class DeepWalk {
 
 } // namespace
 
-QStringList flacFilesBelowLongPath(const QString& folder) {
+DeepFolders flacFilesBelowLongPath(const QString& folder, int levelsLeft) {
     int current = ::open("/", kFolderFlags);
     for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (current < 0)
@@ -70,9 +86,9 @@ QStringList flacFilesBelowLongPath(const QString& folder) {
     if (current < 0)
         return {};
     DeepWalk deep;
-    deep.walk(current, folder);
+    deep.walk(current, folder, levelsLeft);
     ::close(current);
-    return deep.files;
+    return deep.found;
 }
 
 } // namespace cli

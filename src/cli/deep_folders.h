@@ -8,9 +8,16 @@
 
 namespace cli {
 
-// The FLAC files in and below `folder` (an absolute path of any length), found as -r
-// finds them: hidden folders and names starting with '~' left out, as are names that
-// are not valid UTF-8. Folders are opened one name at a time.
-QStringList flacFilesBelowLongPath(const QString& folder);
+struct DeepFolders {
+    QStringList files;       // the FLAC files
+    QStringList tooDeep;     // folders below the levels the walk may enter, not entered
+    QStringList othersLinks; // links of another user's to folders or FLAC files, not followed
+};
+
+// What is in and below `folder` (an absolute path of any length), found as -r finds it:
+// hidden folders and names starting with '~' left out, as are names that are not valid
+// UTF-8, and folders more than `levelsLeft` levels below it. Folders are opened one name
+// at a time, and only one way down is held open at once.
+DeepFolders flacFilesBelowLongPath(const QString& folder, int levelsLeft);
 
 } // namespace cli

@@ -2,6 +2,7 @@
 #include "convert/cover_art.h"
 #include "results/file_copy.h"
 #include "shell/failure.h"
+#include "shell/handed_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,12 @@ void FolderArt::copyBeside(const QString& sourceFolder, int folder, const QStrin
     if (sourceOf_.contains(targetFolder))
         return;
     sourceOf_.insert(targetFolder, sourceFolder);
-    for (const QString& picture : convert::albumArtFiles(sourceFolder)) {
+    QStringList othersLinks;
+    const QStringList pictures = convert::albumArtFiles(sourceFolder, &othersLinks);
+    for (const QString& link : std::as_const(othersLinks))
+        failed_(targetFolder + QLatin1Char('/') + QFileInfo(link).fileName(),
+                shell::kOthersLink + QStringLiteral("; not copied"));
+    for (const QString& picture : pictures) {
         const QString name = QFileInfo(picture).fileName();
         try {
             copyOne(picture, folder, name);
@@ -40,19 +46,19 @@ void FolderArt::copyOne(const QString& picture, int folder, const QString& name)
         S_ISREG(made.st_mode) &&
         made.st_mtime >= QFileInfo(picture).lastModified().toSecsSinceEpoch())
         return;
-    QFile file(picture);
-    if (!file.open(QIODevice::ReadOnly))
-        throw shell::Failure(file.errorString());
-    const QByteArray bytes = file.readAll();
-    const convert::Picture fitted = convert::fittedPicture(bytes, artSize_, appFolder_);
-    if (fitted.bytes == bytes) {
-        results::copyFileReplacingAt(picture, folder, name);
-        return;
-    }
-    QTemporaryFile scaled;
-    if (!scaled.open() || scaled.write(fitted.bytes) != fitted.bytes.size() || !scaled.flush())
-        throw shell::Failure(scaled.errorString());
-    results::copyFileReplacingAt(scaled.fileName(), folder, name);
+    // What is copied is what was read and checked through the open file, never the name
+    // again: a link swapped in meanwhile leads nowhere.
+    const convert::PictureFile file = convert::readPictureFile(picture);
+    if (!file.problem.isEmpty())
+        throw shell::Failure(file.problem);
+    const convert::Picture fitted = convert::fittedPicture(file.bytes, artSize_, appFolder_);
+    if (fitted.format.isEmpty())
+        throw shell::Failure(fitted.problem);
+    QTemporaryFile copy;
+    // Readable by no more people than the picture: the copy keeps that limit.
+    if (!copy.open() || ::fchmod(copy.handle(), 0600 | (file.mode & 0044)) != 0 ||
+        copy.write(fitted.bytes) != fitted.bytes.size() || !copy.flush())
+        throw shell::Failure(copy.errorString());
+    results::copyFileReplacingAt(copy.fileName(), folder, name);
 }
-
 } // namespace cli

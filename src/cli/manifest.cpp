@@ -29,6 +29,41 @@ shell::Failure systemFailure(const QString& doing) {
                           QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// A device that will not extend a file it holds (a FAT stick served by fusefat) answers
+// an appended line so; the file can still be written whole.
+bool refusesAppending(int error) {
+    return error == EPERM || error == ENOTSUP || error == ENOSYS;
+}
+
+// Written beside it under a name of its own and renamed over it: a reader sees the old
+// file or the new one, and nothing another left at a name is written into.
+void replaceWhole(int at, const QString& name, const QByteArray& content) {
+    QByteArray rewriteName;
+    shell::OwnedDescriptor rewrite;
+    for (int attempt = 0; rewrite.descriptor() < 0 && attempt < 100; ++attempt) {
+        rewriteName = QFile::encodeName(
+            kRewritePrefix + QStringLiteral("-%1").arg(QRandomGenerator::global()->generate(), 8,
+                                                       16, QLatin1Char('0')));
+        rewrite = shell::OwnedDescriptor(
+            ::openat(at, rewriteName.constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (rewrite.descriptor() < 0 && errno != EEXIST)
+            break;
+    }
+    if (rewrite.descriptor() < 0)
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    const bool written = ::write(rewrite.descriptor(), content.constData(),
+                                 size_t(content.size())) == content.size() &&
+                         ::fsync(rewrite.descriptor()) == 0;
+    if (!written ||
+        ::renameat(at, rewriteName.constData(), at, QFile::encodeName(name).constData()) != 0) {
+        const int failure = errno;
+        ::unlinkat(at, rewriteName.constData(), 0);
+        errno = failure;
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    }
+}
+
 QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
     const QStringList fields = {escapedField(target),
                                 escapedField(entry.source),
@@ -216,20 +251,65 @@ const ManifestEntry* Manifest::find(const QString& target) const {
 }
 
 void Manifest::record(const QString& target, const ManifestEntry& entry, bool keep) {
-    const shell::OwnedDescriptor folder = openFolder(outputFolder_);
-    const ManifestLock lock(folder.descriptor(), outputFolder_, LOCK_SH, waiting_);
-    const shell::OwnedDescriptor journal =
-        openBookkeepingFile(folder.descriptor(), kJournalName, O_WRONLY | O_APPEND | O_CREAT,
-                            shown(kJournalName), QStringLiteral("not written"));
     const QByteArray line = lineOf(target, entry);
-    if (journal.descriptor() < 0 ||
-        ::write(journal.descriptor(), line.constData(), size_t(line.size())) != line.size())
-        throw systemFailure(QStringLiteral("writing the manifest"));
+    if (appendRefused_ || !appendToJournal(line)) {
+        appendRefused_ = true;
+        hold(line);
+    }
     if (keep) {
         ManifestEntry kept = entry;
         kept.target = target;
         entries_.insert(key_(target), std::move(kept));
     }
+}
+
+// False when the device will not extend the journal.
+bool Manifest::appendToJournal(const QByteArray& line) {
+    const shell::OwnedDescriptor folder = openFolder(outputFolder_);
+    const ManifestLock lock(folder.descriptor(), outputFolder_, LOCK_SH, waiting_);
+    const shell::OwnedDescriptor journal =
+        openBookkeepingFile(folder.descriptor(), kJournalName, O_WRONLY | O_APPEND | O_CREAT,
+                            shown(kJournalName), QStringLiteral("not written"));
+    if (journal.descriptor() < 0)
+        throw systemFailure(QStringLiteral("writing the manifest"));
+    if (::write(journal.descriptor(), line.constData(), size_t(line.size())) == line.size())
+        return true;
+    if (refusesAppending(errno))
+        return false;
+    throw systemFailure(QStringLiteral("writing the manifest"));
+}
+
+// Lines the journal could not take as they came are written with it whole now and then,
+// so that a run killed meanwhile loses only the last few.
+void Manifest::hold(const QByteArray& line) {
+    held_ += line;
+    if (++heldLines_ >= kHeldLines)
+        writeHeld();
+}
+
+void Manifest::writeHeld() {
+    if (heldLines_ == 0)
+        return;
+    const shell::OwnedDescriptor folder = openFolder(outputFolder_);
+    const int at = folder.descriptor();
+    // Alone: a run appending meanwhile would lose its line to the rename.
+    const ManifestLock lock(at, outputFolder_, LOCK_EX, waiting_);
+    QByteArray content;
+    if (isThere(at, kJournalName)) {
+        const shell::OwnedDescriptor journal = openBookkeepingFile(
+            at, kJournalName, O_RDONLY, shown(kJournalName), QStringLiteral("not written"));
+        QFile reading;
+        if (journal.descriptor() < 0 ||
+            !reading.open(journal.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            throw systemFailure(QStringLiteral("writing the manifest"));
+        content = reading.readAll();
+        // A line cut by a run that was killed stays cut off from the lines after it.
+        if (!content.isEmpty() && !content.endsWith('\n'))
+            content += '\n';
+    }
+    replaceWhole(at, kJournalName, content + held_);
+    held_.clear();
+    heldLines_ = 0;
 }
 
 // Rewrites of runs that were killed before renaming theirs; only a run holding the lock
@@ -254,6 +334,7 @@ void Manifest::removeLeftRewrites(int folder) const {
 }
 
 void Manifest::compact(const QSet<QString>& dropped) {
+    writeHeld();
     const shell::OwnedDescriptor folder = openFolder(outputFolder_);
     const int at = folder.descriptor();
     const ManifestLock lock(at, outputFolder_, LOCK_EX, waiting_);
@@ -284,34 +365,10 @@ void Manifest::compact(const QSet<QString>& dropped) {
         sorted << &entry;
     std::sort(sorted.begin(), sorted.end(),
               [](const ManifestEntry* a, const ManifestEntry* b) { return a->target < b->target; });
-    // Written beside it under a name of its own and renamed over it: a reader sees the
-    // old manifest or the new one, and nothing another left at a name is written into.
-    QByteArray rewriteName;
-    shell::OwnedDescriptor rewrite;
-    for (int attempt = 0; rewrite.descriptor() < 0 && attempt < 100; ++attempt) {
-        rewriteName = QFile::encodeName(
-            kRewritePrefix + QStringLiteral("-%1").arg(QRandomGenerator::global()->generate(), 8,
-                                                       16, QLatin1Char('0')));
-        rewrite = shell::OwnedDescriptor(
-            ::openat(at, rewriteName.constData(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-        if (rewrite.descriptor() < 0 && errno != EEXIST)
-            break;
-    }
-    if (rewrite.descriptor() < 0)
-        throw systemFailure(QStringLiteral("writing the manifest"));
     QByteArray lines;
     for (const ManifestEntry* entry : std::as_const(sorted))
         lines += lineOf(entry->target, *entry);
-    const bool written =
-        ::write(rewrite.descriptor(), lines.constData(), size_t(lines.size())) == lines.size() &&
-        ::fsync(rewrite.descriptor()) == 0;
-    if (!written || ::renameat(at, rewriteName.constData(), at, manifestName.constData()) != 0) {
-        const int failure = errno;
-        ::unlinkat(at, rewriteName.constData(), 0);
-        errno = failure;
-        throw systemFailure(QStringLiteral("writing the manifest"));
-    }
+    replaceWhole(at, kManifestName, lines);
     if (journalLines >= 0)
         ::unlinkat(at, journalName.constData(), 0);
     entries_ = std::move(merged);

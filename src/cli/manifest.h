@@ -84,6 +84,9 @@ class Manifest {
 
   private:
     int readLines(int folder, const QString& name, QHash<QString, ManifestEntry>& entries);
+    bool appendToJournal(const QByteArray& line);
+    void hold(const QByteArray& line);
+    void writeHeld();
     void removeLeftRewrites(int folder) const;
     QString shown(const QString& name) const;
 
@@ -94,6 +97,11 @@ class Manifest {
     QHash<QString, ManifestEntry> entries_;
     QSet<QString> toldRefused_; // the names of the files refused so far
     bool found_ = false;
+    // Set once the output folder's device refuses to extend the journal.
+    bool appendRefused_ = false;
+    static constexpr int kHeldLines = 32;
+    QByteArray held_;
+    int heldLines_ = 0;
 };
 
 // A field of a line: backslash, tab, carriage return and line feed escaped, so that a

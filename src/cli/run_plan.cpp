@@ -1,11 +1,13 @@
 #include "cli/run_plan.h"
 #include "cli/manifest.h"
 #include "platform/file_systems.h"
+#include "shell/visible_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <cstdio>
+#include <unistd.h>
 
 namespace cli {
 
@@ -123,18 +125,24 @@ int RunPlan::list() {
     const PassedOver tell = [this](const QString& shown, const QString& reason) {
         tally_.passOver(shown, reason);
     };
+    // A terminal is shown names as every line of the program shows them, their control
+    // characters made visible; a pipe or a file gets records that read back.
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    const auto shownField = [terminal](const QString& field) {
+        return terminal ? shell::visibleText(field) : escapedField(field);
+    };
     forEachTarget(tell, tell, [&](const Target& target) {
         if (target.upToDate)
             return;
         const QString source =
             target.source.startsWith(here) ? target.source.mid(here.size()) : target.source;
-        add(escapedField(source));
+        add(shownField(source));
         records += '\t';
         if (!target.savedBelow.isEmpty()) {
-            add(escapedField(target.savedBelow));
+            add(shownField(target.savedBelow));
             records += '/';
         }
-        add(escapedField(target.name));
+        add(shownField(target.name));
         records += end;
         if (records.size() >= 64 * 1024)
             flush();

@@ -2,6 +2,7 @@
 #include "cli/deep_folders.h"
 #include "cli/manifest.h"
 #include "cli/name_list.h"
+#include "shell/handed_files.h"
 #include "shell/named_paths.h"
 #include "shell/path_helpers.h"
 #include "shell/visible_text.h"
@@ -88,12 +89,19 @@ std::optional<Source> SourceStream::next() {
 // list); otherwise its absolute path.
 void SourceStream::addNamed(const QString& path, const QString& keptFolder, const QString& key,
                             const QString& fixedTarget) {
+    const bool listing = nextListed_ > 0; // the named paths all come first
     if (shell::isRefusedName(path)) {
         passedOver_(shell::refusedNameShown(path),
                     QStringLiteral("not a valid UTF-8 name; skipped"));
         return;
     }
     const QFileInfo info(path);
+    // A folder named on the command line is the user's own choice, links and all; a file
+    // or a list's entry may be a neighbour's link in a shared folder.
+    if ((!info.isDir() || listing) && shell::pathIsOthersLink(path)) {
+        passOverOthersLink(path);
+        return;
+    }
     if (!info.isDir()) {
         const QString absolute = info.absoluteFilePath();
         addFile(Source{absolute, options_.flat ? QString() : keptFolder,
@@ -144,9 +152,31 @@ void SourceStream::startTree(const QString& root) {
         },
         [this](const QString& file) { takeFromTree(file); },
         [this](const QString& folder) {
-            for (const QString& file : flacFilesBelowLongPath(folder))
+            const qsizetype levels =
+                folder.count(QLatin1Char('/')) - treeRoot_.count(QLatin1Char('/')) + 1;
+            const DeepFolders deep =
+                flacFilesBelowLongPath(folder, sources::kDeepestFolders - int(levels));
+            for (const QString& file : deep.files)
                 failTooLong(file);
+            for (const QString& deeper : deep.tooDeep)
+                passOverTooDeep(deeper);
+            for (const QString& link : deep.othersLinks)
+                passOverOthersLink(link);
         });
+    tree_->whenOthersLink([this](const QString& path) { passOverOthersLink(path); });
+    tree_->whenTooDeep([this](const QString& folder) { passOverTooDeep(folder); });
+}
+
+void SourceStream::passOverOthersLink(const QString& path) {
+    passedOver_(shell::visibleText(path), shell::kOthersLink + QStringLiteral("; skipped"));
+}
+
+void SourceStream::passOverTooDeep(const QString& folder) {
+    QString shown = folder;
+    while (shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    passedOver_(shell::visibleText(shown),
+                QStringLiteral("more than %1 folders deep; skipped").arg(sources::kDeepestFolders));
 }
 
 // A path the system cannot open is named now, rather than fail in a tool.

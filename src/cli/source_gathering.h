@@ -51,6 +51,8 @@ class SourceStream {
     void takeFromTree(const QString& file);
     void addFile(Source source);
     void failTooLong(const QString& path);
+    void passOverOthersLink(const QString& path);
+    void passOverTooDeep(const QString& folder);
 
     const Options& options_;
     const QStringList& listed_;

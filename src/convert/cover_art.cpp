@@ -1,4 +1,7 @@
 #include "convert/cover_art.h"
+#include "convert/flac_metadata.h"
+#include "shell/folder_listing.h"
+#include "shell/handed_files.h"
 
 #include <QDir>
 #include <QLibrary>
@@ -17,17 +20,22 @@ const QStringList kArtNames = {QStringLiteral("cover"), QStringLiteral("folder")
 
 } // namespace
 
-QStringList folderArtFiles(const QString& folder) {
+QStringList folderArtFiles(const QString& folder, QStringList* othersLinks) {
     static const QRegularExpression artName(
         QStringLiteral("^(cover|folder|front|albumart)\\.(jpe?g|png)$"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList found;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isFile() && entry.size() <= kLargestArt &&
-            artName.match(entry.fileName()).hasMatch())
-            found << entry.fileName();
-    }
+    // Regular files, and links to them of the user's own: a neighbour's link is no art.
+    if (const auto entries = shell::readFolder(folder))
+        for (const shell::FolderEntry& entry : *entries) {
+            if (!artName.match(entry.name).hasMatch())
+                continue;
+            if (entry.kind == shell::EntryKind::RegularFile)
+                found << entry.name;
+            else if (othersLinks && entry.othersLinkTo == shell::EntryKind::RegularFile)
+                *othersLinks << folder + QLatin1Char('/') + entry.name;
+        }
+    std::sort(found.begin(), found.end());
     const auto rank = [](const QString& name) {
         return kArtNames.indexOf(name.section(QLatin1Char('.'), 0, 0).toLower());
     };
@@ -38,14 +46,34 @@ QStringList folderArtFiles(const QString& folder) {
     return found;
 }
 
-QStringList albumArtFiles(const QString& folder) {
+QStringList albumArtFiles(const QString& folder, QStringList* othersLinks) {
     static const QRegularExpression discFolder(QStringLiteral("^(cd|dis[ck])[ _.-]*\\d+(\\D.*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    QStringList found = folderArtFiles(folder);
+    QStringList found = folderArtFiles(folder, othersLinks);
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
     if (found.isEmpty() && slash > 0 && discFolder.match(folder.mid(slash + 1)).hasMatch())
-        found = folderArtFiles(folder.left(slash));
+        found = folderArtFiles(folder.left(slash), othersLinks);
     return found;
+}
+
+PictureFile readPictureFile(const QString& path) {
+    PictureFile picture;
+    const shell::HandedFile handed = shell::openHandedFile(path);
+    if (handed.file.descriptor() < 0) {
+        picture.problem = handed.whyNot;
+        return picture;
+    }
+    if (handed.status.st_size > kLargestArt) {
+        picture.problem = QStringLiteral("larger than 64 MB");
+        return picture;
+    }
+    picture.bytes = readFileBytes(handed.file.descriptor(), 0, handed.status.st_size);
+    picture.mode = handed.status.st_mode;
+    if (picture.bytes.size() != handed.status.st_size) {
+        picture.problem = QStringLiteral("could not be read whole");
+        picture.bytes.clear();
+    }
+    return picture;
 }
 
 QString Picture::extension() const {
@@ -95,23 +123,28 @@ Picture::Header headerOf(const QByteArray& bytes) {
 
 } // namespace
 
-Picture fittedPicture(const QByteArray& bytes, int largest, const QString& appFolder) {
+Picture fittedPicture(const QByteArray& bytes, int largest, const QString& appFolder,
+                      bool checked) {
     // Most pictures are JPEG or PNG and need no scaling: their header tells, and the image
-    // library is not loaded for them.
+    // library is not loaded for them unless they must be checked.
     if (bytes.isEmpty())
         return {};
     const Picture::Header header = headerOf(bytes);
-    const bool fits =
-        header.size.isValid() && header.size.width() <= largest && header.size.height() <= largest;
-    if (!header.format.isEmpty() && (largest <= 0 || fits))
-        return {bytes, header.format};
-    using FitPicture = void (*)(const QByteArray*, int, QByteArray*, QByteArray*);
+    if (header.format.isEmpty())
+        return {{}, {}, QStringLiteral("not a JPEG or PNG picture")};
+    const bool fits = largest <= 0 || (header.size.isValid() && header.size.width() <= largest &&
+                                       header.size.height() <= largest);
+    if (fits && !checked)
+        return {bytes, header.format, {}};
+    using FitPicture = void (*)(const QByteArray*, const QByteArray*, int, QByteArray*, QString*);
     const auto fit = reinterpret_cast<FitPicture>(QLibrary::resolve(
         appFolder + QStringLiteral("/ondavell-pictures"), "ondavell_fit_picture"));
     if (!fit)
-        return {bytes, header.format};
-    Picture picture;
-    fit(&bytes, largest, &picture.bytes, &picture.format);
+        return {bytes, header.format, {}};
+    Picture picture{{}, header.format, {}};
+    fit(&bytes, &header.format, largest, &picture.bytes, &picture.problem);
+    if (!picture.problem.isEmpty())
+        return {{}, {}, picture.problem};
     if (picture.bytes.isEmpty())
         picture.bytes = bytes;
     return picture;

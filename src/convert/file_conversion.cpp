@@ -6,6 +6,7 @@
 #include "convert/run_folder.h"
 #include "shell/failure.h"
 #include "shell/file_operations.h"
+#include "shell/handed_files.h"
 #include "shell/path_helpers.h"
 
 #include <QFile>
@@ -14,6 +15,14 @@
 #include <sys/stat.h>
 
 namespace convert {
+
+namespace {
+
+QString withoutPictureNote(const QString& picture, const QString& problem) {
+    return QStringLiteral("was converted without the picture '%1' (%2)").arg(picture, problem);
+}
+
+} // namespace
 
 FileConversion::FileConversion(const JobSetting& setting, QString source)
     : setting_(setting),
@@ -45,29 +54,51 @@ void FileConversion::start(Ended ended) {
     }
     runner_.start(
         setting_.appFolder + QStringLiteral("/ffmpeg"),
-        ffmpegArguments(opened_->pathForTool(), converted_, opened_->flacBehindJunk()),
+        ffmpegArguments(opened_->pathForTool(), converted_),
         [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
 }
 
 CoverPicture FileConversion::coverPicture() {
     // The source's own picture, else (when asked for) its folder's art; made to fit when
-    // asked for, else byte for byte.
+    // asked for, else byte for byte. A picture that cannot be used is named, and the file
+    // converts without it.
     const Mp3Choices& choices = setting_.choices;
     CoverPicture cover;
-    if (const std::optional<FlacPicture> own = metadata_.mainPicture()) {
+    QString folderPicture;
+    const std::optional<FlacPicture> own = metadata_.mainPicture();
+    if (own) {
         cover.type = own->type;
         cover.mime = own->mime;
         cover.bytes = readFileBytes(opened_->descriptor(), own->dataOffset, own->dataLength);
     } else if (choices.embedFolderArt) {
-        const QStringList art = albumArtFiles(QFileInfo(report_.source).absolutePath());
-        QFile file(art.value(0));
-        if (!art.isEmpty() && file.open(QIODevice::ReadOnly))
-            cover.bytes = file.readAll();
+        QStringList othersLinks;
+        const QStringList pictures =
+            albumArtFiles(QFileInfo(report_.source).absolutePath(), &othersLinks);
+        for (const QString& link : std::as_const(othersLinks))
+            addNote(withoutPictureNote(link, shell::kOthersLink));
+        for (const QString& art : pictures) {
+            const PictureFile file = readPictureFile(art);
+            if (file.problem.isEmpty()) {
+                cover.bytes = file.bytes;
+                folderPicture = art;
+                // The result is readable by no more people than its picture either.
+                sourceMode_ &= file.mode | ~mode_t(0444);
+                break;
+            }
+            addNote(withoutPictureNote(art, file.problem));
+        }
     }
-    if (!cover.bytes.isEmpty() && choices.artSize > 0) {
-        const Picture fitted = fittedPicture(cover.bytes, choices.artSize, setting_.appFolder);
-        if (!fitted.format.isEmpty())
-            cover.bytes = fitted.bytes;
+    if (cover.bytes.isEmpty() || (own && choices.artSize <= 0))
+        return cover;
+    // A folder's picture is decoded before it is embedded: a damaged one is left out.
+    const Picture fitted = fittedPicture(cover.bytes, choices.artSize, setting_.appFolder, !own);
+    if (!fitted.format.isEmpty()) {
+        cover.bytes = fitted.bytes;
+    } else if (own) {
+        addNote(QStringLiteral("keeps its own picture unscaled (%1)").arg(fitted.problem));
+    } else {
+        addNote(withoutPictureNote(folderPicture, fitted.problem));
+        cover.bytes.clear();
     }
     return cover;
 }
@@ -79,14 +110,16 @@ void FileConversion::openSource() {
     if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
         opened_.emplace(std::move(*opened));
     if (!opened_) {
-        end(QFileInfo::exists(report_.source) ? FileReport::Result::NotRegularFile
-                                              : FileReport::Result::NoSuchFile);
+        end(shell::pathIsOthersLink(report_.source) ? FileReport::Result::OthersLink
+            : QFileInfo::exists(report_.source)     ? FileReport::Result::NotRegularFile
+                                                    : FileReport::Result::NoSuchFile);
         return;
     }
     struct stat status {};
     if (::fstat(opened_->descriptor(), &status) == 0)
         report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
                                                             status.st_mtim.tv_nsec};
+    sourceMode_ = opened_->mode();
     declaredSeconds_ = opened_->declaredSeconds();
     sourceIsFlac_ = opened_->holdsFlacStream();
     metadata_ = opened_->metadata().value_or(FlacMetadata{});
@@ -159,8 +192,7 @@ void FileConversion::startPipe() {
     }
     const QString ffmpeg = setting_.appFolder + QStringLiteral("/ffmpeg");
     const QString lame = setting_.appFolder + QStringLiteral("/lame");
-    const QStringList decodeArgs =
-        ffmpegDecodeArguments(opened_->pathForTool(), opened_->flacBehindJunk());
+    const QStringList decodeArgs = ffmpegDecodeArguments(opened_->pathForTool());
     auto [decoder, encoder] =
         setting_.processes.startPiped(ffmpeg, decodeArgs, opened_->descriptor(), lame, *lameArgs);
     const bool decoding = bool(decoder.process);
@@ -251,6 +283,9 @@ void FileConversion::checkResult() {
         end(FileReport::Result::NoAudio);
         return;
     }
+    // Readable by those who may read its source (inside the private run folder): saves
+    // take no more readers than that.
+    ::chmod(QFile::encodeName(converted_).constData(), 0600 | (sourceMode_ & 0044));
     report_.converted =
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
     addNote(shortResultNote(declaredSeconds_, mp3.seconds));

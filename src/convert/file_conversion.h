@@ -80,6 +80,7 @@ class FileConversion {
     FileReport report_;
     std::optional<OpenedSource> opened_; // until ffmpeg has read it
     std::optional<double> declaredSeconds_;
+    mode_t sourceMode_ = 0;
     FlacMetadata metadata_;
     CoverPicture cover_;
     bool sourceIsFlac_ = false;

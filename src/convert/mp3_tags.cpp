@@ -2,6 +2,7 @@
 #include "shell/failure.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
@@ -50,6 +51,12 @@ struct Total {
 constexpr std::array<Total, 2> kTotals{
     {{"TRACKNUMBER", {"TRACKTOTAL", "TOTALTRACKS"}}, {"DISCNUMBER", {"DISCTOTAL", "TOTALDISCS"}}}};
 
+bool isShortNumber(const TagLib::String& text) {
+    const std::string digits = text.stripWhiteSpace().to8Bit();
+    return !digits.empty() && digits.size() <= 9 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 TagLib::PropertyMap propertiesOf(const FlacMetadata& metadata) {
     TagLib::PropertyMap properties;
     for (const auto& [name, value] : metadata.comments) {
@@ -72,12 +79,13 @@ TagLib::PropertyMap propertiesOf(const FlacMetadata& metadata) {
         if (properties.contains(name) && properties[name].size() > 1)
             properties.replace(name, TagLib::StringList(properties[name].toString("\n")));
     }
-    // ID3 keeps the total with the number: "4/7".
+    // ID3 keeps the total with the number: "4/7". A total is a short number, or none.
     for (const Total& total : kTotals) {
         TagLib::String count;
         for (const char* name : total.totals) {
-            if (count.isEmpty() && properties.contains(name))
-                count = properties[name].front();
+            if (count.isEmpty() && properties.contains(name) &&
+                isShortNumber(properties[name].front()))
+                count = properties[name].front().stripWhiteSpace();
             properties.erase(name);
         }
         if (!count.isEmpty() && properties.contains(total.number) &&

@@ -1,4 +1,5 @@
 #include "convert/run_report.h"
+#include "shell/handed_files.h"
 #include "shell/visible_text.h"
 
 namespace convert {
@@ -28,6 +29,8 @@ QString FileReport::reason() const {
         return QStringLiteral("no such file");
     case Result::NotRegularFile:
         return QStringLiteral("not a regular file");
+    case Result::OthersLink:
+        return shell::kOthersLink;
     case Result::NoRunFolder:
         return QStringLiteral("no usable temporary folder");
     case Result::StepFailed:

@@ -46,6 +46,7 @@ struct FileReport {
         Removed,        // the row was removed before its turn: passed over
         NoSuchFile,     // nothing at the path when its turn came
         NotRegularFile, // a FIFO, a device, a folder: no tool started for it
+        OthersLink,     // a link of another user's, which is not followed
         NoRunFolder,    // the run had no folder for its files: no tool started
         StepFailed,     // a step failed on its own: failedStep says which
         ToolFailed,     // a tool could not start, exited with a code or was ended by a signal

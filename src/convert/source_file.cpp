@@ -1,5 +1,6 @@
 #include "convert/source_file.h"
 #include "convert/flac_metadata.h"
+#include "shell/handed_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -33,37 +34,35 @@ qint64 leadingTagBytes(const QByteArray& head) {
 OpenedSource::OpenedSource(int descriptor) : descriptor_(descriptor) {
     // Most files begin with their stream, or with a tag right before it: only a file
     // that does neither is looked through further.
+    // A marker inside the tag is the tag's text, not a stream.
     const QByteArray head = readFileBytes(descriptor_, 0, 10);
     const qint64 tagBytes = leadingTagBytes(head);
-    startsWithTag_ = tagBytes > 0;
     if (head.startsWith(kFlacMarker))
         streamOffset_ = 0;
-    else if (startsWithTag_ && readFileBytes(descriptor_, tagBytes, 4) == kFlacMarker)
+    else if (tagBytes > 0 && readFileBytes(descriptor_, tagBytes, 4) == kFlacMarker)
         streamOffset_ = tagBytes;
     else if (const qsizetype found =
-                 readFileBytes(descriptor_, 0, kJunkLookedThrough).indexOf(kFlacMarker);
+                 readFileBytes(descriptor_, tagBytes, kJunkLookedThrough).indexOf(kFlacMarker);
              found >= 0)
-        streamOffset_ = found;
+        streamOffset_ = tagBytes + found;
 }
 
 std::optional<OpenedSource> OpenedSource::open(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
+    shell::HandedFile handed = shell::openHandedFile(path);
     const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        handed.file.descriptor() < 0 ? -1 : ::fcntl(handed.file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0)
         return std::nullopt;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    return OpenedSource(descriptor);
+    OpenedSource opened(descriptor);
+    opened.mode_ = handed.status.st_mode;
+    return opened;
 }
 
 OpenedSource::OpenedSource(OpenedSource&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_),
-      startsWithTag_(other.startsWithTag_) {}
+      mode_(other.mode_) {}
 
 OpenedSource::~OpenedSource() {
     if (descriptor_ >= 0)

@@ -7,14 +7,16 @@
 
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 namespace convert {
 
 class OpenedSource {
   public:
     // Opens `path` for reading without blocking (a FIFO with no writer does not hold the
-    // run up) and keeps it only when the open file is a regular file. The file is closed
-    // to every child but the one it is handed to.
+    // run up) and keeps it only when the open file is a regular file; a link is followed
+    // only when it is the user's own. The file is closed to every child but the one it is
+    // handed to.
     static std::optional<OpenedSource> open(const QString& path);
 
     OpenedSource(OpenedSource&& other) noexcept;
@@ -23,14 +25,13 @@ class OpenedSource {
     ~OpenedSource();
 
     int descriptor() const { return descriptor_; }
+    // Its permissions: a result is readable by no more people than its source.
+    mode_t mode() const { return mode_; }
     // The open file as a path a child process can read: /dev/fd/<n>.
     QString pathForTool() const;
     // Whether the file holds a FLAC stream: "fLaC" at its start, after an ID3v2 tag, or
-    // after a few bytes of something else.
+    // after a few bytes of something else (never inside that tag).
     bool holdsFlacStream() const { return streamOffset_.has_value(); }
-    // A FLAC stream behind bytes that are no tag: ffmpeg's probe, which cannot go by the
-    // name of /dev/fd/<n>, must be told the format.
-    bool flacBehindJunk() const { return streamOffset_ && *streamOffset_ > 0 && !startsWithTag_; }
     // The length the source declares (a FLAC file's stream information), in seconds.
     std::optional<double> declaredSeconds() const;
     // The tags and pictures of its FLAC stream; nothing without one.
@@ -40,7 +41,7 @@ class OpenedSource {
     explicit OpenedSource(int descriptor);
     int descriptor_ = -1;
     std::optional<qint64> streamOffset_; // where "fLaC" is
-    bool startsWithTag_ = false;
+    mode_t mode_ = 0;
 };
 
 } // namespace convert

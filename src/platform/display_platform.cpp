@@ -45,6 +45,11 @@ bool displayMayWork(const QByteArray& platforms, const Displays& displays) {
     return false;
 }
 
+QByteArray noDisplayLine(const QByteArray& x11Display, const QByteArray& waylandDisplay) {
+    const QByteArray named = x11Display.isEmpty() ? waylandDisplay : x11Display;
+    return named.isEmpty() ? QByteArray(kNoDisplayLine) : "cannot open display " + named + '\n';
+}
+
 namespace {
 
 bool waylandPluginInstalled() {

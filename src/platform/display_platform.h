@@ -39,6 +39,10 @@ bool displayMayWork(int argc, char* argv[]);
 // The text a start without a display prints before it ends.
 inline constexpr char kNoDisplayLine[] = "no display: set DISPLAY or WAYLAND_DISPLAY\n";
 
+// The line a start that reached no display prints: the display that was set and could not
+// be opened (the X one before the Wayland one), else kNoDisplayLine.
+QByteArray noDisplayLine(const QByteArray& x11Display, const QByteArray& waylandDisplay);
+
 // While it exists, a failure to reach a display as the GUI application is made (which
 // Qt ends with an abort) ends the process with `withoutDisplay`'s status instead, and
 // Qt's own messages of the attempt are held back; once it is gone they are passed on.

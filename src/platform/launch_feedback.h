@@ -11,9 +11,11 @@ class QWindow;
 namespace platform {
 
 // Activates `window` for the launch of `startupId` (X11: the startup notification is
-// completed) or `activationToken` (Wayland: the compositor lets the window come to the
-// front). Either may be empty.
-void activateForLaunch(QWindow* window, const QByteArray& startupId,
+// completed, and the window asks to come to the front as of `launchTime`, the time of
+// the user's action that launched, so a window manager that guards the focus lets it)
+// or `activationToken` (Wayland: the compositor lets the window come to the front).
+// Either may be empty, `launchTime` 0 for none.
+void activateForLaunch(QWindow* window, const QByteArray& startupId, quint32 launchTime,
                        const QByteArray& activationToken);
 
 } // namespace platform

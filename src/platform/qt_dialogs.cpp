@@ -44,7 +44,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::Yes);
     } else {
+        // Named, or the box leaves Return to the button first in the desktop's order,
+        // which under GNOME's is "Show Details...".
         box->setStandardButtons(QMessageBox::Ok);
+        box->setDefaultButton(QMessageBox::Ok);
     }
     if (!details.isEmpty())
         box->setDetailedText(details);
@@ -99,8 +102,8 @@ QString QtFileDialogs::browseForFolder(const QString& prompt, const QString& sta
 }
 
 Platform QtPlatform::platform() {
-    return Platform{messages_, dialogs_, shell_, settings_, random_, clock_, processes_,
-                    notifications_};
+    return Platform{messages_, dialogs_, shell_,     settings_,
+                    random_,   clock_,   processes_, notifications_};
 }
 
 bool QtShell::openUrl(const QUrl& url) {

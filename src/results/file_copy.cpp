@@ -112,9 +112,13 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
     // On disk before it takes the target's name, so a crash never leaves a short file.
     if (::fsync(output.handle()) != 0)
         throw shell::SystemFailure(errno);
+    // A copy is readable by no more people than what it copies.
+    struct stat copied {};
+    const mode_t unreadable = ::fstat(input.handle(), &copied) == 0 ? 0444 & ~copied.st_mode : 0444;
     // FAT through FUSE (fusefat) and other devices keep no modes and refuse to be asked;
     // the copy then has what the device gives every file, as cp's copy would.
-    if (::fchmod(output.handle(), modeFor(folder, encodedName)) != 0 && !keepsNoModes(errno))
+    if (::fchmod(output.handle(), modeFor(folder, encodedName) & ~unreadable) != 0 &&
+        !keepsNoModes(errno))
         throw shell::SystemFailure(errno);
     output.replace(encodedName);
 }

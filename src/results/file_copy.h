@@ -25,7 +25,8 @@ class TargetKeptBack : public shell::Failure {
 // its owner's write permission, or one the user may not write, is not replaced
 // (TargetKeptBack, "Permission denied"), whoever runs the program. The copy takes the
 // mode of the file it replaces only when that is a regular file of the user's (a link
-// is not followed); otherwise the user's default. Raises shell::Failure with the
+// is not followed); otherwise the user's default; either way without the read
+// permissions `source` lacks. Raises shell::Failure with the
 // system's reason when the copy cannot be made.
 void copyFileReplacing(const QString& source, const QString& target);
 // The same into the open folder `folder` under `name`: no link on the way to the folder

@@ -1,4 +1,5 @@
 #include "shell/folder_listing.h"
+#include "shell/handed_files.h"
 
 #include <QCollator>
 #include <QFile>
@@ -31,7 +32,18 @@ std::optional<QString> exactName(const char* bytes) {
     return name;
 }
 
-EntryKind kindOf(int folderDescriptor, const dirent& entry) {
+EntryKind kindOfStatus(const struct stat& status) {
+    if (S_ISREG(status.st_mode))
+        return EntryKind::RegularFile;
+    if (S_ISDIR(status.st_mode))
+        return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+// What the entry is, links of the user's own followed; a link of another user's is
+// Other, with what it leads to in `othersLinkTo`.
+EntryKind kindOf(int folderDescriptor, const dirent& entry,
+                 std::optional<EntryKind>& othersLinkTo) {
     switch (entry.d_type) {
     case DT_REG:
         return EntryKind::RegularFile;
@@ -39,17 +51,19 @@ EntryKind kindOf(int folderDescriptor, const dirent& entry) {
         return EntryKind::Folder;
     case DT_LNK:
     case DT_UNKNOWN:
-        break; // what it leads to decides
+        break; // the link's owner and what it leads to decide
     default:
         return EntryKind::Other;
     }
     struct stat status {};
-    if (::fstatat(folderDescriptor, entry.d_name, &status, 0) != 0)
+    if (::fstatat(folderDescriptor, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryKind::Other;
-    if (S_ISREG(status.st_mode))
-        return EntryKind::RegularFile;
-    if (S_ISDIR(status.st_mode))
-        return EntryKind::Folder;
+    const bool others = isOthersLink(status);
+    if (S_ISLNK(status.st_mode) && ::fstatat(folderDescriptor, entry.d_name, &status, 0) != 0)
+        return EntryKind::Other;
+    if (!others)
+        return kindOfStatus(status);
+    othersLinkTo = kindOfStatus(status);
     return EntryKind::Other;
 }
 
@@ -195,12 +209,13 @@ std::optional<QList<FolderEntry>> readFolder(const QString& folder, std::optiona
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        const EntryKind kind = kindOf(descriptor, *entry);
+        std::optional<EntryKind> othersLinkTo;
+        const EntryKind kind = kindOf(descriptor, *entry, othersLinkTo);
         // Only what is wanted is decoded: a scan for folders passes over thousands of files.
         if (wanted && kind != *wanted)
             continue;
         if (std::optional<QString> text = exactName(name))
-            entries.push_back({std::move(*text), kind});
+            entries.push_back({std::move(*text), kind, othersLinkTo});
     }
     ::closedir(listing);
     return entries;

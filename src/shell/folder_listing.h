@@ -15,12 +15,15 @@ enum class EntryKind { RegularFile, Folder, Other };
 struct FolderEntry {
     QString name;
     EntryKind kind;
+    // For a link of another user's, which is never followed (its kind is Other): what it
+    // leads to, so that a scan can say what it passed over.
+    std::optional<EntryKind> othersLinkTo = std::nullopt;
 };
 
 // The entries of `folder` except "." and "..", in the file system's order; only those of
-// the kind `wanted` when it is given. FIFOs, sockets, devices, dangling links and links
-// to any of them are EntryKind::Other. A name that is not valid UTF-8 is left out: its
-// decoded text names another file or none, so nothing could be opened by it. Answers
+// the kind `wanted` when it is given. FIFOs, sockets, devices, dangling links, links to
+// any of them and links of other users are EntryKind::Other. A name that is not valid UTF-8 is left
+// out: its decoded text names another file or none, so nothing could be opened by it. Answers
 // nullopt when the folder cannot be opened or searched, with the system's reason (an
 // errno value) in `openError` when given.
 std::optional<QList<FolderEntry>> readFolder(const QString& folder,

@@ -16,6 +16,19 @@ LaunchToken LaunchToken::fromEnvironment() {
     return {qgetenv("DESKTOP_STARTUP_ID"), qgetenv("XDG_ACTIVATION_TOKEN")};
 }
 
+quint32 LaunchToken::x11Time() const {
+    const qsizetype at = startupId.lastIndexOf("_TIME");
+    if (at < 0)
+        return 0;
+    bool number = false;
+    const quint32 time = startupId.mid(at + 5).toUInt(&number);
+    return number ? time : 0;
+}
+
+QByteArray LaunchToken::waylandToken() const {
+    return activationToken.isEmpty() ? startupId : activationToken;
+}
+
 namespace handover {
 
 namespace {

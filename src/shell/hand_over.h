@@ -28,6 +28,14 @@ struct LaunchToken {
     // DESKTOP_STARTUP_ID and XDG_ACTIVATION_TOKEN; read before the GUI application is
     // made, which takes the startup id out of the environment.
     static LaunchToken fromEnvironment();
+
+    // The X server time of the user's action that launched (the startup id's "_TIME"
+    // part), which a focus-guarding window manager weighs against the user's later
+    // actions; 0 when the id has none.
+    quint32 x11Time() const;
+    // The token a Wayland compositor activates with: launchers that only know the older
+    // variable (gtk-launch) pass it as the startup id.
+    QByteArray waylandToken() const;
 };
 
 // A request the running copy took: the names that passed its checks, and the token.

@@ -158,7 +158,7 @@ bool SubfolderCollector::step() {
     found_ << next_;
     position_ = 0;
     level_.clear();
-    if (!recurse_ || next_.isEmpty()) {
+    if (!recurse_ || next_.isEmpty() || ++levels_ >= kDeepestFolders) {
         next_.clear();
         return false;
     }
@@ -232,6 +232,7 @@ FlacTreeScan::FlacTreeScan(const QString& folder, Unlisted unlisted, TreeScan::T
                            std::function<void(const QString& folder)> tooLong)
     : unlisted_(std::move(unlisted)), take_(std::move(take)), tooLong_(std::move(tooLong)) {
     waiting_.push_back(folder + kSeparator);
+    topSeparators_ = waiting_.back().count(kSeparator);
     if (const auto identity = folderIdentity(folder))
         entered_.insert(*identity);
 }
@@ -254,11 +255,20 @@ bool FlacTreeScan::step() {
     QStringList folders;
     QStringList files;
     for (const shell::FolderEntry& entry : *entries) {
-        if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
+        if (entry.othersLinkTo)
+            passOverOthersLink(base, entry);
+        else if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
             folders << entry.name;
         else if (entry.kind == shell::EntryKind::RegularFile && flac.matches(entry.name) &&
                  !entry.name.startsWith(QLatin1Char('~')))
             files << entry.name;
+    }
+    if (base.count(kSeparator) - topSeparators_ >= kDeepestFolders) {
+        shell::sortByName(folders);
+        for (const QString& name : std::as_const(folders))
+            if (tooDeep_)
+                tooDeep_(base + name);
+        folders.clear();
     }
     enterNew(
         folders, base, entered_, [this](const QString& path) { waiting_.push_back(path); },
@@ -273,6 +283,15 @@ bool FlacTreeScan::step() {
         path = QString();
     }
     return !waiting_.empty();
+}
+
+void FlacTreeScan::passOverOthersLink(const QString& base, const shell::FolderEntry& entry) const {
+    const bool named = !hidden(entry.name) && !entry.name.startsWith(QLatin1Char('~'));
+    const bool folder = *entry.othersLinkTo == shell::EntryKind::Folder;
+    const bool flacFile = *entry.othersLinkTo == shell::EntryKind::RegularFile &&
+                          wildcard(kFlacPattern).matches(entry.name);
+    if (othersLink_ && named && (folder || flacFile))
+        othersLink_(base + entry.name);
 }
 
 QStringList

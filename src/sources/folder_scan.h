@@ -14,8 +14,15 @@
 namespace platform {
 class FileDialogs;
 }
+namespace shell {
+struct FolderEntry;
+}
 
 namespace sources {
+
+// How many levels of folders below a picked folder a scan enters: deeper ones are passed
+// over, so that a folder chain of any depth takes bounded time and memory.
+inline constexpr int kDeepestFolders = 256;
 
 // Asks for a folder, starting at `startFolder`. Returns its path without a trailing '/'
 // (the root stays "/"), or "" when the user cancelled.
@@ -26,8 +33,9 @@ QString browseForFolder(platform::FileDialogs& dialogs, const QString& prompt,
 // first-level subfolders (grouped by parent in the parents' order, each group in
 // natural name order), then all second-level ones, and so on; only the first level when
 // `recurse` is false. Hidden (dot) folders and folders whose names are not valid UTF-8
-// are not entered, nor is anything below them. Links to folders are followed, but no
-// folder is entered twice, so link loops end. A folder that cannot be read gives no
+// are not entered, nor is anything below them, nor anything more than kDeepestFolders
+// levels down. Links to folders of the user's own are followed, but no folder is entered
+// twice, so link loops end. A folder that cannot be read gives no
 // subfolders. `stopRequested`, when given, ends the scan early (leaving `folders` as it
 // was) once it answers true.
 void collectSubfolders(QStringList& folders, bool recurse,
@@ -57,6 +65,7 @@ class SubfolderCollector {
     qsizetype position_ = 0;
     QStringList next_; // what the level read so far has given
     bool recurse_;
+    int levels_ = 0; // read so far below the given folders
     std::set<std::pair<quint64, quint64>> entered_;
     std::function<void(const QString& folder)> tooLong_;
 };
@@ -117,13 +126,28 @@ class FlacTreeScan {
                  std::function<void(const QString& folder)> tooLong = {});
     // Reads one folder; answers false once the whole tree is done.
     bool step();
+    // Hears each folder more than kDeepestFolders levels below the tree's top: it is not
+    // entered.
+    void whenTooDeep(std::function<void(const QString& folder)> heard) {
+        tooDeep_ = std::move(heard);
+    }
+    // Hears each link of another user's that leads to a folder or stands for a FLAC file:
+    // it is not followed.
+    void whenOthersLink(std::function<void(const QString& path)> heard) {
+        othersLink_ = std::move(heard);
+    }
 
   private:
+    void passOverOthersLink(const QString& base, const shell::FolderEntry& entry) const;
+
     Unlisted unlisted_;
     TreeScan::Take take_;
     std::deque<QString> waiting_; // folders to read, each ending in '/'
     std::set<std::pair<quint64, quint64>> entered_;
     std::function<void(const QString& folder)> tooLong_;
+    std::function<void(const QString& path)> othersLink_;
+    std::function<void(const QString& folder)> tooDeep_;
+    qsizetype topSeparators_ = 0; // in the tree's top folder's path, its last '/' included
 };
 
 // Every ".flac" file of the folder tree at `folder` (without a trailing '/'), found

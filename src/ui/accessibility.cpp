@@ -28,13 +28,14 @@ class SecondsSlider : public QAccessibleWidget, public QAccessibleValueInterface
     }
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value)
-            return clockText(seconds(slider()->value())) + QStringLiteral(" of ") +
+            return clockText(seconds(slider()->toldValue())) + QStringLiteral(" of ") +
                    clockText(seconds(slider()->maximum()));
         return QAccessibleWidget::text(kind);
     }
 
-    QVariant currentValue() const override { return seconds(slider()->value()); }
+    QVariant currentValue() const override { return seconds(slider()->toldValue()); }
     void setCurrentValue(const QVariant& value) override {
+        slider()->tell(value.toInt() * kMsPerSecond);
         slider()->setValue(value.toInt() * kMsPerSecond);
     }
     QVariant maximumValue() const override { return seconds(slider()->maximum()); }
@@ -43,7 +44,7 @@ class SecondsSlider : public QAccessibleWidget, public QAccessibleValueInterface
 
   private:
     static int seconds(int ms) { return ms / kMsPerSecond; }
-    QAbstractSlider* slider() const { return static_cast<QAbstractSlider*>(object()); }
+    MillisecondSlider* slider() const { return static_cast<MillisecondSlider*>(object()); }
 };
 
 QAccessibleInterface* ownInterface(const QString&, QObject* object) {
@@ -75,6 +76,14 @@ void setAccessibleRole(QWidget& widget, QAccessible::Role role) {
 MillisecondSlider::MillisecondSlider(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {
     installOwnInterfaces();
+    // Every move of the user's comes as an action, before the value follows it.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] { told_ = sliderPosition(); });
+    connect(this, &QAbstractSlider::rangeChanged, this, [this] { told_ = value(); });
+}
+
+void MillisecondSlider::focusInEvent(QFocusEvent* event) {
+    told_ = value();
+    QSlider::focusInEvent(event);
 }
 
 Announcer::Announcer(QWidget* parent, bool seen) : QLabel(parent), seen_(seen) {

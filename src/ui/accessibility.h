@@ -16,11 +16,22 @@ namespace ui {
 void setAccessibleRole(QWidget& widget, QAccessible::Role role);
 
 // A slider whose value counts milliseconds, for a handle that moves smoothly, which a
-// screen reader reads in whole seconds (its value, range and step).
+// screen reader reads in whole seconds (its value, range and step). The reader hears the
+// value the user set (by key, pointer or the reader itself, or where it stood when the
+// focus came), not each second of a playing file moving the handle.
 class MillisecondSlider : public QSlider {
     Q_OBJECT
   public:
     MillisecondSlider(Qt::Orientation orientation, QWidget* parent);
+
+    int toldValue() const { return told_; }
+    void tell(int value) { told_ = value; }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    int told_ = 0;
 };
 
 // A message a screen reader speaks as it comes, whatever has the focus: each message

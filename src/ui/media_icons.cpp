@@ -46,29 +46,37 @@ QIcon drawnIcon(QStyle::StandardPixmap kind, const QColor& colour) {
     return icon;
 }
 
-// Whether the icon stands out from the ground at 3:1 or more somewhere.
-bool showsOn(const QIcon& icon, const QColor& ground) {
-    QImage shown(32, 32, QImage::Format_RGB32);
-    shown.fill(ground);
+// Whether the icon is seen on `face` at the size the button shows it: a tenth of its
+// square or more stands out at 3:1. A theme's icon that reads at 32 px may lose its marks
+// at 16, and a stray pixel of an outline is no icon a user sees.
+bool seenOn(const QIcon& icon, const QColor& face, const QSize& size, qreal pixelRatio) {
+    QImage shown(size * pixelRatio, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(pixelRatio);
+    shown.fill(face);
     QPainter painter(&shown);
-    icon.paint(&painter, shown.rect());
+    icon.paint(&painter, QRect(QPoint(), size));
     painter.end();
+    qsizetype standingOut = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            if (contrastRatio(shown.pixelColor(x, y), ground) >= 3.0)
-                return true;
-    return false;
+            standingOut += contrastRatio(shown.pixelColor(x, y), face) >= 3.0;
+    return standingOut * 10 >= qsizetype(shown.width()) * shown.height();
 }
 
-// The style's own icon where it shows on the ground the button sits on (an auto-raised
-// button shows the window's), else the glyph drawn in the text colour for that ground.
+// The style's own icon where it is seen on every face the button shows (an auto-raised
+// button shows the window's ground at rest and its own face under the pointer), else the
+// glyph drawn in the text colour for the ground.
 void redraw(QToolButton& button) {
     const auto kind = QStyle::StandardPixmap(button.property(kKindProperty).toInt());
     const QIcon own = button.style()->standardIcon(kind, nullptr, &button);
     const QPalette& colours = button.palette();
-    button.setIcon(showsOn(own, colours.color(QPalette::Window))
-                       ? own
-                       : drawnIcon(kind, colours.color(QPalette::WindowText)));
+    const QColor ground = colours.color(button.autoRaise() ? QPalette::Window : QPalette::Button);
+    const bool seen =
+        seenOn(own, ground, button.iconSize(), button.devicePixelRatioF()) &&
+        seenOn(own, colours.color(QPalette::Button), button.iconSize(), button.devicePixelRatioF());
+    const QColor glyph =
+        colours.color(button.autoRaise() ? QPalette::WindowText : QPalette::ButtonText);
+    button.setIcon(seen ? own : drawnIcon(kind, glyph));
 }
 
 class RedrawOnColourChange : public QObject {

@@ -1,7 +1,7 @@
 #pragma once
-// The player's play, pause and stop icons: the style's own where they show on the ground
-// the button sits on, else drawn in the text colour for that ground, so they show in
-// light, dark and high-contrast themes alike.
+// The player's play, pause and stop icons: the style's own where they are seen at the size
+// the button shows them on the ground it sits on, else drawn in the text colour for that
+// ground, so they show in light, dark and high-contrast themes alike.
 
 #include <QStyle>
 

@@ -30,10 +30,11 @@ QToolButton* toolButton(QWidget* parent, const QString& name, QStyle::StandardPi
                         const QString& tip, const QString& accessibleName) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
+    // Raised or not decides the ground its icon is judged on.
+    button->setAutoRaise(true);
     setMediaIcon(*button, icon);
     button->setToolTip(tip);
     button->setAccessibleName(accessibleName);
-    button->setAutoRaise(true);
     return button;
 }
 } // namespace

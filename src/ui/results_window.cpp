@@ -118,6 +118,7 @@ void ResultsWindow::load() {
 void ResultsWindow::showResults(const shell::ConvertedBatch& batch, const QString& summary) {
     setAccessibleDescription(summary);
     noticeLabel->hide();
+    filesAddedSinceShown_ = 0;
     convertedFiles_.take(batch);
     resultsList->clearRows();
     // The column is narrow by design: each row tells its full name when pointed at.
@@ -129,7 +130,8 @@ void ResultsWindow::showResults(const shell::ConvertedBatch& batch, const QStrin
     show();
 }
 
-void ResultsWindow::tellFilesAdded(int count) {
+void ResultsWindow::tellFilesAdded(int added) {
+    const int count = filesAddedSinceShown_ += added;
     const QString text =
         count == 0 ? QStringLiteral("No files were added to the list.")
         : count == 1

@@ -37,9 +37,10 @@ class ResultsWindow : public QWidget {
     // of 5 files") is what a screen reader tells with the window as it opens.
     void showResults(const shell::ConvertedBatch& batch, const QString& summary = {});
 
-    // Tells, on the window and to a screen reader, that `count` files joined the main
-    // window's list meanwhile (handed over by another start).
-    void tellFilesAdded(int count);
+    // Tells, on the window and to a screen reader, that `count` more files joined the main
+    // window's list (handed over by another start); the note counts every file since the
+    // window showed these results.
+    void tellFilesAdded(int added);
     QString notice() const;
 
     // "< Back": discards the converted files and returns to the main window.
@@ -78,6 +79,7 @@ class ResultsWindow : public QWidget {
     QWidget& mainWindow_;
     WindowPointer pointer_;
     results::ConvertedFiles convertedFiles_;
+    int filesAddedSinceShown_ = 0;
     results::OutputFolder outputFolder_;
     results::ResultsSaver saver_;
     bool loaded_ = false;

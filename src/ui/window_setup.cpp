@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -49,9 +51,39 @@ QSize frameExpected(const QWidget& window) {
 
 const char* const kFitAreaName = "fitToScreenArea";
 
+// A window that scrolls opens at its top, where its list is, whichever control holds the
+// focus; it follows the focus only as the user moves it by key, so that the focus given
+// back as a box closes, or given by the program, leaves the view where it was.
+class ViewFollowsKeys : public QObject {
+  public:
+    ViewFollowsKeys(QWidget& window, QScrollArea& area) : QObject(&area), area_(area) {
+        window.installEventFilter(this);
+        for (QWidget* control : area.widget()->findChildren<QWidget*>())
+            if (control->focusPolicy() != Qt::NoFocus)
+                control->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == area_.parent() && !event->spontaneous())
+            for (QScrollBar* bar : {area_.verticalScrollBar(), area_.horizontalScrollBar()})
+                bar->setValue(bar->minimum());
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::ShortcutFocusReason)
+                area_.ensureWidgetVisible(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    QScrollArea& area_;
+};
+
 // Moves the window's controls into a scroll area over the whole window, on a ground of the
 // designed size, keeping their places, their order under the Tab key and the window's
-// colours. The control with the focus is kept in view.
+// colours.
 QScrollArea* putControlsInScrollArea(QWidget& window, QSize designed) {
     QList<QWidget*> tabOrder;
     for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain())
@@ -77,11 +109,7 @@ QScrollArea* putControlsInScrollArea(QWidget& window, QSize designed) {
     ground->setAutoFillBackground(false);
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    QObject::connect(qApp, &QApplication::focusChanged, area,
-                     [area, ground](QWidget*, QWidget* now) {
-                         if (now && ground->isAncestorOf(now))
-                             area->ensureWidgetVisible(now);
-                     });
+    new ViewFollowsKeys(window, *area);
     return area;
 }
 

@@ -195,16 +195,26 @@ TEST_F(ConvertProgram, DevicesThatSayNoGetTheFilesOrStopTheRunWithEverySourceCou
     EXPECT_EQ(filled.errorLines.filter(QStringLiteral("No space left on device")).size(), 1);
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 
-    // A FAT stick served by fusefat refuses to set modes; it takes the FAT names too.
+    // A FAT stick served by fusefat refuses to set modes and to extend a file (the
+    // manifest's journal); it takes the FAT names too.
     const testenv::FusefatMount stick;
     if (!stick.mounted())
         GTEST_SKIP() << "no FAT stick could be mounted (" << stick.reason().toStdString() << ")";
-    makeFlacs({QStringLiteral("fat/AC:DC/Song?.flac")}, 0.3);
-    const Outcome onStick =
-        run({QStringLiteral("-r"), QStringLiteral("-o"), stick.folder(), QStringLiteral("fat")});
+    makeFlacs({QStringLiteral("fat/AC:DC/Song?.flac"), QStringLiteral("fat/AC:DC/Two.flac"),
+               QStringLiteral("fat/AC:DC/Three.flac")},
+              0.3);
+    const QStringList onStickArguments = {QStringLiteral("-r"), QStringLiteral("-u"),
+                                          QStringLiteral("-o"), stick.folder(),
+                                          QStringLiteral("fat")};
+    const Outcome onStick = run(onStickArguments);
     EXPECT_EQ(onStick.exitCode, 0) << onStick.shown();
     EXPECT_TRUE(QFile::exists(stick.folder() + QStringLiteral("/AC_DC/Song_.mp3")))
         << onStick.shown();
+    // Every save was recorded: the next run finds all three up to date.
+    const Outcome again = run(onStickArguments);
+    EXPECT_EQ(again.exitCode, 0) << again.shown();
+    EXPECT_EQ(again.errorLines.filter(QStringLiteral("0 converted, 3 skipped")).size(), 1)
+        << again.shown();
 }
 
 } // namespace

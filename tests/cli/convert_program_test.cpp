@@ -34,7 +34,14 @@ TEST_F(ConvertProgram, ConvertsALibraryKeepingItsTreeUpdatingAndInterrupted) {
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/B/Album/Song.flac"), 1.0, "Second"));
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/.hidden/Hidden.flac"), 1.0));
     ASSERT_TRUE(testenv::makeFlac(tree + QStringLiteral("/~Skipped.flac"), 1.0));
-    testenv::writeFile(tree + QStringLiteral("/c/Broken.flac"), "not audio at all\n");
+    // No FLAC stream, though a tag holds the marker: a playlist naming another file, which
+    // ffmpeg's probe would read as HLS.
+    const QByteArray tag("ID3\x03\x00\x00\x00\x00\x00\x0a"
+                         "fLaC\0\0\0\0\0\0",
+                         20);
+    testenv::writeFile(tree + QStringLiteral("/c/Broken.flac"),
+                       tag + "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" +
+                           QFile::encodeName(tree) + "/A/Album/Song.flac\n#EXT-X-ENDLIST\n");
     const QString one = testenv::freshFolder(QStringLiteral("one"));
     const QString two = testenv::freshFolder(QStringLiteral("two"));
 
@@ -367,9 +374,9 @@ TEST_F(ConvertProgram, HelpAndVersionNeedNoDisplayAndNoWidgets) {
 }
 
 TEST_F(ConvertProgram, ASourceIsNeverReplacedByItsOwnResult) {
-    // An MP3 is a source ffmpeg reads as well as a FLAC file.
+    // A FLAC file by its content converts whatever its name, ".mp3" too.
     const QString source = work + QStringLiteral("/song.mp3");
-    makeMp3(source, 2, {QStringLiteral("-b:a"), QStringLiteral("160k")});
+    ASSERT_TRUE(testenv::makeFlac(source, 2.0));
     const QByteArray before = contentOf(source);
     ASSERT_FALSE(before.isEmpty());
     // The same file under another name counts as the source too.
@@ -418,6 +425,21 @@ TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNot
         EXPECT_FALSE(line.contains(QChar(0x1B)));
     }
     EXPECT_TRUE(result.errorLines.filter(QStringLiteral("FAKE")).size() == evil.size());
+
+    // --list on a terminal shows such a name as the lines do; into a pipe it is a record
+    // that reads back.
+    const Outcome listed = runScript(QStringLiteral(
+        "cp $'bad\\xef\\xbf\\xbd.flac' $'evil\\e]0;owned\\a\\tx.flac' && "
+        "script -qec \"\\\"$CONVERT\\\" --list -o out $'evil\\e]0;owned\\a\\tx.flac'\" /dev/null "
+        "| tr -d '\\r' >&2 && \"$CONVERT\" --list -o out $'evil\\e]0;owned\\a\\tx.flac' | cat -v "
+        ">&2"));
+    EXPECT_TRUE(listed.errorLines.contains(
+        QStringLiteral("evil\\e]0;owned\\x07\\tx.flac\tevil\\e]0;owned\\x07\\tx.mp3")))
+        << listed.shown();
+    EXPECT_TRUE(listed.errorLines.filter(QChar(0x1B)).isEmpty()) << listed.shown();
+    EXPECT_TRUE(listed.errorLines.contains(
+        QStringLiteral("evil^[]0;owned^G\\tx.flac\tevil^[]0;owned^G\\tx.mp3")))
+        << listed.shown();
 
     const Outcome badFolder = runScript(QStringLiteral("\"$CONVERT\" -o $'out\\xff' x.flac"));
     EXPECT_EQ(badFolder.exitCode, 2);

@@ -3,6 +3,7 @@
 // saves that were killed.
 
 #include "cli/convert_program.h"
+#include "sources/folder_scan.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +68,113 @@ TEST_F(ConvertProgram, ANeighboursLinkInTheOutputFolderIsRefusedAndTheUsersOwnIs
               QStringList{QStringLiteral("02.mp3")});
     EXPECT_TRUE(
         tree.errorLines.last().startsWith(QStringLiteral("1 converted, 0 skipped, 1 failed")));
+}
+
+QString modeOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("missing");
+    return QString::number(status.st_mode & 0777, 8);
+}
+
+// A neighbour's links in a shared library lead to the user's private files: none is
+// followed, each is named once; the user's own link is followed. A result or a copied
+// picture is readable by no more people than its source.
+TEST_F(ConvertProgram, NeighboursLinksInTheLibraryAreNotFollowedAndResultsKeepTheirReaders) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's can only be made as root";
+    for (const char* folder : {"lib/Album", "private/Folder"})
+        QDir(work).mkpath(QLatin1String(folder));
+    makeFlacs({QStringLiteral("lib/Album/01.flac"), QStringLiteral("private/diary.flac"),
+               QStringLiteral("private/mine.flac"), QStringLiteral("private/Folder/x.flac")},
+              0.5);
+    testenv::writeFile(work + QStringLiteral("/private/id_ed25519"), "PRIVATE KEY");
+    testenv::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=red:s=32x32"), QStringLiteral("-frames:v"),
+                      QStringLiteral("1"), work + QStringLiteral("/lib/Album/folder.jpg")});
+    const auto neighbours = [&](const QString& target, const QString& link) {
+        ASSERT_TRUE(QFile::link(work + target, work + link));
+        ASSERT_EQ(::lchown(QFile::encodeName(work + link).constData(), 65534, 65534), 0);
+    };
+    neighbours(QStringLiteral("/private/diary.flac"), QStringLiteral("/lib/Album/02.flac"));
+    neighbours(QStringLiteral("/private/id_ed25519"), QStringLiteral("/lib/Album/cover.jpg"));
+    neighbours(QStringLiteral("/private/Folder"), QStringLiteral("/lib/Linked"));
+    ASSERT_TRUE(QFile::link(work + QStringLiteral("/private/mine.flac"),
+                            work + QStringLiteral("/lib/Album/03.flac")));
+    for (const char* file : {"lib/Album/01.flac", "private/diary.flac"})
+        QFile::setPermissions(work + QLatin1Char('/') + QLatin1String(file),
+                              QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(work + QStringLiteral("/private/mine.flac"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                              QFile::ReadOther);
+    QFile::setPermissions(work + QStringLiteral("/lib/Album/folder.jpg"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+    const Outcome tree = runScript(QStringLiteral("umask 022 && \"$CONVERT\" -r -o out lib"));
+    const Outcome listed =
+        runScript(QStringLiteral("printf 'lib/Album/02.flac\\nlib/Album/01.flac\\n' | \"$CONVERT\" "
+                                 "--files-from - -o listed"));
+
+    EXPECT_EQ(tree.exitCode, 1) << tree.shown();
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/out/Linked")));
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/out/Album")),
+              QStringList({QStringLiteral("01.mp3"), QStringLiteral("03.mp3"),
+                           QStringLiteral("folder.jpg")}));
+    for (const char* skipped : {"lib/Album/02.flac", "lib/Linked"})
+        EXPECT_EQ(tree.errorLines
+                      .filter(QStringLiteral("%1: a link of another user's; skipped")
+                                  .arg(QLatin1String(skipped)))
+                      .size(),
+                  1)
+            << skipped << tree.shown();
+    EXPECT_EQ(tree.errorLines
+                  .filter(QStringLiteral("Album/cover.jpg: a link of another user's; not copied"))
+                  .size(),
+              1)
+        << tree.shown();
+    EXPECT_EQ(modeOf(work + QStringLiteral("/out/Album/01.mp3")), QStringLiteral("600"));
+    EXPECT_EQ(modeOf(work + QStringLiteral("/out/Album/03.mp3")), QStringLiteral("644"));
+    EXPECT_EQ(modeOf(work + QStringLiteral("/out/Album/folder.jpg")), QStringLiteral("640"));
+
+    EXPECT_EQ(listed.exitCode, 1) << listed.shown();
+    EXPECT_EQ(listed.errorLines
+                  .filter(QStringLiteral("lib/Album/02.flac: a link of another user's; skipped"))
+                  .size(),
+              1)
+        << listed.shown();
+    EXPECT_EQ(testenv::fileNames(work + QStringLiteral("/listed/lib/Album")),
+              QStringList{QStringLiteral("01.mp3")});
+}
+
+// A chain of 20,000 folders is walked kDeepestFolders levels down in little memory and
+// on a small stack, and the first folder left out is named.
+TEST_F(ConvertProgram, AFolderChainOfAnyDepthIsEnteredOnlySoFarAndWhereItStopsIsNamed) {
+    makeFlacs({QStringLiteral("lib/top.flac")}, 0.3);
+    int folder = ::open(QFile::encodeName(work + QStringLiteral("/lib")).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 20000 && folder >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "d", 0700), 0);
+        const int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = below;
+    }
+    ASSERT_GE(folder, 0);
+    ::close(folder);
+
+    const Outcome result = runScript(
+        QStringLiteral("ulimit -s 2048 && ulimit -v 400000 && \"$CONVERT\" -r -o out lib; "
+                       "status=$?; rm -rf lib; exit $status"));
+
+    EXPECT_EQ(result.exitCode, 1) << result.shown();
+    const QStringList named = result.errorLines.filter(QStringLiteral("folders deep"));
+    ASSERT_EQ(named.size(), 1) << result.shown();
+    EXPECT_EQ(named[0], QStringLiteral("ondavell-convert: ") + work + QStringLiteral("/lib") +
+                            QStringLiteral("/d").repeated(sources::kDeepestFolders + 1) +
+                            QStringLiteral(": more than 256 folders deep; skipped"));
+    EXPECT_TRUE(result.errorLines.last().startsWith(QStringLiteral("1 converted, 1 skipped")))
+        << result.shown();
 }
 
 // Makes `depth` nested folders of 200 characters below `top` and returns the deepest.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,4 +172,49 @@ TEST_F(Mp3Options, FolderArtIsCopiedEmbeddedAndScaled) {
                    QStringLiteral("-o"), tree, tree});
     ASSERT_EQ(run, 0) << errors.toStdString();
     EXPECT_EQ(content(tree + QStringLiteral("/A/cover.JPG")), coverA);
+}
+
+// A damaged cover.png or an SVG named cover.jpg is named once per file it would go into,
+// and each track converts without it; neither is copied. Nothing waits on a FIFO cover.
+TEST_F(Mp3Options, APictureThatCannotBeUsedIsNamedAndItsTracksConvertWithoutIt) {
+    for (const char* album : {"Damaged", "Svg", "Fifo"})
+        QDir(tree).mkpath(QLatin1String(album));
+    for (const char* file : {"/Damaged/1.flac", "/Damaged/2.flac", "/Svg/3.flac", "/Fifo/4.flac"})
+        ASSERT_TRUE(testenv::makeFlac(tree + QLatin1String(file), 0.5));
+    QByteArray damaged = drawPicture(temp + QStringLiteral("/whole.png"), 64, 64);
+    damaged.truncate(50);
+    testenv::writeFile(tree + QStringLiteral("/Damaged/cover.png"), damaged + QByteArray(300, 'x'));
+    const QString privatePhoto = temp + QStringLiteral("/private.png");
+    drawPicture(privatePhoto, 600, 600);
+    testenv::writeFile(tree + QStringLiteral("/Svg/cover.jpg"),
+                       "<svg xmlns='http://www.w3.org/2000/svg' "
+                       "xmlns:xlink='http://www.w3.org/1999/xlink' width='600' height='600'>"
+                       "<image xlink:href='file://" +
+                           QFile::encodeName(privatePhoto) + "' width='600' height='600'/></svg>");
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(tree + QStringLiteral("/Fifo/cover.jpg")).constData(), 0600), 0);
+
+    const clitest::Outcome outcome =
+        run({QStringLiteral("-r"), QStringLiteral("--embed-art"), QStringLiteral("--art-size"),
+             QStringLiteral("100"), QStringLiteral("-o"), out, tree});
+
+    EXPECT_TRUE(outcome.errorLines.last().startsWith(QStringLiteral("4 converted, 0 skipped")))
+        << outcome.shown();
+    for (const char* file : {"/Damaged/1.mp3", "/Damaged/2.mp3", "/Svg/3.mp3", "/Fifo/4.mp3"})
+        EXPECT_TRUE(testenv::firstPicture(out + QLatin1String(file)).isEmpty()) << file;
+    EXPECT_EQ(outcome.errorLines.filter(QStringLiteral("/Damaged/cover.png' (")).size(), 2)
+        << outcome.shown();
+    EXPECT_EQ(
+        outcome.errorLines.filter(QStringLiteral("/Svg/cover.jpg' (not a JPEG or PNG picture)"))
+            .size(),
+        1)
+        << outcome.shown();
+    EXPECT_EQ(outcome.errorLines
+                  .filter(QStringLiteral("Svg/cover.jpg: not a JPEG or PNG picture; "
+                                         "not copied"))
+                  .size(),
+              1)
+        << outcome.shown();
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/Svg/cover.jpg")));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/Fifo/cover.jpg")));
 }

@@ -188,6 +188,23 @@ TEST_F(Converting, TagsAndCoverPictureSurvive) {
     EXPECT_EQ(audioBitrate(results()[0]), 96000);
 }
 
+// A total of 200,000 digits is no total: the track keeps its number and the file converts.
+TEST_F(Converting, ATrackTotalThatIsNoShortNumberIsLeftOut) {
+    const QString flac = addFlac(QStringLiteral("long total.flac"));
+    const QString total = sources + QStringLiteral("/total.txt");
+    testenv::writeFile(total, QByteArray(200000, '7'));
+    testenv::runTool(QStringLiteral("metaflac"),
+                     {QStringLiteral("--remove-tag=TRACKNUMBER"),
+                      QStringLiteral("--remove-tag=TRACKTOTAL"),
+                      QStringLiteral("--set-tag=TRACKNUMBER=4"),
+                      QStringLiteral("--set-tag-from-file=TRACKTOTAL=") + total, flac});
+
+    start();
+
+    ASSERT_EQ(results().size(), 1) << report.failures().value(0).reason.toStdString();
+    EXPECT_EQ(formatTag(results()[0], QStringLiteral("track")), QStringLiteral("4"));
+}
+
 TEST_F(Converting, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     QFile::remove(tools + QStringLiteral("/ffmpeg"));
     addFlac(QStringLiteral("a.flac"));
@@ -290,7 +307,7 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     const QString log = sources + QStringLiteral("/ffmpeg.log");
     const QString swapped = sources + QStringLiteral("/swapped.flac");
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "readlink -f \"$2\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
+                "readlink -f \"$6\" >> '" + QFile::encodeName(log) + "'; rm -f '" +
                     QFile::encodeName(swapped) + "'; mkfifo '" + QFile::encodeName(swapped) +
                     "'; exec '" +
                     QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))) +
@@ -307,6 +324,12 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     QDir(sources).mkpath(QStringLiteral("folder.flac"));
     addRow(sources + QStringLiteral("/folder.flac"));
     addRow(sources + QStringLiteral("/gone.flac"));
+    // A neighbour's link to another file (dropped from a shared folder) is not followed.
+    const QString theirs = sources + QStringLiteral("/theirs.flac");
+    ASSERT_TRUE(QFile::link(first, theirs));
+    const bool neighbour = ::lchown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0;
+    if (neighbour)
+        addRow(theirs);
     const QString last = addFlac(QStringLiteral("last.flac"));
 
     start();
@@ -314,6 +337,9 @@ TEST_F(Converting, SourcesThatAreNotRegularFilesStartNoTool) {
     EXPECT_EQ(names(), QStringList({QStringLiteral("first.mp3"), QStringLiteral("last.mp3")}));
     EXPECT_EQ(QString::fromUtf8(fileContent(log)),
               first + QLatin1Char('\n') + last + QLatin1Char('\n'));
+    if (neighbour) {
+        EXPECT_EQ(report.failures().last().reason, QStringLiteral("a link of another user's"));
+    }
     EXPECT_TRUE(app.messages.shown.empty()) << app.messages.texts().join(u'|').toStdString();
 }
 
@@ -508,7 +534,7 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "case \"$(readlink -f \"$2\")\" in */crash.flac) kill -SEGV $$;; */code.flac) "
+                "case \"$(readlink -f \"$6\")\" in */crash.flac) kill -SEGV $$;; */code.flac) "
                 "echo 'Invalid data found' >&2; exit 3;; esac; exec '" +
                     realFfmpeg + "' -nostdin \"$@\"");
     addFlac(QStringLiteral("crash.flac"));
@@ -556,7 +582,7 @@ TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
     const QByteArray realFfmpeg =
         QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "name=$(basename \"$(readlink -f \"$2\")\"); ls -l /proc/$$/fd > '" +
+                "name=$(basename \"$(readlink -f \"$6\")\"); ls -l /proc/$$/fd > '" +
                     QFile::encodeName(listings) + "/fds-'$name; [ $name = a.flac ] && " +
                     lastDone.waitHere() + "'" + realFfmpeg +
                     "' -nostdin \"$@\"; status=$?; [ $name = e.flac ] && " + lastDone.passWord() +
@@ -620,25 +646,65 @@ TEST_F(Converting, WhileTheRunMayBeginNoFileASlotWaitsForTheNextToEnd) {
     EXPECT_EQ(names().size(), 3);
 }
 
-TEST_F(Converting, SourcesAreKnownByTheirStreamNotTheirName) {
-    // A FLAC stream behind a few bytes of junk, or behind an ID3v2 tag, converts as it
-    // would by its name; a file without one says it is no FLAC file.
+namespace {
+
+// An ID3v2.3 tag around `body`.
+QByteArray id3Tag(const QByteArray& body) {
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (const int shift : {21, 14, 7, 0})
+        tag += char((body.size() >> shift) & 0x7f);
+    return tag + body;
+}
+
+// The audio frames of a FLAC file without its "fLaC" marker and metadata blocks.
+QByteArray framesOnly(const QByteArray& flac) {
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = (quint8(flac.at(at)) & 0x80) != 0;
+        at += 4 + ((quint8(flac.at(at + 1)) << 16) | (quint8(flac.at(at + 2)) << 8) |
+                   quint8(flac.at(at + 3)));
+    }
+    return flac.mid(at);
+}
+
+} // namespace
+
+TEST_F(Converting, SourcesAreReadAsFlacAloneWhateverTheyHold) {
+    // A FLAC stream behind a few bytes of junk, behind an ID3v2 tag, or frames alone
+    // behind unparsable bytes with no "fLaC" marker, convert as they would by their name;
+    // a file without one says it is no FLAC file.
     const QString clean = sources + QStringLiteral("/clean.flac");
     ASSERT_TRUE(testenv::makeFlac(clean, 1.0));
     const QByteArray stream = fileContent(clean);
     testenv::writeFile(sources + QStringLiteral("/junk.flac"), "JUNKJUNK" + stream);
     testenv::writeFile(sources + QStringLiteral("/tagged.flac"),
-                       QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0a", 10) + QByteArray(10, '\0') +
-                           stream);
+                       id3Tag(QByteArray(10, '\0')) + stream);
+    QByteArray unparsable;
+    for (int i = 0; i < 1000; ++i)
+        unparsable += char(i * 7 % 251);
+    testenv::writeFile(sources + QStringLiteral("/bare frames.flac"),
+                       unparsable.replace("\xff", "\x7f") + framesOnly(stream));
     testenv::writeFile(sources + QStringLiteral("/text.flac"), "no audio here\n");
-    for (const char* name : {"junk.flac", "tagged.flac", "text.flac"})
+    // A tag that holds the marker, then a playlist naming another file: ffmpeg's probe
+    // would read it as HLS and convert the file it names.
+    const QString memo = sources + QStringLiteral("/private memo.flac");
+    ASSERT_TRUE(testenv::makeFlac(memo, 2.0));
+    testenv::writeFile(sources + QStringLiteral("/playlist.flac"),
+                       id3Tag("fLaC" + QByteArray(6, '\0')) +
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" +
+                           QFile::encodeName(memo) + "\n#EXT-X-ENDLIST\n");
+    for (const char* name :
+         {"junk.flac", "tagged.flac", "bare frames.flac", "text.flac", "playlist.flac"})
         addRow(sources + QLatin1Char('/') + QLatin1String(name));
 
     start();
 
-    EXPECT_EQ(names(), QStringList({QStringLiteral("junk.mp3"), QStringLiteral("tagged.mp3")}));
-    ASSERT_EQ(report.failures().size(), 1);
-    EXPECT_EQ(report.failures()[0].reason, QStringLiteral("not a FLAC file"));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("junk.mp3"), QStringLiteral("tagged.mp3"),
+                                    QStringLiteral("bare frames.mp3")}));
+    ASSERT_EQ(report.failures().size(), 2);
+    for (const auto& failure : report.failures())
+        EXPECT_EQ(failure.reason, QStringLiteral("not a FLAC file"))
+            << failure.source.toStdString();
 }
 
 TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace convertfixtures;
 
@@ -21,11 +22,22 @@ QByteArray drawPicture(const QString& path, const QString& colour, const QString
     return fileContent(path);
 }
 
+// "width,height" of a picture, as ffprobe reads it from a file in `folder`.
+QByteArray sizeAsFfprobeSees(const QByteArray& picture, const QString& folder) {
+    const QString path = folder + QStringLiteral("/probed.jpg");
+    testenv::writeFile(path, picture);
+    return testenv::runTool(QStringLiteral("ffprobe"),
+                            {QStringLiteral("-v"), QStringLiteral("error"),
+                             QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+        .trimmed();
+}
+
 } // namespace
 
 // A JPEG or PNG picture that fits is known from its header and kept byte for byte without
-// loading the picture module; a larger one, or one of another format, needs the module
-// of the application folder, and without it stays as it is.
+// loading the picture module; a larger one needs the module of the application folder,
+// and without it stays as it is.
 TEST(CoverPictures, FitFromTheHeaderAndScaleOnlyWithThePictureModule) {
     const QString folder = testenv::freshFolder(QStringLiteral("fit"));
     const QString bare = testenv::makeAppFolder({});
@@ -53,21 +65,66 @@ TEST(CoverPictures, FitFromTheHeaderAndScaleOnlyWithThePictureModule) {
     // One pixel less than its height: the PNG must shrink, which takes the module.
     EXPECT_EQ(convert::fittedPicture(png, 129, bare).bytes, png);
     EXPECT_NE(convert::fittedPicture(png, 129, built).bytes, png);
-    EXPECT_EQ(convert::fittedPicture(gif, 0, bare).format, "");
-    EXPECT_EQ(convert::fittedPicture(gif, 0, built).format, "gif");
-    EXPECT_EQ(convert::fittedPicture(gif, 0, built).bytes, gif);
+    // Only JPEG and PNG are taken, by their header: no reader of the image library
+    // decides from the content.
+    for (const QString& module : {bare, built}) {
+        EXPECT_EQ(convert::fittedPicture(gif, 0, module).format, "");
+        EXPECT_EQ(convert::fittedPicture(gif, 0, module).problem,
+                  QStringLiteral("not a JPEG or PNG picture"));
+    }
 
     EXPECT_EQ(convert::fittedPicture(large, 300, bare).bytes, large);
     const convert::Picture scaled = convert::fittedPicture(large, 300, built);
     ASSERT_EQ(scaled.format, "jpeg");
-    QFile made(folder + QStringLiteral("/scaled.jpg"));
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(scaled.bytes) == scaled.bytes.size());
-    made.close();
-    EXPECT_EQ(
-        testenv::runTool(QStringLiteral("ffprobe"),
-                         {QStringLiteral("-v"), QStringLiteral("error"),
-                          QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
-                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), made.fileName()})
-            .trimmed(),
-        "300,225");
+    EXPECT_EQ(sizeAsFfprobeSees(scaled.bytes, folder), "300,225");
+}
+
+// Pictures are decoded as the JPEG or PNG their header says and nothing else (an SVG's
+// <image> never reads another file), only from regular files opened without blocking,
+// and a large JPEG is scaled while it is decoded, within the image library's memory limit.
+// A picture that cannot be used says why.
+TEST(CoverPictures, OnlyJpegAndPngFromRegularFilesAreDecoded) {
+    const QString folder = testenv::freshFolder(QStringLiteral("decoded"));
+    const QString built = testenv::builtAppFolder();
+    const QString privatePhoto = folder + QStringLiteral("/private.png");
+    drawPicture(privatePhoto, QStringLiteral("red"), QStringLiteral("600x600"));
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='600' height='600'><image xlink:href='file://" +
+        QFile::encodeName(privatePhoto) + "' width='600' height='600'/></svg>";
+    for (const int largest : {0, 100}) {
+        const convert::Picture picture = convert::fittedPicture(svg, largest, built, true);
+        EXPECT_TRUE(picture.format.isEmpty());
+        EXPECT_TRUE(picture.bytes.isEmpty());
+        EXPECT_EQ(picture.problem, QStringLiteral("not a JPEG or PNG picture"));
+    }
+    // A damaged PNG is found when it is checked, though its header tells its size.
+    QByteArray damaged = drawPicture(folder + QStringLiteral("/d.png"), QStringLiteral("blue"),
+                                     QStringLiteral("64x64"));
+    damaged.truncate(40);
+    damaged += QByteArray(200, 'x');
+    EXPECT_EQ(convert::fittedPicture(damaged, 0, built).format, "png") << "not checked";
+    const convert::Picture checked = convert::fittedPicture(damaged, 0, built, true);
+    EXPECT_TRUE(checked.format.isEmpty());
+    EXPECT_FALSE(checked.problem.isEmpty());
+
+    // 6000 x 6000 pixels take more than the library's 128 MB when decoded whole.
+    const QByteArray huge = drawPicture(folder + QStringLiteral("/huge.jpg"),
+                                        QStringLiteral("green"), QStringLiteral("6000x6000"));
+    const convert::Picture fitted = convert::fittedPicture(huge, 500, built);
+    ASSERT_EQ(fitted.format, "jpeg") << fitted.problem.toStdString();
+    EXPECT_EQ(sizeAsFfprobeSees(fitted.bytes, folder), "500,500");
+
+    // A FIFO with no writer and a device are refused at once, never read.
+    const QString fifo = folder + QStringLiteral("/cover.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = folder + QStringLiteral("/folder.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString& path : {fifo, device}) {
+        const convert::PictureFile file = convert::readPictureFile(path);
+        EXPECT_TRUE(file.bytes.isEmpty());
+        EXPECT_EQ(file.problem, QStringLiteral("not a regular file")) << path.toStdString();
+    }
+    EXPECT_TRUE(convert::folderArtFiles(folder).isEmpty());
+    EXPECT_EQ(convert::readPictureFile(privatePhoto).problem, QString());
 }

@@ -65,7 +65,8 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
     // ffmpeg reads the source the run opened and checked.
     EXPECT_TRUE(text.contains(
         QRegularExpression(QRegularExpression::escape(QStringLiteral("$ ") + tools +
-                                                      QStringLiteral("/ffmpeg -i /dev/fd/")) +
+                                                      QStringLiteral("/ffmpeg -protocol_whitelist "
+                                                                     "file -f flac -i /dev/fd/")) +
                            QStringLiteral("\\d+ "))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("  exit code 1\n")));
@@ -77,10 +78,14 @@ TEST_F(RunLogCase, ABrokenFileAndAGoodOneAreBothLoggedWithWhatFfmpegSaid) {
     // descriptor it was handed), then the reason.
     const QString brokenPart = text.section(QStringLiteral("[2/2]"), 0, 0);
     EXPECT_GE(brokenPart.count(QStringLiteral("\n  | ")), 3) << text.toStdString();
-    EXPECT_TRUE(brokenPart.contains(QStringLiteral("  | ") + broken +
-                                    QStringLiteral(": Invalid data found when processing input\n"
+    EXPECT_TRUE(brokenPart.contains(QStringLiteral("  | Conversion failed!\n"
                                                    "  no result: not a FLAC file\n")))
         << text.toStdString();
+    for (const QString& line : brokenPart.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("  | "))) {
+            EXPECT_FALSE(line.contains(QStringLiteral("/dev/fd/"))) << line.toStdString();
+        }
+    }
     // The good file's tools succeeded: their commands and codes, not their chatter.
     const QString goodPart = text.section(QStringLiteral("[2/2]"), 1);
     EXPECT_TRUE(goodPart.contains(QStringLiteral("/lame -h -m s -b 96 ")));

@@ -144,7 +144,7 @@ TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
     const QString reached = sources + QStringLiteral("/reached");
     Gate release(sources + QStringLiteral("/release"));
     writeScript(tools, QStringLiteral("ffmpeg"),
-                "case \"$(readlink -f \"$2\")\" in */25.flac) : > '" + QFile::encodeName(reached) +
+                "case \"$(readlink -f \"$6\")\" in */25.flac) : > '" + QFile::encodeName(reached) +
                     "'; " + release.waitHere() + ";; esac; exit 1");
     for (int row = 1; row <= 30; ++row) {
         const QString path = sources + QStringLiteral("/%1.flac").arg(row);

@@ -39,10 +39,12 @@ cat >"$app/ffmpeg" <<EOF
 # The program hands over the source it opened as /dev/fd/N: that names the file.
 # A source that carries the title KILLME marks the converted file (which carries no tag
 # of its own) for the encoder to be killed.
-if grep -aq KILLME "\$(readlink -f "\$2")"; then
+source=; before=
+for argument in "\$@"; do [ "\$before" = -i ] && { source=\$argument; break; }; before=\$argument; done
+if grep -aq KILLME "\$(readlink -f "\$source")"; then
   set -- "\${@:1:\$#-1}" -metadata title=KILLME -id3v2_version 3 "\${@: -1}"
 fi
-case "\$(readlink -f "\$2")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
+case "\$(readlink -f "\$source")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
 exec "$real_ffmpeg" "\$@"
 EOF
 cat >"$app/lame" <<EOF
@@ -183,11 +185,12 @@ wait_for 20 nothing_of_ours_in_temp || fail "the next start left a dead run's fi
 wmctrl -i -c "$main"
 wait_for 20 ended "$app_pid" || fail "closing the main window did not end the program"
 
-# "Open With": an MP3 source saved into its own folder, and a name that is not UTF-8 while
-# the name a decoder makes of it belongs to another file (by path and as a file:// URL).
+# "Open With": a FLAC stream named song.mp3 saved into its own folder, and a name that is
+# not UTF-8 while the name a decoder makes of it belongs to another file (by path and as a
+# file:// URL).
 own=$E2E_TMP/own
 mkdir -p "$own"
-ffmpeg -nostdin -v error -f lavfi -i sine=duration=2 -b:a 160k "$own/song.mp3"
+make_flac "$own/song.mp3" 550 "FLAC named MP3" 2
 make_flac "$own/"$'bad\xff.flac' 330 "Not UTF-8"
 make_flac "$own/"$'bad\xef\xbf\xbd.flac' 440 "Replacement character"
 own_before=$(sha256sum "$own/song.mp3")

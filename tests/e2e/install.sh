@@ -69,9 +69,18 @@ done
 grep -q '^Categories=AudioVideo;Audio;' "$entry" || fail "menu entry not under AudioVideo;Audio"
 # The launcher by its absolute path, quoted for the space.
 for line in "Exec=\"$prefix/bin/ondavell\" %F" "TryExec=$prefix/bin/ondavell" \
-    "MimeType=audio/flac;audio/x-flac;inode/directory;"; do
+    "MimeType=audio/flac;audio/x-flac;"; do
     grep -qxF "$line" "$entry" || fail "menu entry has $(grep -i '^[a-z]*exec=' "$entry"), wanted $line"
 done
+# Folders stay with the file manager: where the desktop sets no default, the handler of
+# a type is the first entry in the cache that claims it, and this entry claims only FLAC.
+# (xdg-mime splits its folder lists at spaces: it reads the prefix through a link.)
+update-desktop-database "$prefix/share/applications"
+ln -s "$prefix/share" "$work/share"
+handler() { XDG_DATA_DIRS="$work/share" XDG_DATA_HOME="$work/no-data" XDG_CONFIG_HOME="$work/no-config" \
+  XDG_CURRENT_DESKTOP= xdg-mime query default "$1"; }
+[ "$(handler audio/flac)" = ondavell.desktop ] || fail "FLAC files open with '$(handler audio/flac)'"
+[ -z "$(handler inode/directory)" ] || fail "folders open with $(handler inode/directory)"
 for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/ondavell.png"
     [ -f "$icon" ] || fail "no ${size}px icon"

@@ -85,7 +85,7 @@ done
 ! readelf -d "$unpacked/ondavell" | grep -E 'RPATH|RUNPATH' ||
   fail "the packaged program keeps a library search path"
 entry=$root/usr/share/applications/ondavell.desktop
-for line in 'Exec=/usr/bin/ondavell %F' TryExec=/usr/bin/ondavell 'MimeType=audio/flac;audio/x-flac;inode/directory;'; do
+for line in 'Exec=/usr/bin/ondavell %F' TryExec=/usr/bin/ondavell 'MimeType=audio/flac;audio/x-flac;'; do
   grep -qxF "$line" "$entry" || fail "menu entry has $(grep -i '^[a-z]*exec=' "$entry"), wanted $line"
 done
 desktop-file-validate "$entry" >"$E2E_TMP/validate.log" 2>&1 ||

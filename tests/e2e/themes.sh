@@ -127,6 +127,10 @@ fi
 theme="GTK Adwaita:dark"
 if ls /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1; then
   measure_theme QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+  # GNOME's own session, where Qt picks the GTK theme by itself: light Adwaita, whose
+  # icons lose their marks at the size the player's buttons show them.
+  theme="GNOME Adwaita"
+  measure_theme XDG_CURRENT_DESKTOP=GNOME GTK_THEME=Adwaita
 else
   echo "$theme: SKIPPED (qt6-gtk-platformtheme is not installed)"
 fi

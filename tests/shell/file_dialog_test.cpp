@@ -3,9 +3,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,4 +59,49 @@ TEST(MessageBox, IsWideEnoughForItsTitleAndItsButtonsHaveNoStandInIcons) {
             EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
         box->hide();
     }
+}
+
+namespace {
+// A style that orders a box's buttons as one desktop does (GNOME puts "Show Details..."
+// ahead of OK, where it takes the focus first).
+class ButtonLayoutStyle : public QProxyStyle {
+  public:
+    explicit ButtonLayoutStyle(int layout)
+        : QProxyStyle(QStringLiteral("Fusion")), layout_(layout) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_DialogButtonLayout)
+            return layout_;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+  private:
+    int layout_;
+};
+} // namespace
+
+// Return presses the box's default button (OK, or Yes), whichever way the desktop lays
+// out its buttons, and never opens the details.
+TEST(MessageBox, ReturnPressesTheDefaultButtonInEveryButtonLayout) {
+    const QString startStyle = QApplication::style()->name();
+    for (const int layout :
+         {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout, QDialogButtonBox::KdeLayout,
+          QDialogButtonBox::GnomeLayout, QDialogButtonBox::AndroidLayout}) {
+        QApplication::setStyle(new ButtonLayoutStyle(layout));
+        for (const auto buttons : {platform::MsgButtons::Ok, platform::MsgButtons::YesNo}) {
+            const auto box = platform::makeMessageBox(
+                QStringLiteral("Failed to convert file(s)."), QStringLiteral("Ondavell"),
+                platform::MsgIcon::Exclamation, buttons, QStringLiteral("a.flac: why"));
+            box->show();
+            box->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+            ASSERT_TRUE(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            const auto wanted =
+                buttons == platform::MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes;
+            EXPECT_EQ(box->clickedButton(), box->button(wanted)) << "layout " << layout;
+            EXPECT_FALSE(box->isVisible()) << "layout " << layout;
+        }
+    }
+    QApplication::setStyle(startStyle);
 }

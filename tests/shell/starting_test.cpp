@@ -199,11 +199,15 @@ TEST(DisplayPlatform, WithoutADisplayAStartHandsItsFilesOverOrSaysSoInOneLine) {
         return testenv::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30s) &&
                process.exitStatus() == QProcess::NormalExit;
     };
-    for (const QProcessEnvironment& environment : displayless) {
-        auto alone = startProgramIn(environment, here, {QStringLiteral("a.flac")});
+    // Each says which display it could not open, if one was set.
+    const QList<QByteArray> lines{"no display: set DISPLAY or WAYLAND_DISPLAY\n",
+                                  "cannot open display :9997\n",
+                                  "cannot open display wayland-97\n"};
+    for (qsizetype i = 0; i < displayless.size(); ++i) {
+        auto alone = startProgramIn(displayless[i], here, {QStringLiteral("a.flac")});
         ASSERT_TRUE(finished(*alone));
         EXPECT_EQ(alone->exitCode(), 1);
-        EXPECT_EQ(alone->readAllStandardError(), "no display: set DISPLAY or WAYLAND_DISPLAY\n");
+        EXPECT_EQ(alone->readAllStandardError(), lines[i]);
     }
 
     // With a running copy, the files go to it and the start ends well.
@@ -218,6 +222,22 @@ TEST(DisplayPlatform, WithoutADisplayAStartHandsItsFilesOverOrSaysSoInOneLine) {
         EXPECT_EQ(arrived.takeFirst().at(0).value<shell::OpenRequest>().paths,
                   QStringList{here + QStringLiteral("/b.flac")});
     }
+}
+
+TEST(RunningCopy, ComesToTheFrontWithTheLaunchsOwnTimeOrToken) {
+    using shell::LaunchToken;
+    // X11: the time of the click that launched, which a focus-guarding window manager
+    // weighs against the user's later clicks elsewhere.
+    EXPECT_EQ((LaunchToken{"files-42_TIME777", {}}.x11Time()), 777u);
+    EXPECT_EQ((LaunchToken{"pcmanfm-qt-1234-host-open_TIME4294967295", {}}.x11Time()), 4294967295u);
+    EXPECT_EQ((LaunchToken{"wayland-token-a1b2", {}}.x11Time()), 0u);
+    EXPECT_EQ((LaunchToken{"odd_TIMEsoon", {}}.x11Time()), 0u);
+    EXPECT_EQ(LaunchToken{}.x11Time(), 0u);
+    // Wayland: the token under its own name, else the one gtk-launch passes as the
+    // startup id.
+    EXPECT_EQ((LaunchToken{"from-gtk-launch", "token-9"}.waylandToken()), "token-9");
+    EXPECT_EQ((LaunchToken{"from-gtk-launch", {}}.waylandToken()), "from-gtk-launch");
+    EXPECT_TRUE(LaunchToken{}.waylandToken().isEmpty());
 }
 
 TEST(DisplayPlatform, WaylandAlwaysFallsBackToX11) {

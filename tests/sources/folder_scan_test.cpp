@@ -3,9 +3,11 @@
 #include "sources/folder_scan.h"
 #include "support/fake_platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using sources::collectSubfolders;
 using sources::listFolderFiles;
@@ -117,6 +119,74 @@ TEST(collectSubfolders, FollowsLinksButEntersNoFolderTwiceSoLoopsEnd) {
     QStringList folders{root + QLatin1Char('/')};
     collectSubfolders(folders, true);
     EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/B/", "/C/", "/C/out/", "/C/out/O/"}));
+}
+
+// A neighbour's link in a shared tree is neither entered nor listed by the window's scans
+// (the folder button, drops); the user's own links are. The FLAC tree scan of the
+// terminal names each it passes over.
+TEST(collectSubfolders, FollowOnlyTheUsersOwnLinks) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's can only be made as root";
+    const QString root = testenv::freshFolder();
+    const QString outside = testenv::freshFolder();
+    scantree::make(root, {"A/a.flac"});
+    scantree::make(outside, {"Private/p.flac", "diary.flac"});
+    const auto link = [&](const QString& target, const QString& name, bool neighbours) {
+        const QString path = root + QLatin1Char('/') + name;
+        ASSERT_TRUE(QFile::link(outside + target, path));
+        if (neighbours) {
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+    };
+    link(QStringLiteral("/Private"), QStringLiteral("Theirs"), true);
+    link(QStringLiteral("/diary.flac"), QStringLiteral("A/theirs.flac"), true);
+    link(QStringLiteral("/Private"), QStringLiteral("Mine"), false);
+    link(QStringLiteral("/diary.flac"), QStringLiteral("A/mine.flac"), false);
+
+    QStringList folders{root + QLatin1Char('/')};
+    collectSubfolders(folders, true);
+    EXPECT_EQ(relative(folders.mid(1), root), (QStringList{"/A/", "/Mine/"}));
+    EXPECT_EQ(listFolderFiles(root + QStringLiteral("/A"), QStringLiteral("*.flac")),
+              (QStringList{"a.flac", "mine.flac"}));
+
+    QStringList passedOver;
+    const QStringList found =
+        relative(sources::flacFilesInTree(root, [](const QString&, const QString&) {}), root);
+    sources::FlacTreeScan scan(
+        root, [](const QString&, const QString&) {}, [](const QString&) {});
+    scan.whenOthersLink([&](const QString& path) { passedOver << path; });
+    while (scan.step()) {
+    }
+    EXPECT_EQ(found, (QStringList{"/A/a.flac", "/A/mine.flac", "/Mine/p.flac"}));
+    EXPECT_EQ(relative(passedOver, root), (QStringList{"/Theirs", "/A/theirs.flac"}));
+}
+
+// A folder chain deeper than the scans enter: the folder button's scan and the FLAC tree
+// scan go kDeepestFolders levels down, and the tree scan names the first folder it
+// leaves out.
+TEST(collectSubfolders, EnterNoDeeperThanTheirBound) {
+    const QString root = testenv::freshFolder();
+    QString deepest = root;
+    for (int level = 1; level <= sources::kDeepestFolders + 3; ++level) {
+        deepest += QStringLiteral("/d");
+        ASSERT_TRUE(QDir().mkdir(deepest));
+        testenv::writeFile(deepest + QStringLiteral("/%1.flac").arg(level), "x");
+    }
+    QStringList folders{root + QLatin1Char('/')};
+    collectSubfolders(folders, true);
+    EXPECT_EQ(folders.size(), 1 + sources::kDeepestFolders);
+
+    QStringList tooDeep;
+    QStringList found;
+    sources::FlacTreeScan scan(
+        root, [](const QString&, const QString&) {}, [&](const QString& path) { found << path; });
+    scan.whenTooDeep([&](const QString& folder) { tooDeep << folder; });
+    while (scan.step()) {
+    }
+    ASSERT_EQ(found.size(), sources::kDeepestFolders);
+    EXPECT_TRUE(found.last().endsWith(QStringLiteral("/d/%1.flac").arg(sources::kDeepestFolders)));
+    EXPECT_EQ(tooDeep,
+              QStringList{root + QStringLiteral("/d").repeated(sources::kDeepestFolders + 1)});
 }
 
 TEST(collectSubfolders, StopsWhenAskedTo) {

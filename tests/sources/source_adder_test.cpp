@@ -186,7 +186,7 @@ TEST(AddFolderTree, AFailingPickerIsReportedAtTheFirstStepAndAddsNothing) {
     fakes::TestApp app;
     sourceviews::FakeRowSink sink;
     sourceviews::FakeBusyPointer busy(sink);
-    platform::Platform withPicker{app.messages, picker,    app.shell,    app.settings,
+    platform::Platform withPicker{app.messages, picker,    app.shell,     app.settings,
                                   app.random,   app.clock, app.processes, app.notifications};
     sources::SourceAdder adder(withPicker, app.lifetime, app.context.appFolder, sink, busy);
     adder.addFolderTree();
@@ -229,8 +229,9 @@ TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTur
     testenv::writeFile(dropped, "RIFF");
     expected << other + QStringLiteral("/o.flac") << dropped;
 
-    // A list that takes its time with each row makes the scan last well beyond the
-    // longest gap allowed below.
+    // A list that takes its time with each row makes the scan last many turns of the
+    // event loop; each turn may add only as many rows as fit in a short slice. Counted in
+    // rows, not in milliseconds, so that a loaded machine cannot fail it.
     const auto slowRow = [] {
         QElapsedTimer row;
         row.start();
@@ -241,11 +242,12 @@ TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTur
     QEventLoop loop;
     main.adder.setAllAdded([&] { loop.quit(); });
     QTimer heartbeat;
-    QElapsedTimer sinceBeat;
-    qint64 longestGapMs = 0;
+    qsizetype rowsAtLastBeat = 0;
+    qsizetype mostRowsInOneTurn = 0;
     int beats = 0;
     heartbeat.callOnTimeout([&] {
-        longestGapMs = std::max(longestGapMs, sinceBeat.restart());
+        mostRowsInOneTurn = std::max(mostRowsInOneTurn, main.sink.rows.size() - rowsAtLastBeat);
+        rowsAtLastBeat = main.sink.rows.size();
         // What the user adds while the scan goes on.
         if (++beats == 3) {
             EXPECT_TRUE(main.adder.adding());
@@ -255,7 +257,6 @@ TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTur
         }
     });
     heartbeat.start(5);
-    sinceBeat.start();
     main.app.dialogs.folderAnswers = {root};
     main.adder.addFolderTree();
     EXPECT_TRUE(main.sink.rows.isEmpty()); // the click returns before the scan
@@ -263,7 +264,8 @@ TEST(AddFolderTree, ALongScanLeavesTheEventLoopAnsweringAndLaterAddsWaitTheirTur
     ASSERT_EQ(loop.exec(), 0) << "the scan did not end";
     heartbeat.stop();
 
-    EXPECT_LT(longestGapMs, 100);
+    // A slice of 10 ms takes about 20 rows of 0.5 ms, and a folder's rows come together.
+    EXPECT_LT(mostRowsInOneTurn, 60);
     EXPECT_GE(beats, 3);
     EXPECT_EQ(main.sink.rows, expected);
     EXPECT_EQ(main.busy.changes, (QStringList{"busy at 0", "idle at 601"}));

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,8 @@ void expectEveryStopInSight(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QSet<QWidget*> seen;
     for (int presses = 0; presses < 40; ++presses) {
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused);
         if (seen.contains(focused))
@@ -50,7 +53,6 @@ void expectEveryStopInSight(QWidget& window) {
                 << focused->objectName().toStdString() << " at " << shown.y() << " of "
                 << window.height();
         }
-        QTest::keyClick(focused, Qt::Key_Tab);
     }
     EXPECT_GE(seen.size(), 6);
 }
@@ -62,6 +64,12 @@ void expectDesignedSizeWhereItFits(QWidget& window, QSize designed) {
         EXPECT_EQ(window.size(), designed) << window.objectName().toStdString();
     else
         EXPECT_LT(window.height(), designed.height());
+}
+
+// The top of the list (its header and first rows) lies within the window's client area.
+void expectListInSight(QWidget& window, QWidget& list, const char* when) {
+    const QRect top(list.mapTo(&window, QPoint(0, 0)), QSize(list.width(), 60));
+    EXPECT_TRUE(window.rect().contains(top)) << when << ": the list's top at " << top.y();
 }
 
 void expectFits(QWidget& window, QSize designed) {
@@ -81,8 +89,23 @@ TEST_F(Fit, EveryWindowKeepsItsFrameOnScreenAndEveryControlWithinReach) {
     main.show();
     expectFits(main, QSize(ui::twips(8040), ui::twips(4965)));
 
+    // The results open at their top, the list and the row playing in sight, with the focus
+    // on "Save Results" below, and stay there once a box over them has closed.
     fill({QStringLiteral("one.mp3"), QStringLiteral("two.mp3")});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    EXPECT_EQ(QApplication::focusWidget(), form().saveButton);
+    expectListInSight(form(), *form().resultsList, "opened");
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ondavell"),
+                    QStringLiteral("Failed to convert"), QMessageBox::Ok, &form());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QTest::keyClick(&box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    expectListInSight(form(), *form().resultsList, "after a box");
     expectFits(form(), QSize(ui::twips(8040), ui::twips(9465)));
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    expectListInSight(form(), *form().resultsList, "opened again");
 
     // A splash picture larger than any screen here is shown smaller, whole.
     const QString appFolder = testenv::makeAppFolder({.tools = false});

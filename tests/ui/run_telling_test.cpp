@@ -145,17 +145,29 @@ TEST_F(RunTelling, AScreenReaderHearsEachFileItsOutcomeAndThePositionInSeconds) 
     // The player's position is read in seconds, and set in seconds.
     EXPECT_TRUE(qobject_cast<ui::MillisecondSlider*>(
         results.player->findChild<QSlider*>(QStringLiteral("position"))));
+    // While the file plays the handle moves, and the reader is not told each second.
     ui::MillisecondSlider position(Qt::Horizontal, nullptr);
     position.setRange(0, 185'000);
-    position.setValue(19'999);
+    position.setPageStep(5'000);
     QAccessibleValueInterface* value = face(&position)->valueInterface();
     ASSERT_TRUE(value);
-    EXPECT_EQ(value->currentValue().toInt(), 19);
+    for (int playedMs = 0; playedMs < 20'000; playedMs += 250)
+        position.setValue(playedMs);
+    EXPECT_EQ(value->currentValue().toInt(), 0);
     EXPECT_EQ(value->maximumValue().toInt(), 185);
     EXPECT_EQ(value->minimumStepSize().toInt(), 1);
-    EXPECT_EQ(face(&position)->text(QAccessible::Value), QStringLiteral("0:19 of 3:05"));
+    // The user's own move is told, from where the handle stood.
+    QTest::keyClick(&position, Qt::Key_PageUp);
+    EXPECT_EQ(position.value(), 24'750);
+    EXPECT_EQ(value->currentValue().toInt(), 24);
+    EXPECT_EQ(face(&position)->text(QAccessible::Value), QStringLiteral("0:24 of 3:05"));
+    position.setValue(61'000);
+    QFocusEvent focusCame(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&position, &focusCame);
+    EXPECT_EQ(value->currentValue().toInt(), 61);
     value->setCurrentValue(42);
     EXPECT_EQ(position.value(), 42'000);
+    EXPECT_EQ(value->currentValue().toInt(), 42);
 }
 
 TEST_F(RunTelling, FilesHandedOverWhileTheResultsShowAreToldThereAndSpoken) {
@@ -178,11 +190,17 @@ TEST_F(RunTelling, FilesHandedOverWhileTheResultsShowAreToldThereAndSpoken) {
     ASSERT_TRUE(testenv::waitUntil([&] { return listening.texts().contains(told); }));
     EXPECT_EQ(form.sourceList->rowCount(), 4);
 
+    // A later hand-over counts on from there: the note tells all that came.
+    form.addDropped({flac(QStringLiteral("c.flac"))});
+    const QString toldAgain =
+        QStringLiteral("4 files were added to the list: \"< Back\" shows them.");
+    ASSERT_TRUE(testenv::waitUntil([&] { return results.notice() == toldAgain; }));
+
     // Back on the list the word has done its work; a drop on the shown list tells nothing.
     results.goBack();
     EXPECT_TRUE(results.notice().isEmpty());
     form.addDropped({flac(QStringLiteral("e.flac"))});
-    ASSERT_TRUE(testenv::waitUntil([&] { return form.sourceList->rowCount() == 5; }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return form.sourceList->rowCount() == 6; }));
     ASSERT_TRUE(testenv::waitUntil([&] { return !form.adding(); }));
     EXPECT_EQ(listening.texts().count(told), 1);
     EXPECT_TRUE(results.notice().isEmpty());

@@ -6,12 +6,15 @@
 #include "results/results_fixture.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
+#include "ui/media_icons.h"
 #include "ui/readable_colours.h"
 #include "ui/splash_window.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -195,4 +198,74 @@ TEST_F(Themes, EveryCaptionReadsAndThePlayerIconsShowUnderEachTheme) {
     QApplication::setStyle(QStyleFactory::create(startStyle));
     QApplication::setPalette(startPalette);
     EXPECT_GE(measured, 2) << "Fusion is always there";
+}
+
+namespace {
+
+// A theme's play icon: a dark triangle in its large picture; at 16 px a faint one (as
+// Adwaita's lose their marks small) or the same dark one.
+class IconThemeStyle : public QProxyStyle {
+  public:
+    explicit IconThemeStyle(bool faintWhenSmall) : QProxyStyle(QStringLiteral("Fusion")) {
+        for (int side : {16, 32}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.scale(side / 16.0, side / 16.0);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(side == 16 && faintWhenSmall ? QColor(0xd0, 0xd0, 0xd0) : Qt::black);
+            painter.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)}));
+            painter.end();
+            icon.addPixmap(pixmap);
+        }
+    }
+    QIcon standardIcon(StandardPixmap, const QStyleOption*, const QWidget*) const override {
+        return icon;
+    }
+    QIcon icon;
+};
+
+// The share of the icon's pixels, painted at the button's size on `ground`, that stand out
+// at 3:1.
+double shareSeen(const QToolButton& button, const QColor& ground) {
+    QImage shown(button.iconSize(), QImage::Format_RGB32);
+    shown.fill(ground);
+    QPainter painter(&shown);
+    button.icon().paint(&painter, shown.rect());
+    painter.end();
+    int seen = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            seen += ui::contrastRatio(shown.pixelColor(x, y), ground) >= 3.0;
+    return double(seen) / (shown.width() * shown.height());
+}
+
+} // namespace
+
+TEST(PlayerIcons, AThemesIconIsKeptOnlyWhereItIsSeenAtTheSizeTheButtonShows) {
+    for (const bool faintWhenSmall : {true, false}) {
+        IconThemeStyle style(faintWhenSmall);
+        QWidget window;
+        window.setStyle(&style);
+        QPalette colours = window.palette();
+        colours.setColor(QPalette::Window, Qt::white);
+        colours.setColor(QPalette::Button, QColor(0xf6, 0xf5, 0xf4));
+        colours.setColor(QPalette::WindowText, Qt::black);
+        window.setPalette(colours);
+        QToolButton button(&window);
+        button.setStyle(&style);
+        button.setIconSize(QSize(16, 16));
+        button.setAutoRaise(true);
+        ui::setMediaIcon(button, QStyle::SP_MediaPlay);
+        EXPECT_EQ(button.icon().cacheKey() == style.icon.cacheKey(), !faintWhenSmall);
+        EXPECT_GE(shareSeen(button, Qt::white), 0.1) << "faint when small: " << faintWhenSmall;
+        // On a dark ground a dark icon gives way to one drawn in the light text; the pale
+        // one shows there.
+        colours.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
+        colours.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+        colours.setColor(QPalette::WindowText, Qt::white);
+        window.setPalette(colours);
+        EXPECT_EQ(button.icon().cacheKey() == style.icon.cacheKey(), faintWhenSmall);
+        EXPECT_GE(shareSeen(button, QColor(0x24, 0x24, 0x24)), 0.1);
+    }
 }

@@ -1,6 +1,7 @@
 // Prints each startup-notification message sent to the X display's root window, one a
 // line ("remove: ID=..."), after a first line "ready" once it listens. For tests of the
-// launch feedback a launcher would show.
+// launch feedback a launcher would show. With "--time" it prints the X server's time
+// now instead, as a launcher puts it in the startup id ("_TIME...") of a click.
 
 #include "platform/xcb_atom.h"
 
@@ -11,7 +12,31 @@
 #include <memory>
 #include <string>
 
-int main() {
+namespace {
+
+// The server stamps the change of a property with its time.
+int printServerTime(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, 0, nullptr);
+    xcb_flush(connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const bool stamped = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (stamped)
+            std::printf("%u\n", reinterpret_cast<xcb_property_notify_event_t*>(event)->time);
+        std::free(event);
+        if (stamped)
+            return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection))
@@ -19,6 +44,8 @@ int main() {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
+    if (argc > 1 && std::strcmp(argv[1], "--time") == 0)
+        return printServerTime(connection, screens.data->root);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, screens.data->root, XCB_CW_EVENT_MASK, &mask);
     const xcb_atom_t begin = platform::xcbAtom(connection, "_NET_STARTUP_INFO_BEGIN");
