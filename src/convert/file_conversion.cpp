@@ -5,7 +5,6 @@
 #include "convert/mp3_result.h"
 #include "convert/run_folder.h"
 #include "shell/failure.h"
-#include "shell/file_operations.h"
 #include "shell/handed_files.h"
 #include "shell/path_helpers.h"
 
@@ -58,6 +57,28 @@ void FileConversion::start(Ended ended) {
         [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
 }
 
+void FileConversion::openSource() {
+    // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
+    // block ffmpeg or give nothing: no tool starts for it. The job opens it itself and
+    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
+    if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
+        opened_.emplace(std::move(*opened));
+    if (!opened_) {
+        end(shell::pathIsOthersLink(report_.source) ? FileReport::Result::OthersLink
+            : QFileInfo::exists(report_.source)     ? FileReport::Result::NotRegularFile
+                                                    : FileReport::Result::NoSuchFile);
+        return;
+    }
+    struct stat status {};
+    if (::fstat(opened_->descriptor(), &status) == 0)
+        report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
+                                                            status.st_mtim.tv_nsec};
+    sourceMode_ = opened_->mode();
+    declaredSeconds_ = opened_->declaredSeconds();
+    sourceIsFlac_ = opened_->holdsFlacStream();
+    metadata_ = opened_->metadata().value_or(FlacMetadata{});
+}
+
 CoverPicture FileConversion::coverPicture() {
     // The source's own picture, else (when asked for) its folder's art; made to fit when
     // asked for, else byte for byte. A picture that cannot be used is named, and the file
@@ -101,28 +122,6 @@ CoverPicture FileConversion::coverPicture() {
         cover.bytes.clear();
     }
     return cover;
-}
-
-void FileConversion::openSource() {
-    // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
-    // block ffmpeg or give nothing: no tool starts for it. The job opens it itself and
-    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
-    if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
-        opened_.emplace(std::move(*opened));
-    if (!opened_) {
-        end(shell::pathIsOthersLink(report_.source) ? FileReport::Result::OthersLink
-            : QFileInfo::exists(report_.source)     ? FileReport::Result::NotRegularFile
-                                                    : FileReport::Result::NoSuchFile);
-        return;
-    }
-    struct stat status {};
-    if (::fstat(opened_->descriptor(), &status) == 0)
-        report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
-                                                            status.st_mtim.tv_nsec};
-    sourceMode_ = opened_->mode();
-    declaredSeconds_ = opened_->declaredSeconds();
-    sourceIsFlac_ = opened_->holdsFlacStream();
-    metadata_ = opened_->metadata().value_or(FlacMetadata{});
 }
 
 void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
@@ -176,6 +175,25 @@ FileConversion::lameChoice(const QString& input,
         return std::nullopt;
     }
     return arguments;
+}
+
+void FileConversion::lameEnded(const ToolOutcome& outcome) {
+    report_.tools << outcome;
+    if (setting_.lifetime.ending() || !outcome.succeeded()) {
+        end(FileReport::Result::ToolFailed);
+        return;
+    }
+    if (!holdsMpegAudioFrame(reencoded_)) {
+        end(FileReport::Result::NoAudio);
+        return;
+    }
+    if (!step(Step::ReplaceConverted, [&] { shell::replaceFile(reencoded_, converted_); })) {
+        end(FileReport::Result::StepFailed);
+        return;
+    }
+    reencoded_.clear();
+    writeTags();
+    checkResult();
 }
 
 void FileConversion::startPipe() {
@@ -242,25 +260,6 @@ FileReport::Result FileConversion::decoderFailure(const ToolOutcome& outcome) co
     return refused ? FileReport::Result::NotFlac : FileReport::Result::ToolFailed;
 }
 
-void FileConversion::lameEnded(const ToolOutcome& outcome) {
-    report_.tools << outcome;
-    if (setting_.lifetime.ending() || !outcome.succeeded()) {
-        end(FileReport::Result::ToolFailed);
-        return;
-    }
-    if (!holdsMpegAudioFrame(reencoded_)) {
-        end(FileReport::Result::NoAudio);
-        return;
-    }
-    if (!step(Step::ReplaceConverted, [&] { shell::replaceFile(reencoded_, converted_); })) {
-        end(FileReport::Result::StepFailed);
-        return;
-    }
-    reencoded_.clear();
-    writeTags();
-    checkResult();
-}
-
 void FileConversion::writeTags() {
     // A file whose tags cannot be written still has its audio.
     try {
@@ -269,12 +268,6 @@ void FileConversion::writeTags() {
         addNote(QStringLiteral("could not be tagged: ") + shell::describeCurrentException());
     }
     cover_ = {};
-}
-
-void FileConversion::addNote(const QString& note) {
-    if (note.isEmpty())
-        return;
-    report_.note += (report_.note.isEmpty() ? QString() : QStringLiteral("; ")) + note;
 }
 
 void FileConversion::checkResult() {
@@ -290,6 +283,12 @@ void FileConversion::checkResult() {
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
     addNote(shortResultNote(declaredSeconds_, mp3.seconds));
     end(FileReport::Result::Converted);
+}
+
+void FileConversion::addNote(const QString& note) {
+    if (note.isEmpty())
+        return;
+    report_.note += (report_.note.isEmpty() ? QString() : QStringLiteral("; ")) + note;
 }
 
 void FileConversion::end(FileReport::Result result) {

@@ -1,6 +1,6 @@
 #include "convert/lame_step.h"
 #include "shell/failure.h"
-#include "shell/file_operations.h"
+#include "shell/path_helpers.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "convert/lame_step.h"
 #include "convert_fixtures.h"
 #include "shell/failure.h"
-#include "shell/file_operations.h"
+#include "shell/path_helpers.h"
 #include "support/fake_platform.h"
 
 #include <QFile>
