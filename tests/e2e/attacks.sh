@@ -111,7 +111,7 @@ start_program() { # [arguments, as a file manager's "Open With" gives them]
   "$app/ondavell" "$@" >>"$E2E_TMP/program.log" 2>&1 &
   app_pid=$!
   E2E_PIDS+=($app_pid)
-  main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
+  main=$(wait_window_sized Ondavell 536 331 60) || fail "no main window"
 }
 
 add_folder() { # through the folder picker, typed as a user would

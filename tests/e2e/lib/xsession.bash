@@ -20,7 +20,12 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# What the program said goes with a failure, to tell a slow start from a refused one.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "${E2E_TMP:-}/program.log" ]; then tail -n 20 "$E2E_TMP/program.log" >&2; fi
+  exit 1
+}
 source "$(dirname "${BASH_SOURCE[0]}")/wait.bash"
 
 # Starts Xvfb on a free display at 96 DPI and exports DISPLAY.
