@@ -747,3 +747,32 @@ TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {
     EXPECT_EQ(told->batch.files.size(), 1);
     convert::removeRunFolder(told->batch.runFolder);
 }
+
+TEST_F(Converting, ARunStartedAsTheLastOneEndsIsTheOnlyOneStillTold) {
+    // The first observer starts the next run as it hears the first one end: the observers
+    // after it and the finished callback hear only the new run's end.
+    const QString source = addFlac(QStringLiteral("a.flac"));
+    struct Counting : convert::RunObserver {
+        void runFinished(const convert::RunReport& report) override {
+            kept << int(report.batch.files.size());
+            if (const std::function<void()> next = std::exchange(startNext, {}))
+                next();
+        }
+        std::function<void()> startNext;
+        QList<int> kept;
+    } starter, later;
+    conversion.addObserver(&starter);
+    conversion.addObserver(&later);
+    int finishedCalls = 0;
+    conversion.setFinished([&finishedCalls](const convert::RunReport&) { ++finishedCalls; });
+    const auto startOne = [&] { return conversion.start({source}, [this] { return bitrate; }); };
+    starter.startNext = [&] { EXPECT_TRUE(startOne()); };
+
+    ASSERT_TRUE(startOne());
+    ASSERT_TRUE(testenv::waitUntil([&] { return starter.kept.size() == 2; }));
+
+    EXPECT_EQ(starter.kept, QList<int>({1, 1}));
+    EXPECT_EQ(later.kept, QList<int>{1}) << "the first run's end stops at the next start";
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_FALSE(conversion.running());
+}
