@@ -10,9 +10,9 @@
 //                                                           against the same lines
 
 #include "convert/conversion_run.h"
-#include "convert/conversion_steps.h"
-#include "convert/mpeg_frames.h"
-#include "convert/reencoding.h"
+#include "convert/ffmpeg_step.h"
+#include "convert/mp3_result.h"
+#include "convert/lame_step.h"
 #include "convert/tool_runner.h"
 #include "support/fake_platform.h"
 #include "support/test_env.h"

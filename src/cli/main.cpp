@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <csignal>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -18,5 +19,9 @@ int main(int argc, char* argv[]) {
     // Names that are not UTF-8 come marked, so that no decoded text stands in for them.
     const QStringList arguments =
         QStringList{QCoreApplication::arguments().value(0)} + shell::programArguments(argc, argv);
-    return cli::runProgram(arguments, shell::applicationFolder());
+    cli::ConvertProgram program(arguments, shell::applicationFolder());
+    if (const std::optional<int> status = program.start())
+        return *status;
+    QCoreApplication::exec();
+    return program.ended();
 }

@@ -1,5 +1,5 @@
 #include "cli/target_plan.h"
-#include "convert/conversion_steps.h"
+#include "convert/mp3_result.h"
 #include "shell/path_helpers.h"
 
 #include <QDir>

@@ -3,16 +3,13 @@
 #include "shell/failure.h"
 #include "shell/path_helpers.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <map>
 
 namespace convert {
 
 namespace {
-
-// The run's one step that can fail before any file: making its own folder.
-const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
-constexpr int kRunFolderLine = 132;
 
 // The share of files begun, the current one included.
 int progressValue(int position, int rowCount) {
@@ -24,18 +21,16 @@ int progressValue(int position, int rowCount) {
 // A folder of the run's own inside the temporary folder; without a safe temporary folder
 // no file can convert, which is said once, not per file.
 QString makeFolderForRun(std::optional<StepFailure>& failure) {
-    const QString doing = QStringLiteral("making the run's folder");
     QString problem;
     const QString temporaryFolder = shell::temporaryFolder(&problem);
     if (temporaryFolder.isEmpty()) {
-        failure = StepFailure{kLocation, kRunFolderLine, QStringLiteral("Path not found"), doing,
-                              problem};
+        failure = StepFailure{Step::MakeRunFolder, QStringLiteral("Path not found"), problem};
         return {};
     }
     try {
         return makeRunFolder(temporaryFolder);
     } catch (...) {
-        failure = StepFailure{kLocation, kRunFolderLine, shell::describeCurrentException(), doing,
+        failure = StepFailure{Step::MakeRunFolder, shell::describeCurrentException(),
                               QStringLiteral("Temporary folder: ") + temporaryFolder};
         return {};
     }
@@ -53,6 +48,10 @@ struct ConversionRun::ActiveRun {
     bool finishing = false;
     RunReport report;
     std::optional<shell::ScopedCleanup> onProgramEnd;
+    // The run's queued steps go with it; a pointer to it tells whether it is still there.
+    QObject context;
+    // Set on a finishing run once another has started: the rest of its end is not told.
+    bool superseded = false;
 
     int count() const { return int(sources.size()); }
 };
@@ -69,7 +68,8 @@ bool ConversionRun::start(QStringList sources, std::function<QString()> bitrateT
                           std::unique_ptr<shell::SourceRows> rows) {
     if (run_ || sources.isEmpty())
         return false;
-    ++generation_;
+    if (finishing_)
+        finishing_->superseded = true;
     run_ = std::make_unique<ActiveRun>();
     run_->sources = std::move(sources);
     run_->rows = std::move(rows);
@@ -84,9 +84,7 @@ bool ConversionRun::start(QStringList sources, std::function<QString()> bitrateT
     // during the run.
     run_->onProgramEnd.emplace(lifetime_, [this] { cutShort(); });
     // Everything is told from the event loop, the run's beginning too.
-    whenFree([this, generation = generation_] {
-        if (!run_ || generation != generation_)
-            return;
+    whenFree([this] {
         const auto& failure = run_->report.runFolderFailure;
         if (tellObservers([&](RunObserver& o) { o.runStarted(run_->sources); }) &&
             (!failure || tellObservers([&](RunObserver& o) { o.runFolderFailed(*failure); })))
@@ -96,38 +94,51 @@ bool ConversionRun::start(QStringList sources, std::function<QString()> bitrateT
 }
 
 void ConversionRun::whenFree(std::function<void()> then) {
+    // Bound to the current run: a step whose run has gone never comes, nor one whose run
+    // is no longer the current one.
+    auto step = [this, run = watchRun(), then = std::move(then)] {
+        if (stillRunning(run))
+            then();
+    };
     if (modals_)
-        modals_->whenClosed(&context_, std::move(then));
+        modals_->whenClosed(&run_->context, std::move(step));
     else
-        QTimer::singleShot(0, &context_, std::move(then));
+        QTimer::singleShot(0, &run_->context, std::move(step));
+}
+
+ConversionRun::RunWatch ConversionRun::watchRun() const {
+    return &run_->context;
+}
+
+bool ConversionRun::stillRunning(const RunWatch& watched) const {
+    // A run that lives and is the current one: the watched object cannot share its
+    // address with a later run's while it lives.
+    return watched && run_ && watched.data() == &run_->context;
 }
 
 template <class Tell> bool ConversionRun::tellObservers(Tell&& tell) {
     // An observer may hold the event loop (a window's message box), and the program may
     // end meanwhile: then nothing of the run is touched again.
-    const quint64 generation = generation_;
+    const RunWatch run = watchRun();
     for (RunObserver* observer : observers_) {
         tell(*observer);
-        if (!run_ || generation != generation_)
+        if (!stillRunning(run))
             return false;
     }
     return true;
 }
 
 void ConversionRun::fillSlots() {
-    const quint64 generation = generation_;
+    const RunWatch run = watchRun();
     const auto mayBegin = [this] { return run_->inFlight.empty() || !mayBegin_ || mayBegin_(); };
-    while (run_ && generation == generation_ && !lifetime_.ending() &&
+    while (stillRunning(run) && !lifetime_.ending() &&
            int(run_->inFlight.size()) < filesInFlight_ && run_->begun < run_->count() && mayBegin())
         beginFile(++run_->begun);
-    if (!run_ || generation != generation_ || lifetime_.ending())
+    if (!stillRunning(run) || lifetime_.ending())
         return;
     if (run_->inFlight.empty() && run_->begun == run_->count() && !run_->finishing) {
         run_->finishing = true;
-        whenFree([this, generation] {
-            if (run_ && generation == generation_)
-                finish();
-        });
+        whenFree([this] { finish(); });
     }
 }
 
@@ -139,7 +150,8 @@ void ConversionRun::beginFile(int position) {
         return;
     }
     if (run_->report.runFolderFailure) {
-        fileEnded(position, FileReport{source, FileReport::Result::NoRunFolder, {}, {}, {}, {}, {}});
+        fileEnded(position,
+                  FileReport{source, FileReport::Result::NoRunFolder, {}, {}, {}, {}, {}});
         return;
     }
     pointer_.setBusy(true);
@@ -151,9 +163,9 @@ void ConversionRun::beginFile(int position) {
     auto& job = run_->inFlight[position];
     job = std::make_unique<FileConversion>(*run_->setting, source);
     // The end is taken up from the event loop, where the job may go.
-    job->start([this, position, generation = generation_] {
-        QTimer::singleShot(0, &context_, [this, position, generation] {
-            if (run_ && generation == generation_)
+    job->start([this, position, run = watchRun()] {
+        QTimer::singleShot(0, run, [this, position, run] {
+            if (stillRunning(run))
                 jobEnded(position);
         });
     });
@@ -163,13 +175,10 @@ void ConversionRun::jobEnded(int position) {
     const auto ended = run_->inFlight.find(position);
     FileReport report = ended->second->report();
     run_->inFlight.erase(ended);
-    const quint64 generation = generation_;
+    const RunWatch run = watchRun();
     fileEnded(position, std::move(report));
-    if (run_ && generation == generation_)
-        whenFree([this, generation] {
-            if (run_ && generation == generation_)
-                fillSlots();
-        });
+    if (stillRunning(run))
+        whenFree([this] { fillSlots(); });
 }
 
 void ConversionRun::fileEnded(int position, FileReport report) {
@@ -184,6 +193,8 @@ void ConversionRun::fileEnded(int position, FileReport report) {
 void ConversionRun::finish() {
     const std::unique_ptr<ActiveRun> run = std::move(run_);
     run->onProgramEnd.reset();
+    // An observer may start the next run: the rest is then not told of this one.
+    const QScopedValueRollback<ActiveRun*> finishing(finishing_, run.get());
     RunReport& report = run->report;
     for (std::optional<FileReport>& file : run->reports) {
         if (file && file->converted)
@@ -199,11 +210,10 @@ void ConversionRun::finish() {
     }
     pointer_.setBusy(false);
     progress_.setValue(0);
-    const quint64 generation = generation_;
     for (RunObserver* observer : observers_)
-        if (generation == generation_)
+        if (!run->superseded)
             observer->runFinished(report);
-    if (finished_ && generation == generation_)
+    if (finished_ && !run->superseded)
         finished_(report);
 }
 
@@ -211,7 +221,8 @@ void ConversionRun::cutShort() {
     // The program ends: the jobs end their tools and remove their files, and nothing of
     // the run stays.
     const std::unique_ptr<ActiveRun> run = std::move(run_);
-    ++generation_;
+    if (finishing_)
+        finishing_->superseded = true;
     run->onProgramEnd.reset();
     run->inFlight.clear();
     removeRunFolder(run->report.batch.runFolder);

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -110,6 +111,12 @@ class ConversionRun {
   private:
     struct ActiveRun;
 
+    // Watches the current run: it is still running while it lives and is the current one.
+    using RunWatch = QPointer<QObject>;
+    RunWatch watchRun() const;
+    bool stillRunning(const RunWatch& watched) const;
+    // Runs `then` from the event loop (once no modal dialog is open) unless the current
+    // run has gone by then.
     void whenFree(std::function<void()> then);
     void fillSlots();
     void beginFile(int position);
@@ -133,8 +140,8 @@ class ConversionRun {
     std::function<bool()> mayBegin_;
     Finished finished_;
     std::unique_ptr<ActiveRun> run_;
-    quint64 generation_ = 0; // which run a queued step belongs to
-    QObject context_;        // queued steps go with the run
+    // The run a finish is telling of, while it tells: a run started meanwhile supersedes it.
+    ActiveRun* finishing_ = nullptr;
 };
 
 } // namespace convert

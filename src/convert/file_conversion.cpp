@@ -1,8 +1,9 @@
 #include "convert/file_conversion.h"
-#include "convert/conversion_steps.h"
 #include "convert/cover_art.h"
-#include "convert/mpeg_frames.h"
-#include "convert/reencoding.h"
+#include "convert/ffmpeg_step.h"
+#include "convert/lame_step.h"
+#include "convert/mp3_result.h"
+#include "convert/run_folder.h"
 #include "shell/failure.h"
 #include "shell/handed_files.h"
 #include "shell/path_helpers.h"
@@ -15,34 +16,6 @@
 namespace convert {
 
 namespace {
-
-// The designed handlers whose numbered steps a file goes through, and those steps, by
-// the line the error report names.
-const QString kRunLocation = QStringLiteral("Form1.PushButton2_Click");
-const QString kReencodeLocation = QStringLiteral("Bit.changeKBPS");
-namespace step {
-constexpr int kDrawName = 132;    // a free name for the converted file
-constexpr int kReadChoice = 118;  // lame's bit rate and output name from the choice
-constexpr int kReserveName = 120; // lame's output name taken before it starts
-constexpr int kReplace = 128;     // lame's output in the converted file's place
-} // namespace step
-
-// A cut-off source (a truncated FLAC file) converts into a short file without any tool
-// failing: the result is kept, as the bare tools keep it, but a shortfall of more than a
-// second, and more than 2 %, of the length its source declares is told.
-QString shortResultNote(std::optional<double> declaredSeconds, const QString& convertedPath) {
-    if (!declaredSeconds)
-        return {};
-    constexpr double kLeewaySeconds = 1.0;
-    constexpr double kLeewayShare = 0.02;
-    const double played = mpegAudioSeconds(convertedPath);
-    const double missing = *declaredSeconds - played;
-    if (missing <= kLeewaySeconds || missing <= kLeewayShare * *declaredSeconds)
-        return {};
-    return QStringLiteral("plays %1 s of the %2 s its source declares; the source may be cut off")
-        .arg(played, 0, 'f', 2)
-        .arg(*declaredSeconds, 0, 'f', 2);
-}
 
 QString withoutPictureNote(const QString& picture, const QString& problem) {
     return QStringLiteral("was converted without the picture '%1' (%2)").arg(picture, problem);
@@ -67,7 +40,7 @@ void FileConversion::start(Ended ended) {
     openSource();
     if (over_)
         return;
-    if (!step(kRunLocation, step::kDrawName, QStringLiteral("naming the converted file"), [&] {
+    if (!step(Step::DrawName, [&] {
             converted_ = drawConvertedFilePath(setting_.random, setting_.clock, setting_.runFolder);
         })) {
         end(FileReport::Result::StepFailed);
@@ -82,6 +55,28 @@ void FileConversion::start(Ended ended) {
         setting_.appFolder + QStringLiteral("/ffmpeg"),
         ffmpegArguments(opened_->pathForTool(), converted_),
         [this](const ToolOutcome& outcome) { ffmpegEnded(outcome); }, opened_->descriptor());
+}
+
+void FileConversion::openSource() {
+    // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
+    // block ffmpeg or give nothing: no tool starts for it. The job opens it itself and
+    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
+    if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
+        opened_.emplace(std::move(*opened));
+    if (!opened_) {
+        end(shell::pathIsOthersLink(report_.source) ? FileReport::Result::OthersLink
+            : QFileInfo::exists(report_.source)     ? FileReport::Result::NotRegularFile
+                                                    : FileReport::Result::NoSuchFile);
+        return;
+    }
+    struct stat status {};
+    if (::fstat(opened_->descriptor(), &status) == 0)
+        report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
+                                                            status.st_mtim.tv_nsec};
+    sourceMode_ = opened_->mode();
+    declaredSeconds_ = opened_->declaredSeconds();
+    sourceIsFlac_ = opened_->holdsFlacStream();
+    metadata_ = opened_->metadata().value_or(FlacMetadata{});
 }
 
 CoverPicture FileConversion::coverPicture() {
@@ -129,28 +124,6 @@ CoverPicture FileConversion::coverPicture() {
     return cover;
 }
 
-void FileConversion::openSource() {
-    // A source that is not a regular file now (a FIFO, a device, a folder, gone) would
-    // block ffmpeg or give nothing: no tool starts for it. The job opens it itself and
-    // ffmpeg reads that open file, so a name swapped after the check changes nothing.
-    if (std::optional<OpenedSource> opened = OpenedSource::open(report_.source))
-        opened_.emplace(std::move(*opened));
-    if (!opened_) {
-        end(shell::pathIsOthersLink(report_.source) ? FileReport::Result::OthersLink
-            : QFileInfo::exists(report_.source)     ? FileReport::Result::NotRegularFile
-                                                    : FileReport::Result::NoSuchFile);
-        return;
-    }
-    struct stat status {};
-    if (::fstat(opened_->descriptor(), &status) == 0)
-        report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
-                                                            status.st_mtim.tv_nsec};
-    sourceMode_ = opened_->mode();
-    declaredSeconds_ = opened_->declaredSeconds();
-    sourceIsFlac_ = opened_->holdsFlacStream();
-    metadata_ = opened_->metadata().value_or(FlacMetadata{});
-}
-
 void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     if (setting_.lifetime.ending()) {
         end(FileReport::Result::ToolFailed);
@@ -179,11 +152,10 @@ void FileConversion::ffmpegEnded(const ToolOutcome& outcome) {
     });
     if (!lameArgs)
         return;
-    if (!step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
-              [&] {
-                  reserveNewFile(output);
-                  reencoded_ = output;
-              })) {
+    if (!step(Step::ReserveLameOutput, [&] {
+            shell::reserveNewFile(output);
+            reencoded_ = output;
+        })) {
         end(FileReport::Result::StepFailed);
         return;
     }
@@ -195,18 +167,33 @@ std::optional<QStringList>
 FileConversion::lameChoice(const QString& input,
                            const std::function<QString(const QString&)>& outputFor) {
     QStringList arguments;
-    if (!step(kReencodeLocation, step::kReadChoice, QStringLiteral("reading the bitrate"), [&] {
-            if (const std::optional<int> quality = setting_.choices.vbrQuality) {
-                arguments = lameVbrArguments(*quality, input, outputFor(vbrText(*quality)));
-                return;
-            }
-            const QString choice = setting_.bitrateText();
-            arguments = lameArguments(parseBitrate(choice), input, outputFor(choice));
+    if (!step(Step::ReadBitrate, [&] {
+            arguments = lameArgumentsFor(setting_.choices.vbrQuality, setting_.bitrateText, input,
+                                         outputFor);
         })) {
         end(FileReport::Result::StepFailed);
         return std::nullopt;
     }
     return arguments;
+}
+
+void FileConversion::lameEnded(const ToolOutcome& outcome) {
+    report_.tools << outcome;
+    if (setting_.lifetime.ending() || !outcome.succeeded()) {
+        end(FileReport::Result::ToolFailed);
+        return;
+    }
+    if (!holdsMpegAudioFrame(reencoded_)) {
+        end(FileReport::Result::NoAudio);
+        return;
+    }
+    if (!step(Step::ReplaceConverted, [&] { shell::replaceFile(reencoded_, converted_); })) {
+        end(FileReport::Result::StepFailed);
+        return;
+    }
+    reencoded_.clear();
+    writeTags();
+    checkResult();
 }
 
 void FileConversion::startPipe() {
@@ -216,8 +203,7 @@ void FileConversion::startPipe() {
         lameChoice(QStringLiteral("-"), [this](const QString&) { return converted_; });
     if (!lameArgs)
         return;
-    if (!step(kReencodeLocation, step::kReserveName, QStringLiteral("taking lame's output name"),
-              [&] { reserveNewFile(converted_); })) {
+    if (!step(Step::ReserveLameOutput, [&] { shell::reserveNewFile(converted_); })) {
         converted_.clear(); // not ours
         end(FileReport::Result::StepFailed);
         return;
@@ -274,26 +260,6 @@ FileReport::Result FileConversion::decoderFailure(const ToolOutcome& outcome) co
     return refused ? FileReport::Result::NotFlac : FileReport::Result::ToolFailed;
 }
 
-void FileConversion::lameEnded(const ToolOutcome& outcome) {
-    report_.tools << outcome;
-    if (setting_.lifetime.ending() || !outcome.succeeded()) {
-        end(FileReport::Result::ToolFailed);
-        return;
-    }
-    if (!holdsMpegAudioFrame(reencoded_)) {
-        end(FileReport::Result::NoAudio);
-        return;
-    }
-    if (!step(kReencodeLocation, step::kReplace, QStringLiteral("replacing the converted file"),
-              [&] { replaceFile(reencoded_, converted_); })) {
-        end(FileReport::Result::StepFailed);
-        return;
-    }
-    reencoded_.clear();
-    writeTags();
-    checkResult();
-}
-
 void FileConversion::writeTags() {
     // A file whose tags cannot be written still has its audio.
     try {
@@ -304,14 +270,9 @@ void FileConversion::writeTags() {
     cover_ = {};
 }
 
-void FileConversion::addNote(const QString& note) {
-    if (note.isEmpty())
-        return;
-    report_.note += (report_.note.isEmpty() ? QString() : QStringLiteral("; ")) + note;
-}
-
 void FileConversion::checkResult() {
-    if (!isConvertedFile(converted_)) {
+    const Mp3Result mp3 = inspectMp3(converted_);
+    if (!mp3.holdsAudio) {
         end(FileReport::Result::NoAudio);
         return;
     }
@@ -320,8 +281,14 @@ void FileConversion::checkResult() {
     ::chmod(QFile::encodeName(converted_).constData(), 0600 | (sourceMode_ & 0044));
     report_.converted =
         shell::ConvertedFile{displayName(report_.source), converted_, report_.source};
-    addNote(shortResultNote(declaredSeconds_, converted_));
+    addNote(shortResultNote(declaredSeconds_, mp3.seconds));
     end(FileReport::Result::Converted);
+}
+
+void FileConversion::addNote(const QString& note) {
+    if (note.isEmpty())
+        return;
+    report_.note += (report_.note.isEmpty() ? QString() : QStringLiteral("; ")) + note;
 }
 
 void FileConversion::end(FileReport::Result result) {
@@ -336,14 +303,12 @@ void FileConversion::end(FileReport::Result result) {
         ended();
 }
 
-template <class Step>
-bool FileConversion::step(const QString& location, int line, const QString& doing, Step&& work) {
+template <class Work> bool FileConversion::step(Step which, Work&& work) {
     try {
-        std::forward<Step>(work)();
+        std::forward<Work>(work)();
         return true;
     } catch (...) {
-        report_.failedStep =
-            StepFailure{location, line, shell::describeCurrentException(), doing, QString()};
+        report_.failedStep = StepFailure{which, shell::describeCurrentException(), QString()};
         return false;
     }
 }

@@ -69,14 +69,13 @@ class FileConversion {
     void lameEnded(const ToolOutcome& outcome);
     void checkResult();
     void end(FileReport::Result result);
-    // Runs a numbered step; a failure becomes the report's failed step.
-    template <class Step>
-    bool step(const QString& location, int line, const QString& doing, Step&& work);
+    // Runs a step that can fail on its own; a failure becomes the report's failed step.
+    template <class Work> bool step(Step which, Work&& work);
     void removeFiles();
 
     const JobSetting& setting_;
     ToolRunner runner_;
-    ToolRunner encoder_;                        // lame, while ffmpeg pipes into it
+    ToolRunner encoder_;                           // lame, while ffmpeg pipes into it
     std::optional<ToolOutcome> decoded_, encoded_; // how the piped tools ended
     FileReport report_;
     std::optional<OpenedSource> opened_; // until ffmpeg has read it

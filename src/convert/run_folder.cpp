@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -144,6 +146,26 @@ RunFolderUpkeep::~RunFolderUpkeep() {
 void RunFolderUpkeep::removeOwnFolders() {
     removeOwnRunFolders(shell::temporaryFolder());
     shell::removeFallbackTemporaryFolder();
+}
+
+QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
+                              const QString& temporaryFolder) {
+    const QString extension = QStringLiteral("mp3");
+    // A generator that keeps giving the same digits must not hang the run.
+    constexpr int kMostAttempts = 10000;
+    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+        QString name = QStringLiteral("vantro");
+        for (int digit = 0; digit < 8; ++digit) {
+            random.reseedFromTimeOfDay(clock.secondsSinceMidnight());
+            const int d = std::clamp(static_cast<int>(std::floor(9.0 * random.next())) + 1, 1, 9);
+            name += QChar(u'0' + d);
+        }
+        const QString candidate =
+            temporaryFolder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+        if (!shell::fileExists(candidate))
+            return candidate;
+    }
+    throw shell::Failure(QStringLiteral("File already exists"));
 }
 
 } // namespace convert

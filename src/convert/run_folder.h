@@ -4,11 +4,19 @@
 // so nobody else can plant anything at a name a tool is about to open, even when the
 // temporary folder is shared.
 
+#include "platform/platform.h"
 #include "shell/app_context.h"
 
 #include <QString>
 
 namespace convert {
+
+// A free path <temporary folder>/vantro<8 digits from 1 to 9>.mp3. The generator is
+// re-seeded from the time of day before every digit; a name that exists in any form
+// (a dangling link included) is never handed out. Raises shell::Failure when no free
+// name turns up after many attempts.
+QString drawConvertedFilePath(platform::RandomSource& random, platform::Clock& clock,
+                              const QString& temporaryFolder);
 
 // Makes a new run folder for this process. Raises shell::Failure ("Path not found" or
 // "Permission denied") when it cannot be made.

@@ -4,6 +4,22 @@
 
 namespace convert {
 
+QString stepDoing(Step step) {
+    switch (step) {
+    case Step::MakeRunFolder:
+        return QStringLiteral("making the run's folder");
+    case Step::DrawName:
+        return QStringLiteral("naming the converted file");
+    case Step::ReadBitrate:
+        return QStringLiteral("reading the bitrate");
+    case Step::ReserveLameOutput:
+        return QStringLiteral("taking lame's output name");
+    case Step::ReplaceConverted:
+        return QStringLiteral("replacing the converted file");
+    }
+    return {};
+}
+
 QString FileReport::reason() const {
     switch (result) {
     case Result::Converted:
@@ -18,7 +34,7 @@ QString FileReport::reason() const {
     case Result::NoRunFolder:
         return QStringLiteral("no usable temporary folder");
     case Result::StepFailed:
-        return failedStep ? failedStep->doing + QStringLiteral(": ") + failedStep->description
+        return failedStep ? failedStep->doing() + QStringLiteral(": ") + failedStep->description
                           : QString();
     case Result::NotFlac:
         return QStringLiteral("not a FLAC file");

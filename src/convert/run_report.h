@@ -12,15 +12,26 @@
 
 namespace convert {
 
-// A numbered step that failed, as the error report tells it: the designed handler's
-// location and the step's line, the failure's description, and what the step was doing
-// in a few words for a place with no room for the rest (a terminal's line).
+// The steps of a run that fail on their own (a tool's failure is told by its outcome).
+enum class Step {
+    MakeRunFolder,     // the run's own folder inside the temporary folder
+    DrawName,          // a free name for the converted file
+    ReadBitrate,       // lame's bit rate, and so its output name, from the choice
+    ReserveLameOutput, // lame's output name, taken before lame starts
+    ReplaceConverted,  // lame's output moved over the converted file
+};
+
+// What the step was doing, in a few plain words: "reading the bitrate".
+QString stepDoing(Step step);
+
+// A step that failed: which, the failure's description, and what the step worked on
+// (behind an error report's details button).
 struct StepFailure {
-    QString location; // "Bit.changeKBPS"
-    int line = 0;
+    Step step = Step::DrawName;
     QString description; // "Overflow"
-    QString doing;       // "reading the bitrate"
-    QString details;     // what the step worked on, behind the report's details button
+    QString details;
+
+    QString doing() const { return stepDoing(step); }
 };
 
 // A file that gave no result, and why.
@@ -37,7 +48,7 @@ struct FileReport {
         NotRegularFile, // a FIFO, a device, a folder: no tool started for it
         OthersLink,     // a link of another user's, which is not followed
         NoRunFolder,    // the run had no folder for its files: no tool started
-        StepFailed,     // a numbered step failed: failedStep says which
+        StepFailed,     // a step failed on its own: failedStep says which
         ToolFailed,     // a tool could not start, exited with a code or was ended by a signal
         NotFlac,        // ffmpeg failed on a source that holds no FLAC stream
         NoAudio,        // the tools succeeded but left no MPEG audio

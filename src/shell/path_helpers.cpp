@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +132,27 @@ void removeFallbackTemporaryFolder() {
     // Only an empty folder goes; one still in use stays.
     if (!fallback.isEmpty() && ::rmdir(QFile::encodeName(fallback).constData()) == 0)
         fallback.clear();
+}
+
+QString baseName(const QString& path) {
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+void reserveNewFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Failure(errno == EEXIST ? QStringLiteral("File already exists")
+                                      : QStringLiteral("Permission denied"));
+    ::close(fd);
+}
+
+void replaceFile(const QString& replacement, const QString& target) {
+    if (::rename(QFile::encodeName(replacement).constData(),
+                 QFile::encodeName(target).constData()) != 0)
+        throw Failure(QStringLiteral("Permission denied"));
 }
 
 } // namespace shell

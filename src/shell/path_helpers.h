@@ -25,6 +25,18 @@ bool fileExists(const QString& path);
 // The text after the last '/'; the whole text without one; "" when it ends with '/'.
 QString fileNamePart(const QString& path);
 
+// The last path component without its last extension; a name without a dot stays
+// whole.
+QString baseName(const QString& path);
+
+// Creates an empty file of our own at `path`, so that nobody can plant a link there before
+// a tool writes it. Raises shell::Failure when the name is taken or cannot be made.
+void reserveNewFile(const QString& path);
+
+// Moves `replacement` over `target` in one step, so that the target is never missing.
+// Raises shell::Failure when it cannot.
+void replaceFile(const QString& replacement, const QString& target);
+
 // Deletes the file; every failure is ignored.
 void deleteFileQuietly(const QString& path);
 

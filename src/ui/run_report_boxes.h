@@ -1,5 +1,5 @@
 #pragma once
-// The window's side of a run's reports: a numbered step that failed is shown as the
+// The window's side of a run's reports: a step that failed is shown as the
 // designed error report, at once, while the run waits for the box to close.
 
 #include "convert/conversion_run.h"

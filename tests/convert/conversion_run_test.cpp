@@ -1,5 +1,5 @@
 #include "convert/conversion_run.h"
-#include "convert/conversion_steps.h"
+#include "convert/mp3_result.h"
 #include "convert/run_folder.h"
 #include "convert/run_log.h"
 #include "convert_fixtures.h"
@@ -221,7 +221,7 @@ TEST_F(Converting, WithoutFfmpegNothingConvertsAndNoReportIsShown) {
     EXPECT_EQ(progress.values.last(), 0);
 }
 
-TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAtLine132) {
+TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnce) {
     qputenv("TEMP", QFile::encodeName(temp + QStringLiteral("/missing")));
     addFlac(QStringLiteral("a.flac"));
     addFlac(QStringLiteral("b.flac"));
@@ -236,8 +236,7 @@ TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAt
     ASSERT_TRUE(batch);
     EXPECT_TRUE(batch->files.isEmpty());
     ASSERT_EQ(observer.told.size(), 1);
-    EXPECT_EQ(observer.told[0].location, QStringLiteral("Form1.PushButton2_Click"));
-    EXPECT_EQ(observer.told[0].line, 132);
+    EXPECT_EQ(observer.told[0].step, convert::Step::MakeRunFolder);
     EXPECT_EQ(observer.told[0].description, QStringLiteral("Path not found"));
     // Each source failed, and says why: none counts as passed over.
     ASSERT_EQ(report.failures().size(), 2);
@@ -247,7 +246,7 @@ TEST_F(Converting, WithoutATemporaryFolderEveryFileFailsAndTheFolderIsToldOnceAt
     EXPECT_TRUE(progress.captions.isEmpty()) << "no tool started";
 }
 
-TEST_F(Converting, AFileThatCannotGetANameIsReportedAtLine132AndTheRunGoesOn) {
+TEST_F(Converting, AFileThatCannotGetANameIsReportedAndTheRunGoesOn) {
     // A generator stuck on one name: the first file takes it, the second finds none.
     app.random.draws.clear();
     addFlac(QStringLiteral("a.flac"));
@@ -260,8 +259,7 @@ TEST_F(Converting, AFileThatCannotGetANameIsReportedAtLine132AndTheRunGoesOn) {
     ASSERT_EQ(report.files.size(), 2);
     const std::optional<convert::StepFailure>& failed = report.files[1].failedStep;
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->location, QStringLiteral("Form1.PushButton2_Click"));
-    EXPECT_EQ(failed->line, 132);
+    EXPECT_EQ(failed->step, convert::Step::DrawName);
     EXPECT_EQ(failed->description, QStringLiteral("File already exists"));
     EXPECT_TRUE(app.messages.shown.empty()) << "the run shows nothing itself";
 }
@@ -358,7 +356,7 @@ TEST_F(Converting, ASourceSwappedForAFifoAfterItsCheckIsStillReadAsTheFileChecke
     start();
 
     EXPECT_EQ(names(), QStringList{QStringLiteral("song.mp3")});
-    EXPECT_TRUE(convert::isConvertedFile(results().value(0)));
+    EXPECT_TRUE(convert::inspectMp3(results().value(0)).holdsAudio);
     struct stat status {};
     ASSERT_EQ(::lstat(name.constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the swap happened after the check";
@@ -748,4 +746,33 @@ TEST_F(Converting, AModalDialogHoldsEveryNextStepUntilItCloses) {
     EXPECT_TRUE(QFile::exists(lameStarted));
     EXPECT_EQ(told->batch.files.size(), 1);
     convert::removeRunFolder(told->batch.runFolder);
+}
+
+TEST_F(Converting, ARunStartedAsTheLastOneEndsIsTheOnlyOneStillTold) {
+    // The first observer starts the next run as it hears the first one end: the observers
+    // after it and the finished callback hear only the new run's end.
+    const QString source = addFlac(QStringLiteral("a.flac"));
+    struct Counting : convert::RunObserver {
+        void runFinished(const convert::RunReport& report) override {
+            kept << int(report.batch.files.size());
+            if (const std::function<void()> next = std::exchange(startNext, {}))
+                next();
+        }
+        std::function<void()> startNext;
+        QList<int> kept;
+    } starter, later;
+    conversion.addObserver(&starter);
+    conversion.addObserver(&later);
+    int finishedCalls = 0;
+    conversion.setFinished([&finishedCalls](const convert::RunReport&) { ++finishedCalls; });
+    const auto startOne = [&] { return conversion.start({source}, [this] { return bitrate; }); };
+    starter.startNext = [&] { EXPECT_TRUE(startOne()); };
+
+    ASSERT_TRUE(startOne());
+    ASSERT_TRUE(testenv::waitUntil([&] { return starter.kept.size() == 2; }));
+
+    EXPECT_EQ(starter.kept, QList<int>({1, 1}));
+    EXPECT_EQ(later.kept, QList<int>{1}) << "the first run's end stops at the next start";
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_FALSE(conversion.running());
 }

@@ -3,11 +3,13 @@
 #include "convert/bitrate_choice.h"
 #include "convert_fixtures.h"
 #include "main_window_case.h"
+#include "shell/error_report.h"
 #include "shell/settings.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
 #include "ui/media_player.h"
 #include "ui/results_window.h"
+#include "ui/run_report_boxes.h"
 
 #include <QAudioOutput>
 #include <QFile>
@@ -270,4 +272,35 @@ TEST_F(StartButton, ARunStartedAtOnceStillPlaysItsFirstFile) {
     ASSERT_TRUE(testenv::waitUntil([&] { return *prepared; }, std::chrono::minutes(2)));
     expectFirstFilePlaying();
     EXPECT_EQ(resultRows(), QStringList{QStringLiteral("first.mp3")});
+}
+
+TEST(RunReportBoxes, EachFailedStepIsShownAtItsDesignedHandlerAndLine) {
+    const std::pair<convert::Step, QString> designed[] = {
+        {convert::Step::MakeRunFolder, QStringLiteral("Form1.PushButton2_Click at line 132")},
+        {convert::Step::DrawName, QStringLiteral("Form1.PushButton2_Click at line 132")},
+        {convert::Step::ReadBitrate, QStringLiteral("Bit.changeKBPS at line 118")},
+        {convert::Step::ReserveLameOutput, QStringLiteral("Bit.changeKBPS at line 120")},
+        {convert::Step::ReplaceConverted, QStringLiteral("Bit.changeKBPS at line 128")},
+    };
+    fakes::Messages messages;
+    ui::RunReportBoxes boxes(messages);
+    for (const auto& [step, place] : designed) {
+        messages.shown.clear();
+        const convert::StepFailure failure{step, QStringLiteral("Overflow"),
+                                           QStringLiteral("Temporary folder: /tmp")};
+        if (step == convert::Step::MakeRunFolder) {
+            boxes.runFolderFailed(failure);
+        } else {
+            convert::FileReport report;
+            report.result = convert::FileReport::Result::StepFailed;
+            report.failedStep = failure;
+            boxes.fileReported(1, 1, report);
+        }
+        ASSERT_EQ(messages.shown.size(), 1u) << place.toStdString();
+        EXPECT_EQ(messages.shown[0].text,
+                  shell::composeErrorReport(QStringLiteral("Overflow"), place.section(u' ', 0, 0),
+                                            place.section(u' ', -1).toInt()));
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Ondavell11/7/2013.") + place));
+        EXPECT_EQ(messages.shown[0].details, failure.details);
+    }
 }

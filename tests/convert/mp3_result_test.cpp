@@ -1,4 +1,4 @@
-#include "convert/mpeg_frames.h"
+#include "convert/mp3_result.h"
 #include "convert_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +78,6 @@ TEST(MpegFrames, LengthCountsEveryFrameOfALongFile) {
     for (int i = 0; i < 400; ++i)
         frames += silentFrame() + (i == 200 ? QByteArray("x") : QByteArray());
     const QString path = write(id3Tag(5000) + silentFrame("Info") + frames);
-    EXPECT_NEAR(convert::mpegAudioSeconds(path), 400 * 1152 / 44100.0, 1e-9);
-    EXPECT_EQ(convert::mpegAudioSeconds(write(id3Tag(20))), 0.0);
+    EXPECT_NEAR(convert::inspectMp3(path).seconds, 400 * 1152 / 44100.0, 1e-9);
+    EXPECT_EQ(convert::inspectMp3(write(id3Tag(20))).seconds, 0.0);
 }

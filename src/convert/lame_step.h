@@ -1,8 +1,10 @@
 #pragma once
-// Re-encoding a converted file at the chosen bit rate with the external lame.
+// lame's step: the bit rate read from the choice, lame's arguments and where it writes.
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace convert {
 
@@ -10,10 +12,6 @@ namespace convert {
 // any case, spaces trimmed, rounded half to even. Raises shell::Failure "Overflow"
 // beyond the 16-bit range.
 qint16 parseBitrate(const QString& text);
-
-// The last path component without its last extension; a name without a dot stays
-// whole.
-QString baseName(const QString& path);
 
 // Where lame writes: <temporary folder>/<base name>_<bitrate text>.mp3.
 QString reencodeFilePath(const QString& temporaryFolder, const QString& convertedPath,
@@ -31,12 +29,12 @@ QStringList lameVbrArguments(int quality, const QString& convertedPath,
 // The text a variable bit rate of this quality goes by in names: "V2".
 QString vbrText(int quality);
 
-// Creates an empty file of our own at `path`, so that nobody can plant a link there before
-// lame writes it. Raises shell::Failure when the name is taken or cannot be made.
-void reserveNewFile(const QString& path);
-
-// Moves the re-encoded file over the converted one in one step, so that the converted
-// file is never missing. Raises shell::Failure when it cannot.
-void replaceFile(const QString& replacement, const QString& target);
+// lame's arguments for the choice: a variable bit rate of `vbrQuality` when there is one,
+// else the bit rate `bitrateText` gives (read once); from `input` into the file `outputFor`
+// names by the choice's text ("128 kbps", "V2"). Raises shell::Failure "Overflow" for a
+// bit rate beyond the 16-bit range.
+QStringList lameArgumentsFor(std::optional<int> vbrQuality,
+                             const std::function<QString()>& bitrateText, const QString& input,
+                             const std::function<QString(const QString&)>& outputFor);
 
 } // namespace convert

@@ -1,7 +1,8 @@
 #include "convert/file_conversion.h"
-#include "convert/reencoding.h"
+#include "convert/lame_step.h"
 #include "convert_fixtures.h"
 #include "shell/failure.h"
+#include "shell/path_helpers.h"
 #include "support/fake_platform.h"
 
 #include <QFile>
@@ -43,8 +44,8 @@ TEST(ReencodeNames, KeepTheStemAndTheSpaceOfTheChoice) {
                                         QStringLiteral("/a.b/vantro12345678.mp3"),
                                         QStringLiteral("128 kbps")),
               QStringLiteral("/tmp/t/vantro12345678_128 kbps.mp3"));
-    EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
-    EXPECT_EQ(convert::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
+    EXPECT_EQ(shell::baseName(QStringLiteral("/x.y/live.set.mp3")), QStringLiteral("live.set"));
+    EXPECT_EQ(shell::baseName(QStringLiteral("/x.y/nodot")), QStringLiteral("nodot"));
 }
 
 namespace {
@@ -82,14 +83,13 @@ struct Reencode : ConversionCase {
         EXPECT_TRUE(testenv::waitUntil([&over] { return over; }, std::chrono::minutes(1)));
         report = job.report();
     }
-    void expectFailedStep(int line, const QString& description) const {
+    void expectFailedStep(convert::Step step, const QString& description) const {
         ASSERT_TRUE(report.failedStep);
         EXPECT_EQ(report.result, convert::FileReport::Result::StepFailed);
-        EXPECT_EQ(report.failedStep->location, QStringLiteral("Bit.changeKBPS"));
-        EXPECT_EQ(report.failedStep->line, line);
+        EXPECT_EQ(report.failedStep->step, step);
         EXPECT_EQ(report.failedStep->description, description);
         // One reason, naming the step, for a terminal's line about the file.
-        EXPECT_EQ(report.reason(), report.failedStep->doing + QStringLiteral(": ") + description);
+        EXPECT_EQ(report.reason(), report.failedStep->doing() + QStringLiteral(": ") + description);
     }
 };
 
@@ -159,23 +159,23 @@ TEST_F(Reencode, AFileAlreadyAtTheReencodePathIsNeverWrittenThrough) {
     EXPECT_EQ(fileContent(outside), QByteArray("keep me"));
     EXPECT_FALSE(QFile::exists(converted)) << "a file without the chosen bit rate is no result";
     // The bit rate could not be applied: that is said, not passed over.
-    expectFailedStep(120, QStringLiteral("File already exists"));
+    expectFailedStep(convert::Step::ReserveLameOutput, QStringLiteral("File already exists"));
 }
 
-TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReportedAtLine118) {
+TEST_F(Reencode, AChoiceBeyondSixteenBitsIsReported) {
     choice = QStringLiteral("99999 kbps");
     changeKbps();
-    expectFailedStep(118, QStringLiteral("Overflow"));
+    expectFailedStep(convert::Step::ReadBitrate, QStringLiteral("Overflow"));
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 }
 
-TEST_F(Reencode, AReplacementThatFailsIsReportedAtLine128AndLeavesNoReencodeFile) {
+TEST_F(Reencode, AReplacementThatFailsIsReportedAndLeavesNoReencodeFile) {
     // lame does its work, then a folder takes the converted file's name.
     writeScript(tools, QStringLiteral("lame"),
                 "'" + QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) +
                     "' \"$@\" && rm -f \"$6\" && mkdir \"$6\"");
     changeKbps();
-    expectFailedStep(128, QStringLiteral("Permission denied"));
+    expectFailedStep(convert::Step::ReplaceConverted, QStringLiteral("Permission denied"));
     EXPECT_EQ(testenv::entryNames(temp), QStringList{QStringLiteral("vantro55555555.mp3")});
     EXPECT_TRUE(QFileInfo(converted).isDir());
 }

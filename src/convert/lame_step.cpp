@@ -1,16 +1,10 @@
-#include "convert/reencoding.h"
+#include "convert/lame_step.h"
 #include "shell/failure.h"
 #include "shell/path_helpers.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace convert {
 
@@ -52,15 +46,9 @@ qint16 parseBitrate(const QString& text) {
     return static_cast<qint16>(rounded);
 }
 
-QString baseName(const QString& path) {
-    const QString name = shell::fileNamePart(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
 QString reencodeFilePath(const QString& temporaryFolder, const QString& convertedPath,
                          const QString& bitrateText) {
-    return temporaryFolder + QLatin1Char('/') + baseName(convertedPath) + QLatin1Char('_') +
+    return temporaryFolder + QLatin1Char('/') + shell::baseName(convertedPath) + QLatin1Char('_') +
            bitrateText + QStringLiteral(".mp3");
 }
 
@@ -81,19 +69,13 @@ QString vbrText(int quality) {
     return QStringLiteral("V") + QString::number(quality);
 }
 
-void reserveNewFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw shell::Failure(errno == EEXIST ? QStringLiteral("File already exists")
-                                             : QStringLiteral("Permission denied"));
-    ::close(fd);
-}
-
-void replaceFile(const QString& replacement, const QString& target) {
-    if (::rename(QFile::encodeName(replacement).constData(),
-                 QFile::encodeName(target).constData()) != 0)
-        throw shell::Failure(QStringLiteral("Permission denied"));
+QStringList lameArgumentsFor(std::optional<int> vbrQuality,
+                             const std::function<QString()>& bitrateText, const QString& input,
+                             const std::function<QString(const QString&)>& outputFor) {
+    if (vbrQuality)
+        return lameVbrArguments(*vbrQuality, input, outputFor(vbrText(*vbrQuality)));
+    const QString choice = bitrateText();
+    return lameArguments(parseBitrate(choice), input, outputFor(choice));
 }
 
 } // namespace convert

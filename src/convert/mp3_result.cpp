@@ -1,6 +1,10 @@
-#include "convert/mpeg_frames.h"
+#include "convert/mp3_result.h"
+
+#include "shell/path_helpers.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 
 namespace convert {
 
@@ -96,10 +100,11 @@ std::optional<MpegFrameHeader> readFrameHeader(const QByteArray& data, qsizetype
     return frame;
 }
 
-bool holdsMpegAudioFrame(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+namespace {
+
+// Whether the open file holds an audio frame, looked for in the first window after its
+// ID3v2 tags.
+bool holdsAudioFrame(QFile& file) {
     const qint64 fileSize = file.size();
     qint64 start = 0;
     while (true) {
@@ -138,13 +143,11 @@ bool holdsMpegAudioFrame(const QString& path) {
     return false;
 }
 
-double mpegAudioSeconds(const QString& path) {
+// How long the open file's audio plays, counted frame by frame.
+double audioSeconds(QFile& file) {
     // Read a block at a time, so that a long file costs no more memory than a short one.
     constexpr qint64 kBlockBytes = 1 << 16;
     constexpr qint64 kFrameHeadBytes = 64; // a frame's header and its encoder tag, if any
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
     const qint64 fileSize = file.size();
     qint64 at = 0;
     while (file.seek(at)) {
@@ -179,6 +182,60 @@ double mpegAudioSeconds(const QString& path) {
         at += frame->frameBytes;
     }
     return seconds;
+}
+
+} // namespace
+
+bool holdsMpegAudioFrame(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && holdsAudioFrame(file);
+}
+
+Mp3Result inspectMp3(const QString& path) {
+    Mp3Result result;
+    const QFileInfo info(path);
+    if (!shell::fileExists(path) || !info.isFile() || info.isSymLink())
+        return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    result.holdsAudio = holdsAudioFrame(file);
+    if (result.holdsAudio)
+        result.seconds = audioSeconds(file);
+    return result;
+}
+
+QString shortResultNote(std::optional<double> declaredSeconds, double playedSeconds) {
+    if (!declaredSeconds)
+        return {};
+    constexpr double kLeewaySeconds = 1.0;
+    constexpr double kLeewayShare = 0.02;
+    const double missing = *declaredSeconds - playedSeconds;
+    if (missing <= kLeewaySeconds || missing <= kLeewayShare * *declaredSeconds)
+        return {};
+    return QStringLiteral("plays %1 s of the %2 s its source declares; the source may be cut off")
+        .arg(playedSeconds, 0, 'f', 2)
+        .arg(*declaredSeconds, 0, 'f', 2);
+}
+
+QString displayName(const QString& sourcePath) {
+    // Cut as views and made in one piece: a library's worth of names are made.
+    const QStringView name =
+        QStringView(sourcePath).mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QStringView base = dot < 0 ? name : name.left(dot);
+    // A name that is only an extension (".flac") would give the hidden ".mp3": it keeps
+    // its words instead, "flac.mp3".
+    if (std::all_of(base.cbegin(), base.cend(), [](QChar c) { return c == QLatin1Char('.'); })) {
+        base = name;
+        while (base.startsWith(QLatin1Char('.')))
+            base = base.mid(1);
+    }
+    QString made;
+    made.reserve(base.size() + 4);
+    made.append(base);
+    made.append(QLatin1String(".mp3"));
+    return made;
 }
 
 } // namespace convert
