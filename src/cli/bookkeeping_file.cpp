@@ -21,11 +21,6 @@ namespace {
 constexpr qint64 kToldAfterMs = 2000;
 constexpr long kTryEveryNs = 50 * 1000 * 1000;
 
-shell::Failure systemFailure(const QString& shown) {
-    return shell::Failure(shown + QStringLiteral(": ") +
-                          QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 // Termination signals held back while the lock is waited for, so that each one is
 // either taken by the wait or left for the program as it was.
 class HeldSignals {
@@ -129,6 +124,11 @@ ManifestLock::ManifestLock(int folder, const QString& shownFolder, int how,
                 QStringLiteral("waiting for the lock on %1, which another run holds").arg(shown));
         }
     }
+}
+
+shell::Failure systemFailure(const QString& shown) {
+    return shell::Failure(shown + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 // regular files of the user's own: a FIFO, a device or a neighbour's file at one of
 // those names never holds a run up or steers it.
 
+#include "shell/failure.h"
 #include "shell/owned_descriptor.h"
 
 #include <QString>
@@ -25,6 +26,9 @@ QString refusedFileReason(const QString& shown, const QString& what);
 // Nothing at the name gives -1 with errno ENOENT; anything there that is not a regular
 // file of the user's own raises shell::Failure naming `shown` and saying it was `what`
 // ("not read", "not written").
+// A failure of `shown` with the system's word for errno.
+shell::Failure systemFailure(const QString& shown);
+
 shell::OwnedDescriptor openBookkeepingFile(int folder, const QString& name, int flags,
                                            const QString& shown, const QString& what);
 

@@ -24,11 +24,6 @@ constexpr int kEarlierFields = 7;
 constexpr int kFields = 11;
 const QString kRewritePrefix = QStringLiteral(".ondavell-manifest.new");
 
-shell::Failure systemFailure(const QString& doing) {
-    return shell::Failure(doing + QStringLiteral(": ") +
-                          QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 // A device that will not extend a file it holds (a FAT stick served by fusefat) answers
 // an appended line so; the file can still be written whole.
 bool refusesAppending(int error) {

@@ -2,6 +2,7 @@
 #include "cli/bookkeeping_file.h"
 #include "convert/cover_art.h"
 #include "shell/failure.h"
+#include "shell/path_helpers.h"
 #include "shell/visible_text.h"
 
 #include <QDir>
@@ -21,10 +22,6 @@ namespace {
 QString folderOf(const QString& relative) {
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : relative.left(slash);
-}
-
-QString nameOf(const QString& relative) {
-    return relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // A regular file or a folder of the user's own at `name` in the open `folder`, as it is.
@@ -197,7 +194,7 @@ int Mirror::removeGone(const OutputTree& tree, const std::function<void(const QS
                 folder = OpenFolder();
             }
         }
-        const QString name = nameOf(entry->target);
+        const QString name = shell::fileNamePart(entry->target);
         const std::optional<struct stat> status =
             folder.descriptor() < 0 ? std::nullopt : ownAt(folder.descriptor(), name);
         if (!status || !S_ISREG(status->st_mode) ||
@@ -219,7 +216,7 @@ void Mirror::removeEmptied(const OutputTree& tree, const QSet<QString>& folders)
     std::sort(deepestFirst.begin(), deepestFirst.end(), std::greater<>());
     for (QString below : std::as_const(deepestFirst)) {
         while (!below.isEmpty()) {
-            const QString name = nameOf(below);
+            const QString name = shell::fileNamePart(below);
             below = folderOf(below);
             try {
                 const OpenFolder parent = tree.existing(below);

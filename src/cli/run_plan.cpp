@@ -37,12 +37,17 @@ void RunPlan::prepare() {
             tally_.say(refusal);
         },
         [this](const QString& line) { tally_.say(line); });
-    listed_ = readListEntries(
-        options_,
-        [this](const QString& shown, const QString& reason) { tally_.passOver(shown, reason); },
-        [this](const QString& shown, const QString& reason) {
-            tally_.failBeforeConverting(shown, reason);
-        });
+    listed_ = readListEntries(options_, passOverLoudly(), failLoudly());
+}
+
+PassedOver RunPlan::passOverLoudly() {
+    return [this](const QString& shown, const QString& reason) { tally_.passOver(shown, reason); };
+}
+
+PassedOver RunPlan::failLoudly() {
+    return [this](const QString& shown, const QString& reason) {
+        tally_.failBeforeConverting(shown, reason);
+    };
 }
 
 UpToDateRule RunPlan::upToDateRule() {
@@ -70,17 +75,12 @@ void RunPlan::forEachTarget(const PassedOver& passedOver, const PassedOver& fail
 
 int RunPlan::countSources(const std::function<void(const Target&)>& upToDate) {
     int count = 0;
-    forEachTarget(
-        [this](const QString& shown, const QString& reason) { tally_.passOver(shown, reason); },
-        [this](const QString& shown, const QString& reason) {
-            tally_.failBeforeConverting(shown, reason);
-        },
-        [&](const Target& target) {
-            ++count;
-            sources_.add(target.source);
-            if (target.upToDate)
-                upToDate(target);
-        });
+    forEachTarget(passOverLoudly(), failLoudly(), [&](const Target& target) {
+        ++count;
+        sources_.add(target.source);
+        if (target.upToDate)
+            upToDate(target);
+    });
     return count;
 }
 
@@ -122,9 +122,7 @@ int RunPlan::list() {
         records.resize(used + utf8.requiredSpace(text.size()));
         records.truncate(utf8.appendToBuffer(records.data() + used, text) - records.constData());
     };
-    const PassedOver tell = [this](const QString& shown, const QString& reason) {
-        tally_.passOver(shown, reason);
-    };
+    const PassedOver tell = passOverLoudly();
     // A terminal is shown names as every line of the program shows them, their control
     // characters made visible; a pipe or a file gets records that read back.
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;

@@ -46,6 +46,9 @@ class RunPlan {
     const results::SourceFiles& sources() const { return sources_; }
 
   private:
+    // A source passed over, or failed before converting, told as it is found.
+    PassedOver passOverLoudly();
+    PassedOver failLoudly();
     UpToDateRule upToDateRule();
     // Plans every source with a fresh stream and planner, handing each target on.
     void forEachTarget(const PassedOver& passedOver, const PassedOver& failed,

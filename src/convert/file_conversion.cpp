@@ -69,10 +69,9 @@ void FileConversion::openSource() {
                                                     : FileReport::Result::NoSuchFile);
         return;
     }
-    struct stat status {};
-    if (::fstat(opened_->descriptor(), &status) == 0)
-        report_.openedSource = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 +
-                                                            status.st_mtim.tv_nsec};
+    const struct stat& status = opened_->status();
+    report_.openedSource = {qint64(status.st_size),
+                            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
     sourceMode_ = opened_->mode();
     declaredSeconds_ = opened_->declaredSeconds();
     sourceIsFlac_ = opened_->holdsFlacStream();

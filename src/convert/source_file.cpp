@@ -56,13 +56,13 @@ std::optional<OpenedSource> OpenedSource::open(const QString& path) {
     if (descriptor < 0)
         return std::nullopt;
     OpenedSource opened(descriptor);
-    opened.mode_ = handed.status.st_mode;
+    opened.status_ = handed.status;
     return opened;
 }
 
 OpenedSource::OpenedSource(OpenedSource&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), streamOffset_(other.streamOffset_),
-      mode_(other.mode_) {}
+      status_(other.status_) {}
 
 OpenedSource::~OpenedSource() {
     if (descriptor_ >= 0)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace convert {
@@ -26,7 +27,9 @@ class OpenedSource {
 
     int descriptor() const { return descriptor_; }
     // Its permissions: a result is readable by no more people than its source.
-    mode_t mode() const { return mode_; }
+    mode_t mode() const { return status_.st_mode; }
+    // Its size and modification time as opened.
+    const struct stat& status() const { return status_; }
     // The open file as a path a child process can read: /dev/fd/<n>.
     QString pathForTool() const;
     // Whether the file holds a FLAC stream: "fLaC" at its start, after an ID3v2 tag, or
@@ -41,7 +44,7 @@ class OpenedSource {
     explicit OpenedSource(int descriptor);
     int descriptor_ = -1;
     std::optional<qint64> streamOffset_; // where "fLaC" is
-    mode_t mode_ = 0;
+    struct stat status_ {};
 };
 
 } // namespace convert

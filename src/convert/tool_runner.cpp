@@ -63,16 +63,12 @@ void ToolRunner::showCaption(const QString& caption) const {
 
 void ToolRunner::start(const QString& program, const QStringList& arguments, ToolEnded ended,
                        int handedDescriptor) {
-    if (program.isEmpty()) {
-        stop();
-        ++generation_;
-        ended_ = std::move(ended);
-        outcome_ = ToolOutcome{program, arguments, false, kInvalidCall + kObjectErrorBase, 0, {}};
-        deliver(outcome_);
-        return;
-    }
-    watch(program, arguments, processes_.start(program, arguments, handedDescriptor),
-          std::move(ended));
+    platform::StartResult started;
+    if (program.isEmpty())
+        started.errorNumber = kInvalidCall;
+    else
+        started = processes_.start(program, arguments, handedDescriptor);
+    watch(program, arguments, std::move(started), std::move(ended));
 }
 
 void ToolRunner::watch(const QString& program, const QStringList& arguments,
