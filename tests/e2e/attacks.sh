@@ -41,7 +41,8 @@ cat >"$app/ffmpeg" <<EOF
 # of its own) for the encoder to be killed.
 source=; before=
 for argument in "\$@"; do [ "\$before" = -i ] && { source=\$argument; break; }; before=\$argument; done
-if grep -aq KILLME "\$(readlink -f "\$source")"; then
+# The open source itself is read: its name may be a neighbour's FIFO by now.
+if grep -aq KILLME "\$source"; then
   set -- "\${@:1:\$#-1}" -metadata title=KILLME -id3v2_version 3 "\${@: -1}"
 fi
 case "\$(readlink -f "\$source")" in *slow*) exec "$real_ffmpeg" -re "\$@" ;; esac
@@ -251,7 +252,8 @@ start_program "$swapdir/song.flac" "$swapdir/song.flac" "$swapdir/song.flac" \
   "$swapdir/song.flac" "$swapdir/song.flac" "$swapdir/song.flac" "$own/"$'bad\xff.flac'
 wait_for 20 test "$(grep -c 'not added' "$E2E_TMP/program.log")" = 4 || fail "no fourth refusal"
 start_converting
-wait_new_window Ondavell 120 "$main" >/dev/null || fail "a source swapped for a FIFO held the run up"
+wait_new_window Ondavell 120 "$main" >/dev/null ||
+  fail "a source swapped for a FIFO held the run up; windows: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$w"; done | tr '\n' '|')"
 kill -TERM "$app_pid"
 wait_for 20 ended "$app_pid" || fail "SIGTERM did not end the program"
 
