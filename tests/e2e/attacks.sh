@@ -112,7 +112,17 @@ start_program() { # [arguments, as a file manager's "Open With" gives them]
   "$app/ondavell" "$@" >>"$E2E_TMP/program.log" 2>&1 &
   app_pid=$!
   E2E_PIDS+=($app_pid)
-  main=$(wait_window_sized Ondavell 536 331 60) || fail "no main window"
+  main=$(wait_window_sized Ondavell 536 331 60) || fail "no main window; $(where_it_waits)"
+}
+
+# Where a program that shows nothing waits: its threads and what they wait in, its windows.
+where_it_waits() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    echo "$(cat "$task/comm" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null);"
+  done
+  echo "windows: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    xdotool getwindowname "$w"; done | tr '\n' '|')"
 }
 
 add_folder() { # through the folder picker, typed as a user would
@@ -253,7 +263,7 @@ start_program "$swapdir/song.flac" "$swapdir/song.flac" "$swapdir/song.flac" \
 wait_for 20 test "$(grep -c 'not added' "$E2E_TMP/program.log")" = 4 || fail "no fourth refusal"
 start_converting
 wait_new_window Ondavell 120 "$main" >/dev/null ||
-  fail "a source swapped for a FIFO held the run up; windows: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$w"; done | tr '\n' '|')"
+  fail "a source swapped for a FIFO held the run up; $(where_it_waits)"
 kill -TERM "$app_pid"
 wait_for 20 ended "$app_pid" || fail "SIGTERM did not end the program"
 
