@@ -430,7 +430,8 @@ TEST_F(ConvertProgram, NamesThatAreNotUtf8AreSkippedAndControlCharactersShownNot
     // that reads back.
     const Outcome listed = runScript(QStringLiteral(
         "cp $'bad\\xef\\xbf\\xbd.flac' $'evil\\e]0;owned\\a\\tx.flac' && "
-        "script -qec \"\\\"$CONVERT\\\" --list -o out $'evil\\e]0;owned\\a\\tx.flac'\" /dev/null "
+        "SHELL=/bin/bash script -qec \"\\\"$CONVERT\\\" --list -o out "
+        "$'evil\\e]0;owned\\a\\tx.flac'\" /dev/null "
         "| tr -d '\\r' >&2 && \"$CONVERT\" --list -o out $'evil\\e]0;owned\\a\\tx.flac' | cat -v "
         ">&2"));
     EXPECT_TRUE(listed.errorLines.contains(
