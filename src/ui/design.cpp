@@ -1,4 +1,5 @@
 #include "ui/design.h"
+#include "ui/picture_files.h"
 #include "ui/readable_colours.h"
 
 #include <QGuiApplication>
@@ -45,6 +46,7 @@ void paintWhite(QWidget& widget) {
 }
 
 void makeWorkingWindow(QWidget& window, int widthTwips, int heightTwips) {
+    readStylePicturesAsPng();
     window.setFont(windowFont());
     paintWhite(window);
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,9 +1,8 @@
 #include "ui/pointer.h"
+#include "ui/picture_files.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <QFile>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -11,17 +10,10 @@
 #include <algorithm>
 
 std::optional<QCursor> loadCursorFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(22);
-    file.close();
-    QImageReader reader(path, "cur");
-    QImage image = reader.read();
-    if (image.isNull()) {
-        QImageReader asIcon(path, "ico");
-        image = asIcon.read();
-    }
+    QByteArray head;
+    QImage image = ui::readPictureFile(path, "cur", &head);
+    if (image.isNull())
+        image = ui::readPictureFile(path, "ico");
     if (image.isNull())
         return std::nullopt;
     int hotX = 0;

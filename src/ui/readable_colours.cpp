@@ -1,9 +1,10 @@
 #include "ui/readable_colours.h"
+#include "ui/caption_verdicts.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QGroupBox>
-#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QProgressBar>
@@ -105,20 +106,28 @@ double captionContrast(QWidget& widget, const std::function<void(bool)>& showCap
 }
 
 bool showsCaptionReadably(const QWidget& widget, QPalette colours) {
+    // Read as the first control asks, when the application's look is set.
+    static auto* const verdicts = new CaptionVerdicts(captionVerdictsFile(), applicationLook());
+    return showsCaptionReadably(widget, std::move(colours), *verdicts);
+}
+
+bool showsCaptionReadably(const QWidget& widget, QPalette colours, CaptionVerdicts& verdicts) {
     // A window's controls of one kind mostly share their colours and font: each look is
     // drawn and measured once.
-    static QHash<QString, bool> measured;
-    QString look = widget.style()->name() + QLatin1String(widget.metaObject()->className()) +
-                   widget.font().key() + QString::number(widget.backgroundRole()) +
-                   QString::number(widget.autoFillBackground());
+    QByteArray look = widget.style()->name().toUtf8() + widget.metaObject()->className() +
+                      widget.font().key().toUtf8() + ' ' +
+                      QByteArray::number(widget.devicePixelRatioF()) + ' ' +
+                      QByteArray::number(widget.backgroundRole()) +
+                      QByteArray::number(widget.autoFillBackground());
     for (auto group : {QPalette::Active, QPalette::Inactive})
         for (int role = 0; role < QPalette::NColorRoles; ++role)
-            look += QString::number(colours.color(group, QPalette::ColorRole(role)).rgba(), 16);
-    if (const auto known = measured.constFind(look); known != measured.cend())
+            look += QByteArray::number(colours.color(group, QPalette::ColorRole(role)).rgba(), 16);
+    look = QCryptographicHash::hash(look, QCryptographicHash::Sha1).toHex();
+    if (const std::optional<bool> known = verdicts.find(look))
         return *known;
     Twin twin = twinOf(widget);
     if (!twin.owner)
-        return measured[look] = true;
+        return true;
     colours.setResolveMask(~QPalette::ResolveMask(0));
     twin.owner->setPalette(colours);
     twin.owner->setFont(widget.font());
@@ -126,7 +135,9 @@ bool showsCaptionReadably(const QWidget& widget, QPalette colours) {
     twin.shown->setAutoFillBackground(widget.autoFillBackground());
     for (QWidget* sized : {twin.owner.get(), twin.shown})
         sized->resize(sized->sizeHint().expandedTo(QSize(160, 28)));
-    return measured[look] = captionContrast(*twin.shown, twin.showCaption) >= kReadable;
+    const bool readable = captionContrast(*twin.shown, twin.showCaption) >= kReadable;
+    verdicts.remember(look, readable);
+    return readable;
 }
 
 void paintDarkOnWhiteWhereShown(QWidget& widget, QPalette::ColorRole ground,

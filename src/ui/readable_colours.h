@@ -12,6 +12,8 @@ class QWidget;
 
 namespace ui {
 
+class CaptionVerdicts;
+
 // The contrast ratio of two colours (1 to 21), by their relative luminance.
 double contrastRatio(const QColor& a, const QColor& b);
 
@@ -23,8 +25,11 @@ double captionContrast(QWidget& widget, const std::function<void(bool)>& showCap
 
 // Whether the style draws a caption of the widget's kind (a push button, check box, frame,
 // progress bar or list header) at 4.5:1 or more on its ground, in these colours and the
-// widget's font. Some styles paint faces of their own, or fade captions on purpose.
+// widget's font. Some styles paint faces of their own, or fade captions on purpose. A look
+// measured once, in this start or an earlier one (`verdicts`; by default those of the
+// user's cache folder), is not measured again.
 bool showsCaptionReadably(const QWidget& widget, QPalette colours);
+bool showsCaptionReadably(const QWidget& widget, QPalette colours, CaptionVerdicts& verdicts);
 
 // Sets the design's white `ground` with black `text` on the widget when the style shows a
 // caption of the widget's kind readably in them; else the theme's own colours for both

@@ -4,10 +4,10 @@
 #include "shell/settings.h"
 #include "ui/accessibility.h"
 #include "ui/design.h"
+#include "ui/picture_files.h"
 #include "ui/window_setup.h"
 
 #include <QDirIterator>
-#include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -84,7 +84,7 @@ QString SplashWindow::firstPicturePath() const {
 void SplashWindow::showForPause(std::function<void()> done) {
     const QString path = switchedOff() ? QString() : firstPicturePath();
     const QImage image =
-        path.isEmpty() || !shell::fileExists(path) ? QImage() : QImageReader(path).read();
+        path.isEmpty() || !shell::fileExists(path) ? QImage() : ui::readPictureFile(path);
     if (image.isNull()) { // switched off, or no picture: start without the splash
         done();
         return;

@@ -42,10 +42,11 @@ QString runFolder() {
 
 void isolateUserFolders() {
     const QString base = runFolder();
-    for (const char* sub : {"config", "state", "temp", "home", "home/Desktop"})
+    for (const char* sub : {"config", "state", "cache", "temp", "home", "home/Desktop"})
         QDir().mkpath(base + QLatin1Char('/') + QLatin1String(sub));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(base + QStringLiteral("/state")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(base + QStringLiteral("/cache")));
     qputenv("TEMP", QFile::encodeName(base + QStringLiteral("/temp")));
     qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
     qputenv("XDG_DESKTOP_DIR", QFile::encodeName(base + QStringLiteral("/home/Desktop")));

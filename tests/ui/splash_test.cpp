@@ -132,6 +132,41 @@ TEST_F(SplashTest, OnlyTheFirstFileByNameIsShown) {
     EXPECT_EQ(seen.picture, QSize(300, 150)) << "natural order, letter case ignored";
 }
 
+// The picture is read by the one reader its first bytes name, or else its name's suffix.
+TEST_F(SplashTest, APictureIsReadAsItsBytesSayThenAsItsNameSays) {
+    const QString app_ = app.context.appFolder;
+    const QString made = testenv::freshFolder(QStringLiteral("pictures"));
+    struct Case {
+        const char* written; // the format it is written in, by this name
+        const char* shownAs; // the name it has in the Splash folder
+        QSize picture;       // an invalid size: no splash
+    };
+    const Case cases[] = {{"picture.png", "logo.jpg", QSize(210, 90)},
+                          {"picture.jpg", "logo.png", QSize(230, 70)},
+                          {"picture.ppm", "logo.ppm", QSize(190, 60)},
+                          {"picture.bmp", "logo", QSize(170, 50)},
+                          {"", "logo.png", QSize()}};
+    for (const Case& one : cases) {
+        QDir(app_ + QStringLiteral("/Splash")).removeRecursively();
+        QDir().mkpath(app_ + QStringLiteral("/Splash"));
+        const QString target = splashFile(app_, QLatin1String(one.shownAs));
+        if (one.picture.isValid()) {
+            const QString source = made + QLatin1Char('/') + QLatin1String(one.written);
+            ASSERT_TRUE(testpics::writePicture(source, one.picture.width(), one.picture.height()))
+                << one.written;
+            ASSERT_TRUE(QFile::rename(source, target));
+        } else {
+            testenv::writeFile(target, "not a picture at all");
+        }
+        SplashWindow splash(app.context);
+        const SplashSeen seen = showSplash(splash);
+        EXPECT_EQ(seen.shown, one.picture.isValid()) << one.shownAs;
+        if (seen.shown) {
+            EXPECT_EQ(seen.picture, one.picture) << one.written << " as " << one.shownAs;
+        }
+    }
+}
+
 TEST_F(SplashTest, NoSplashWithoutAListedPicture) {
     const QString app_ = app.context.appFolder;
     SplashWindow splash(app.context);
@@ -232,8 +267,8 @@ TEST_F(SplashTest, PauseEndsWhenTheClockJumps) {
           std::vector<qint64>{0, 100, -900'000, 100}}) {
         JumpingClock clock(jumps);
         shell::AppContext context{platform::Platform{app.messages, app.dialogs, app.shell,
-                                                     app.settings, app.random, clock,
-                                                     app.processes, app.notifications},
+                                                     app.settings, app.random, clock, app.processes,
+                                                     app.notifications},
                                   app.context.appFolder, app.lifetime, true};
         SplashWindow splash(context);
         pauseToEnd(splash, 0.4);
