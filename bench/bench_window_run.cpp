@@ -9,8 +9,10 @@
 //       and a warm media cache
 //   bench_window_run --memory
 //       the program's own peak memory (VmHWM) over 200 and over 10 one-second files
-//   bench_window_run --startup 7
-//       launch to the first paint of the main window, pairs with a bare Qt window
+//   bench_window_run --startup 7 [--cold-look]
+//       launch to the first paint of the main window, pairs with a bare Qt window; with
+//       --cold-look the program's own cache (its measured look) is dropped before each
+//       launch
 //   bench_window_run --settle 3
 //       the event loop's longest gap in the first 5 s after the first paint, cold and warm
 //       media cache, each run paired with the bare Qt window's
@@ -45,6 +47,7 @@ struct Options {
     int scanFiles = 0;
     int pairs = 5;
     bool memory = false;
+    bool coldLook = false;
     QString app;
 };
 
@@ -136,6 +139,10 @@ class Session {
     QString path(const QString& name) const { return root_ + QLatin1Char('/') + name; }
     void dropMediaCache() const {
         QDir(root_ + QStringLiteral("/cache/gstreamer-1.0")).removeRecursively();
+    }
+    // The program's own cache folder (the look it measured).
+    void dropOwnCache() const {
+        QDir(root_ + QStringLiteral("/cache/Brastovel")).removeRecursively();
     }
 
     QProcessEnvironment environment(const char* mode) const {
@@ -420,11 +427,17 @@ int peakMemory(Session& session) {
 
 int startupTime(const Options& options, Session& session) {
     const QString load = loadAverage();
-    std::vector<double> ours, bare, ratios;
-    std::printf("start-up to first paint, splash off: pairs of the program and a bare Qt window\n"
-                "pair  program  bare window  ratio\n");
+    std::vector<double> ours, bare, ratios, ourCpu, bareCpu, cpuRatios;
+    qint64 ourPlugins = 0, barePlugins = 0;
+    const char* const look = options.coldLook ? "cold look" : "known look";
+    std::printf("start-up to first paint, splash off, %s: pairs of the program and a bare Qt "
+                "window (wall, and the process's own CPU time)\n"
+                "pair  program  bare window  ratio  program CPU  bare CPU  ratio\n",
+                look);
     // One untimed pair first, so that both find their libraries in the page cache.
     for (int pair = 0; pair <= options.startupPairs; ++pair) {
+        if (options.coldLook)
+            session.dropOwnCache();
         const Report program = session.runProgram(windowbench::kStartupMode);
         const Report bareWindow = session.run(session.bareWindow(), windowbench::kStartupMode, {});
         if (!program.complete || !bareWindow.complete)
@@ -434,16 +447,27 @@ int startupTime(const Options& options, Session& session) {
         ours.push_back((program["first_paint_ns"] - program.launchNs) / 1e6);
         bare.push_back((bareWindow["first_paint_ns"] - bareWindow.launchNs) / 1e6);
         ratios.push_back(ours.back() / bare.back());
-        std::printf("%4d  %4.1f ms  %8.1f ms  %5.2f\n", pair, ours.back(), bare.back(),
-                    ratios.back());
+        ourCpu.push_back(program.ms("cpu_us"));
+        bareCpu.push_back(bareWindow.ms("cpu_us"));
+        cpuRatios.push_back(ourCpu.back() / bareCpu.back());
+        ourPlugins = std::max(ourPlugins, program["imageformat_plugins"]);
+        barePlugins = std::max(barePlugins, bareWindow["imageformat_plugins"]);
+        std::printf("%4d  %4.1f ms  %8.1f ms  %5.2f  %8.1f ms  %5.1f ms  %5.2f\n", pair,
+                    ours.back(), bare.back(), ratios.back(), ourCpu.back(), bareCpu.back(),
+                    cpuRatios.back());
     }
-    std::printf("median: program %.1f ms, bare Qt window %.1f ms, ratio %.2f; load %s -> %s\n",
-                median(ours), median(bare), median(ratios), qPrintable(load),
-                qPrintable(loadAverage()));
-    std::printf("RESULT|start-up to first paint of the main window (splash off)|%.0f ms (ratio "
-                "%.2f, %.2f to %.2f)|bare Qt window %.0f ms; %d pairs; aim <= 1.3\n",
-                median(ours), median(ratios), smallest(ratios), largest(ratios), median(bare),
-                int(ratios.size()));
+    std::printf("median: program %.1f ms, bare Qt window %.1f ms, ratio %.2f; CPU %.1f ms against "
+                "%.1f ms, ratio %.2f (%.2f to %.2f); image-format plugins at the first paint: "
+                "%lld, bare %lld; load %s -> %s\n",
+                median(ours), median(bare), median(ratios), median(ourCpu), median(bareCpu),
+                median(cpuRatios), smallest(cpuRatios), largest(cpuRatios),
+                static_cast<long long>(ourPlugins), static_cast<long long>(barePlugins),
+                qPrintable(load), qPrintable(loadAverage()));
+    std::printf(
+        "RESULT|start-up to first paint of the main window (splash off, %s)|%.0f ms (ratio "
+        "%.2f, %.2f to %.2f; CPU ratio %.2f)|bare Qt window %.0f ms; %d pairs; aim <= 1.3\n",
+        look, median(ours), median(ratios), smallest(ratios), largest(ratios), median(cpuRatios),
+        median(bare), int(ratios.size()));
     return 0;
 }
 
@@ -592,6 +616,10 @@ int main(int argc, char** argv) {
         const QString value = arguments.value(i + 1);
         if (name == QStringLiteral("--memory")) {
             options.memory = true;
+            continue;
+        }
+        if (name == QStringLiteral("--cold-look")) {
+            options.coldLook = true;
             continue;
         }
         const std::map<QString, int*> counts{{QStringLiteral("--files"), &options.files},

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace windowbench {
@@ -156,12 +157,35 @@ class FirstPaint : public QObject {
     std::function<void(qint64)> painted_;
 };
 
+// The process's own CPU time so far (user and system), in microseconds.
+inline qint64 cpuUs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+// How many of Qt's image-format plugins the process has loaded (/proc/self/maps).
+inline qint64 imageFormatPlugins() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QList<QByteArray> loaded;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (const qsizetype at = line.indexOf("/imageformats/");
+            at >= 0 && !loaded.contains(line.mid(at)))
+            loaded << line.mid(at);
+    return loaded.size();
+}
+
 // The start-up modes, the same for the program and the bare window: `startup` reports the
 // first paint and ends; `settle` watches the event loop for five seconds after it.
 inline bool watchStartup(const QByteArray& mode, const QString& windowName, LoopProbe& probe) {
     if (mode == kStartupMode) {
         new FirstPaint(windowName, [](qint64 paintNs) {
-            writeReport({{"first_paint_ns", paintNs}});
+            writeReport({{"first_paint_ns", paintNs},
+                         {"cpu_us", cpuUs()},
+                         {"imageformat_plugins", imageFormatPlugins()}});
             endNow();
         });
         return true;
