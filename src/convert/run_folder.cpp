@@ -1,5 +1,6 @@
 #include "convert/run_folder.h"
 #include "shell/failure.h"
+#include "shell/folder_listing.h"
 #include "shell/path_helpers.h"
 
 #include <QDir>
@@ -87,9 +88,16 @@ bool ownerIsGone(pid_t pid, const struct timespec& changed) {
     return started && *started > changed.tv_sec + changed.tv_nsec / 1e9 + kMarginSeconds;
 }
 
+// Read from the folder's entries alone: a shared temporary folder may hold hundreds of
+// other entries, which a start need not look at one by one.
 QStringList runFolderNames(const QString& temporaryFolder) {
-    return QDir(temporaryFolder)
-        .entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names;
+    for (const shell::FolderEntry& entry :
+         shell::readFolder(temporaryFolder, shell::EntryKind::Folder)
+             .value_or(QList<shell::FolderEntry>()))
+        if (entry.name.startsWith(kPrefix, Qt::CaseInsensitive))
+            names << entry.name;
+    return names;
 }
 
 } // namespace
