@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +67,10 @@ TEST(CursorFile, ReadsTheImageAndHotspot) {
     testenv::writeFile(folder + QStringLiteral("/broken.cur"), "not a cursor");
     EXPECT_FALSE(loadCursorFile(folder + QStringLiteral("/broken.cur")).has_value());
     EXPECT_FALSE(loadCursorFile(folder + QStringLiteral("/missing.cur")).has_value());
+    // A FIFO at the name is passed over at once, not waited on for a writer.
+    const QString fifo = folder + QStringLiteral("/fifo.cur");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(loadCursorFile(fifo).has_value());
 }
 
 TEST_F(MainWindowPointer, HandOverEveryButtonArrowOverBackgroundListsAndFrame) {
