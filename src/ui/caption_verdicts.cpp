@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyle>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
