@@ -75,6 +75,7 @@ double smallest(const std::vector<double>& values) {
 struct Report {
     std::map<QByteArray, qint64> figures;
     QList<QList<QByteArray>> tools;
+    QList<QByteArray> libraries; // mapped at the first paint (settle mode)
     qint64 launchNs = 0;
     bool complete = false;
 
@@ -185,6 +186,8 @@ class Session {
                 const QByteArray key = line.left(line.indexOf(' '));
                 if (key == "tool")
                     report.tools << line.mid(5).split('\x1f');
+                else if (key == "library")
+                    report.libraries << line.mid(8);
                 else if (!key.isEmpty())
                     report.figures[key] = line.mid(key.size() + 1).toLongLong();
             }
@@ -450,12 +453,15 @@ int startupTime(const Options& options, Session& session) {
 int settleGaps(const Options& options, Session& session) {
     const QString load = loadAverage();
     std::map<bool, std::vector<double>> ours, bare, moments, stalled;
+    std::vector<double> ourRss, bareRss, rssRatios;
     std::printf(
         "longest event-loop gap in the first %lld s after the first paint, each run "
-        "paired with a bare Qt window\n"
-        "pair  media cache  program gap  at (after paint)  gaps>50ms  in them  bare window gap\n",
+        "paired with a bare Qt window; resident memory at its end, libraries at the paint\n"
+        "pair  media cache  program gap  at (after paint)  gaps>50ms  in them  bare window gap"
+        "  program MB  bare MB  libraries (bare)\n",
         static_cast<long long>(windowbench::kSettleNs / 1000000000));
     session.runProgram(windowbench::kStartupMode); // page cache, as for the start-up
+    QList<QByteArray> ownLibraries;
     for (int pair = 0; pair < 2 * options.settleRounds; ++pair) {
         const bool cold = pair % 2 == 0;
         if (cold)
@@ -468,19 +474,36 @@ int settleGaps(const Options& options, Session& session) {
         bare[cold].push_back(bareWindow.ms("settle_max_us"));
         moments[cold].push_back(program.msBetween("first_paint_ns", "settle_max_at_ns"));
         stalled[cold].push_back(program.ms("settle_stalled_us"));
-        std::printf("%4d  %-11s  %8.0f ms  %13.0f ms  %9lld  %4.0f ms  %12.0f ms\n", pair + 1,
-                    cold ? "cold" : "warm", ours[cold].back(), moments[cold].back(),
+        ourRss.push_back(program["settle_rss_kb"] / 1024.0);
+        bareRss.push_back(bareWindow["settle_rss_kb"] / 1024.0);
+        rssRatios.push_back(ourRss.back() / bareRss.back());
+        std::printf("%4d  %-11s  %8.0f ms  %13.0f ms  %9lld  %4.0f ms  %12.0f ms  %10.1f  %7.1f"
+                    "  %lld (%lld)\n",
+                    pair + 1, cold ? "cold" : "warm", ours[cold].back(), moments[cold].back(),
                     static_cast<long long>(program["settle_over_50ms"]), stalled[cold].back(),
-                    bare[cold].back());
+                    bare[cold].back(), ourRss.back(), bareRss.back(),
+                    static_cast<long long>(program.libraries.size()),
+                    static_cast<long long>(bareWindow.libraries.size()));
+        for (const QByteArray& library : program.libraries)
+            if (!bareWindow.libraries.contains(library) && !ownLibraries.contains(library))
+                ownLibraries << library;
     }
     std::printf("load %s -> %s; gaps from a %d ms timer (its period is the floor)\n",
                 qPrintable(load), qPrintable(loadAverage()), windowbench::LoopProbe::kPeriodMs);
+    std::printf("libraries mapped at the first paint by the program and not by the bare window:"
+                "\n");
+    for (const QByteArray& library : ownLibraries)
+        std::printf("    %s\n", library.constData());
     for (const bool cold : {true, false})
         std::printf("RESULT|longest event-loop gap, 5 s after first paint, %s cache|%.0f ms "
                     "(median %.0f; %.0f ms in gaps > 50 ms)|bare Qt window: %.0f ms; %d pairs; "
                     "aim <= 50 ms\n",
                     cold ? "cold" : "warm", largest(ours[cold]), median(ours[cold]),
                     median(stalled[cold]), largest(bare[cold]), int(ours[cold].size()));
+    std::printf("RESULT|resident memory (VmRSS) 5 s after first paint|%.1f MB (ratio %.2f, %.2f to "
+                "%.2f)|bare Qt window %.1f MB; %d pairs; aim <= 1.5\n",
+                median(ourRss), median(rssRatios), smallest(rssRatios), largest(rssRatios),
+                median(bareRss), int(rssRatios.size()));
     return 0;
 }
 

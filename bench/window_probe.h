@@ -50,6 +50,35 @@ inline void writeReport(const Figures& figures, const QByteArray& extra = {}) {
     report.write(extra);
 }
 
+// "VmHWM", "VmRSS": kB from /proc/self/status.
+inline qint64 statusKb(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The shared libraries the process has mapped, by path, as "library <path>" report lines.
+inline QByteArray mappedLibraries() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> paths;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        const QByteArray path = slash < 0 ? QByteArray() : line.mid(slash);
+        if (path.contains(".so") && !paths.contains(path))
+            paths << path;
+    }
+    QByteArray lines;
+    for (const QByteArray& path : paths)
+        lines += "library " + path + '\n';
+    return lines;
+}
+
 // Ends the measured process at once, as a report is written: nothing after the moment
 // measured may compete with the next launch for the two cores.
 [[noreturn]] inline void endNow() {
@@ -157,7 +186,8 @@ class FirstPaint : public QObject {
 };
 
 // The start-up modes, the same for the program and the bare window: `startup` reports the
-// first paint and ends; `settle` watches the event loop for five seconds after it.
+// first paint and ends; `settle` watches the event loop for five seconds after it, and
+// tells the libraries mapped at the first paint and the resident memory at the end.
 inline bool watchStartup(const QByteArray& mode, const QString& windowName, LoopProbe& probe) {
     if (mode == kStartupMode) {
         new FirstPaint(windowName, [](qint64 paintNs) {
@@ -168,10 +198,15 @@ inline bool watchStartup(const QByteArray& mode, const QString& windowName, Loop
     }
     if (mode == kSettleMode) {
         new FirstPaint(windowName, [&probe](qint64 paintNs) {
-            probe.onTick = [&probe, paintNs](qint64 now) {
+            const QByteArray libraries = mappedLibraries();
+            probe.onTick = [&probe, paintNs, libraries](qint64 now) {
                 if (now - paintNs < kSettleNs)
                     return;
-                writeReport(Figures{{"first_paint_ns", paintNs}} + probe.figures("settle"));
+                writeReport(Figures{{"first_paint_ns", paintNs},
+                                    {"settle_rss_kb", statusKb("VmRSS")},
+                                    {"paint_libraries", libraries.count('\n')}} +
+                                probe.figures("settle"),
+                            libraries);
                 endNow();
             };
             probe.start(paintNs);

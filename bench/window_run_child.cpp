@@ -47,14 +47,6 @@ QByteArray readSmallFile(const QByteArray& path) {
     return count > 0 ? QByteArray(buffer, count) : QByteArray();
 }
 
-// "VmHWM", "VmRSS": kB from /proc/self/status.
-qint64 statusKb(const QByteArray& field) {
-    for (const QByteArray& line : readSmallFile("/proc/self/status").split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // The program hands ffmpeg its source as an open file (/dev/fd/N); a script replays the
 // line with the file's own path.
 QByteArray withOpenFilesNamed(const QByteArray& commandLine, int pid) {
