@@ -1,6 +1,5 @@
 #include "ui/media_backend.h"
 
-#include <QThread>
 #include <dlfcn.h>
 #include <gst/gst.h>
 
@@ -18,10 +17,12 @@ template <typename Function> Function find(void* library, const char* name) {
     return reinterpret_cast<Function>(dlsym(library, name));
 }
 
-// GStreamer is opened here rather than linked: linked, it and what it needs would load
-// before the main window could show. It stays open: the player's plugin uses the very
-// same library later.
-void loadBackend() {
+} // namespace
+
+// GStreamer is opened here rather than linked: linked into the module, it would load with
+// the module, on whatever thread loads it. It stays open: the player's plugin uses the
+// very same library later.
+void loadMediaBackend() {
     void* gst = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!gst)
         return;
@@ -53,16 +54,6 @@ void loadBackend() {
         if (GstPluginFeature* loaded = loadFeature(static_cast<GstPluginFeature*>(item->data)))
             unref(loaded);
     freeFeatures(providers);
-}
-
-} // namespace
-
-void warmUpMediaBackend(QObject& context, std::function<void()> ready) {
-    QThread* thread = QThread::create(loadBackend);
-    QObject::connect(thread, &QThread::finished, &context, std::move(ready));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    // The windows come first on a busy machine.
-    thread->start(QThread::LowPriority);
 }
 
 } // namespace ui

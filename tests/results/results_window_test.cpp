@@ -87,7 +87,7 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
     fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
     ResultsWindow& window = form();
     EXPECT_TRUE(window.isVisible());
-    ui::MediaPlayer& player = *window.player;
+    ui::MediaPlayer& player = mediaPlayerOf(window);
     EXPECT_EQ(player.source(), files().value(0)); // playing before any click
     int pointerAtHandOver = -1;
     QObject::connect(player.player(), &QMediaPlayer::sourceChanged, &window,
@@ -111,7 +111,7 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
 TEST_F(ResultsWindowTest, EveryRowTellsItsNameAndThePlayingRowIsMarkedWithoutStartingAgain) {
     ResultsWindow& window = form();
     int sourcesGiven = 0;
-    QObject::connect(window.player->player(), &QMediaPlayer::sourceChanged, &window,
+    QObject::connect(mediaPlayerOf(window).player(), &QMediaPlayer::sourceChanged, &window,
                      [&] { ++sourcesGiven; });
     const QStringList names = {QStringLiteral("01 Harbour Lights (Live at the Pier).mp3"),
                                QStringLiteral("02 Low Tide.mp3"),
@@ -146,7 +146,7 @@ TEST_F(ResultsWindowTest, EveryRowTellsItsNameAndThePlayingRowIsMarkedWithoutSta
     EXPECT_EQ(window.player->source(), files().value(2));
     ASSERT_TRUE(testenv::waitUntil(
         [&] {
-            const auto status = window.player->player()->mediaStatus();
+            const auto status = mediaPlayerOf(window).player()->mediaStatus();
             return status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia ||
                    !window.player->statusText().isEmpty();
         },
@@ -178,7 +178,7 @@ TEST_F(ResultsWindowTest, BackReleasesAndDeletesTheFilesAndReturnsToTheMainWindo
     for (const QString& file : converted)
         EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_TRUE(window.player->source().isEmpty());
-    EXPECT_TRUE(window.player->player()->source().isEmpty());
+    EXPECT_TRUE(mediaPlayerOf(window).player()->source().isEmpty());
     EXPECT_TRUE(mainWindow.isVisible());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.resultsList->rowCount(), 3); // rows and entries wait for the next run
@@ -211,7 +211,7 @@ TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgra
         EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
-    EXPECT_TRUE(window.player->player()->source().isEmpty());
+    EXPECT_TRUE(mediaPlayerOf(window).player()->source().isEmpty());
 }
 
 TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
