@@ -13,10 +13,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace windowbench {
+
+// The CPU time the calling thread has used: a gap in which the window's thread itself
+// worked, not one in which it waited for a core on a busy machine.
+inline qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Both processes read the same monotonic clock, so moments compare across them.
 inline qint64 nowNs() {
@@ -103,6 +112,8 @@ class LoopProbe : public QObject {
     // Gaps count from `fromNs` on (a moment already past, such as a first paint).
     void start(qint64 fromNs) {
         lastNs_ = fromNs;
+        lastCpuNs_ = threadCpuNs();
+        longestCpuUs_ = 0;
         gapsUs_.clear();
         longestUs_ = 0;
         longestAtNs_ = fromNs;
@@ -113,7 +124,8 @@ class LoopProbe : public QObject {
     std::function<void(qint64)> onTick;
 
     // "<prefix>_max_us", its moment, the median, the 99th percentile, the gaps above 20
-    // and 50 ms and the time spent in those above 50 ms.
+    // and 50 ms, the time spent in those above 50 ms, and the most CPU time the thread
+    // used within one gap (its own longest stall, whatever the machine's load).
     Figures figures(const QByteArray& prefix) const {
         std::vector<qint64> gaps = gapsUs_;
         std::sort(gaps.begin(), gaps.end());
@@ -130,7 +142,8 @@ class LoopProbe : public QObject {
                 {prefix + "_over_20ms", over(20000)},
                 {prefix + "_over_50ms", over(50000)},
                 {prefix + "_stalled_us", stalledUs(gaps, 50000)},
-                {prefix + "_ticks", qint64(gaps.size())}};
+                {prefix + "_ticks", qint64(gaps.size())},
+                {prefix + "_cpu_max_us", longestCpuUs_}};
     }
 
   private:
@@ -145,6 +158,9 @@ class LoopProbe : public QObject {
     void tick() {
         const qint64 now = nowNs();
         const qint64 gap = (now - lastNs_) / 1000;
+        const qint64 cpuNs = threadCpuNs();
+        longestCpuUs_ = std::max(longestCpuUs_, (cpuNs - lastCpuNs_) / 1000);
+        lastCpuNs_ = cpuNs;
         gapsUs_.push_back(gap);
         if (gap > longestUs_) {
             longestUs_ = gap;
@@ -157,7 +173,7 @@ class LoopProbe : public QObject {
 
     QTimer timer_;
     std::vector<qint64> gapsUs_;
-    qint64 lastNs_ = 0, longestUs_ = 0, longestAtNs_ = 0;
+    qint64 lastNs_ = 0, longestUs_ = 0, longestAtNs_ = 0, lastCpuNs_ = 0, longestCpuUs_ = 0;
 };
 
 // Sees the first paint event of a top-level window of the given object name (or of any
