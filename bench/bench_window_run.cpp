@@ -428,9 +428,10 @@ int peakMemory(Session& session) {
 
 int startupTime(const Options& options, Session& session) {
     const QString load = loadAverage();
-    std::vector<double> ours, bare, ratios;
-    std::printf("start-up to first paint, splash off: pairs of the program and a bare Qt window\n"
-                "pair  program  bare window  ratio\n");
+    std::vector<double> ours, bare, ratios, ourCpu, bareCpu, cpuRatios;
+    std::printf("start-up to first paint, splash off: pairs of the program and a bare Qt window;"
+                " then the CPU time each used until its paint\n"
+                "pair  program  bare window  ratio  program CPU  bare CPU  ratio\n");
     // One untimed pair first, so that both find their libraries in the page cache.
     for (int pair = 0; pair <= options.startupPairs; ++pair) {
         const Report program = session.runProgram(windowbench::kStartupMode);
@@ -442,8 +443,12 @@ int startupTime(const Options& options, Session& session) {
         ours.push_back((program["first_paint_ns"] - program.launchNs) / 1e6);
         bare.push_back((bareWindow["first_paint_ns"] - bareWindow.launchNs) / 1e6);
         ratios.push_back(ours.back() / bare.back());
-        std::printf("%4d  %4.1f ms  %8.1f ms  %5.2f\n", pair, ours.back(), bare.back(),
-                    ratios.back());
+        ourCpu.push_back(program["first_paint_cpu_us"] / 1000.0);
+        bareCpu.push_back(bareWindow["first_paint_cpu_us"] / 1000.0);
+        cpuRatios.push_back(ourCpu.back() / bareCpu.back());
+        std::printf("%4d  %4.1f ms  %8.1f ms  %5.2f  %8.1f ms  %5.1f ms  %5.2f\n", pair,
+                    ours.back(), bare.back(), ratios.back(), ourCpu.back(), bareCpu.back(),
+                    cpuRatios.back());
     }
     std::printf("median: program %.1f ms, bare Qt window %.1f ms, ratio %.2f; load %s -> %s\n",
                 median(ours), median(bare), median(ratios), qPrintable(load),
@@ -452,6 +457,10 @@ int startupTime(const Options& options, Session& session) {
                 "%.2f, %.2f to %.2f)|bare Qt window %.0f ms; %d pairs; aim <= 1.3\n",
                 median(ours), median(ratios), smallest(ratios), largest(ratios), median(bare),
                 int(ratios.size()));
+    std::printf("RESULT|CPU time (user + system) from exec to first paint|%.1f ms (ratio %.2f, "
+                "%.2f to %.2f)|bare Qt window %.1f ms; %d pairs\n",
+                median(ourCpu), median(cpuRatios), smallest(cpuRatios), largest(cpuRatios),
+                median(bareCpu), int(cpuRatios.size()));
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace windowbench {
@@ -25,6 +26,14 @@ inline qint64 threadCpuNs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The CPU time (user and system, every thread) the process has used since its exec.
+inline qint64 processCpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
 // Both processes read the same monotonic clock, so moments compare across them.
@@ -207,7 +216,7 @@ class FirstPaint : public QObject {
 inline bool watchStartup(const QByteArray& mode, const QString& windowName, LoopProbe& probe) {
     if (mode == kStartupMode) {
         new FirstPaint(windowName, [](qint64 paintNs) {
-            writeReport({{"first_paint_ns", paintNs}});
+            writeReport({{"first_paint_ns", paintNs}, {"first_paint_cpu_us", processCpuUs()}});
             endNow();
         });
         return true;
