@@ -2,6 +2,7 @@
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
 #include "ui/design.h"
+#include "ui/player_module.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -283,4 +284,31 @@ TEST_F(ResultsWindowTest, BrowsingAndTypingFillTheFolderTextAndStoreEveryChange)
     next.load();
     EXPECT_EQ(next.outputFolderEdit->text(), output);
     EXPECT_TRUE(app.messages.shown.empty());
+}
+
+// Without the player module (missing or broken) the window still lists, saves and discards
+// the run's files; its player area says why nothing plays.
+TEST_F(ResultsWindowTest, WithoutThePlayerModuleTheFilesAreStillListedSavedAndDiscarded) {
+    form_ = std::make_unique<ResultsWindow>(
+        app.context, mainWindow,
+        std::unique_ptr<ui::PreviewPlayer>(ui::makePreviewPlayer(nullptr, nullptr)));
+    form_->load();
+    fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+    ResultsWindow& window = form();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.resultsList->rowCount(), 2);
+    EXPECT_EQ(window.player->source(), files().value(0));
+    EXPECT_EQ(window.player->statusText(), QStringLiteral("The player could not be loaded."));
+
+    const QString output = testenv::freshFolder(QStringLiteral("saved"));
+    window.outputFolderEdit->setText(output);
+    click(window.saveButton);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output),
+              (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
+    const QStringList converted = files();
+    click(window.backButton);
+    for (const QString& file : converted)
+        EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
+    EXPECT_TRUE(mainWindow.isVisible());
 }
