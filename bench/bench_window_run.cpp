@@ -78,6 +78,7 @@ double smallest(const std::vector<double>& values) {
 struct Report {
     std::map<QByteArray, qint64> figures;
     QList<QList<QByteArray>> tools;
+    QList<QByteArray> libraries; // mapped at the first paint (settle mode)
     qint64 launchNs = 0;
     bool complete = false;
 
@@ -192,6 +193,8 @@ class Session {
                 const QByteArray key = line.left(line.indexOf(' '));
                 if (key == "tool")
                     report.tools << line.mid(5).split('\x1f');
+                else if (key == "library")
+                    report.libraries << line.mid(8);
                 else if (!key.isEmpty())
                     report.figures[key] = line.mid(key.size() + 1).toLongLong();
             }
@@ -353,9 +356,9 @@ int windowRuns(const Options& options, Session& session) {
     if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
         std::fprintf(stderr, "script:\n%s", lines.constData());
     std::printf("pair  media cache  click->results  script  ratio  tools end->results  "
-                "longest gap  p50 gap  p99 gap  gaps>20ms  click->playing\n");
+                "longest gap  p50 gap  p99 gap  gaps>20ms  click->playing  own CPU in a gap\n");
     std::vector<double> ratios, afterTools, clickMs, scriptMs;
-    std::map<bool, std::vector<double>> longest, p99;
+    std::map<bool, std::vector<double>> longest, p99, ownCpu;
     for (int pair = 0; pair < 2 * options.rounds; ++pair) {
         const bool cold = pair % 2 == 0;
         if (cold)
@@ -374,12 +377,13 @@ int windowRuns(const Options& options, Session& session) {
         scriptMs.push_back(script * 1000);
         longest[cold].push_back(report.ms("gap_max_us"));
         p99[cold].push_back(report.ms("gap_p99_us"));
+        ownCpu[cold].push_back(report.ms("gap_cpu_max_us"));
         std::printf(
             "%4d  %-11s  %11.0f ms  %4.2f s  %5.3f  %15.0f ms  %8.1f ms  %4.1f ms  %4.1f ms "
-            "%10lld  %11.0f ms\n",
+            "%10lld  %11.0f ms  %13.1f ms\n",
             pair + 1, cold ? "cold" : "warm", click, script, ratios.back(), afterLastTool,
             longest[cold].back(), report.ms("gap_p50_us"), p99[cold].back(),
-            static_cast<long long>(report["gap_over_20ms"]), playing);
+            static_cast<long long>(report["gap_over_20ms"]), playing, ownCpu[cold].back());
         std::fflush(stdout);
     }
     const QString loads = QStringLiteral("load %1 -> %2").arg(load, loadAverage());
@@ -391,6 +395,10 @@ int windowRuns(const Options& options, Session& session) {
                     "cache|%.0f ms (median %.0f, p99 %.0f ms)|aim <= 20 ms; %d runs, %s\n",
                     cold ? "cold" : "warm", largest(runs), median(runs), median(p99[cold]),
                     int(runs.size()), qPrintable(loads));
+        std::printf("RESULT|most CPU time of the window's thread within one gap, click to "
+                    "playing results, %s cache|%.1f ms (median %.1f)|aim <= 50 ms; %d runs\n",
+                    cold ? "cold" : "warm", largest(ownCpu[cold]), median(ownCpu[cold]),
+                    int(runs.size()));
     }
     std::printf("RESULT|results window after the last tool ends|median %.0f ms (%.0f to %.0f "
                 "ms)|aim <= 50 ms\n",
@@ -473,13 +481,16 @@ int startupTime(const Options& options, Session& session) {
 
 int settleGaps(const Options& options, Session& session) {
     const QString load = loadAverage();
-    std::map<bool, std::vector<double>> ours, bare, moments, stalled;
+    std::map<bool, std::vector<double>> ours, bare, moments, stalled, ownCpu;
+    std::vector<double> ourRss, bareRss, rssRatios;
     std::printf(
         "longest event-loop gap in the first %lld s after the first paint, each run "
-        "paired with a bare Qt window\n"
-        "pair  media cache  program gap  at (after paint)  gaps>50ms  in them  bare window gap\n",
+        "paired with a bare Qt window; resident memory at its end, libraries at the paint\n"
+        "pair  media cache  program gap  at (after paint)  gaps>50ms  in them  bare window gap"
+        "  program MB  bare MB  libraries (bare)\n",
         static_cast<long long>(windowbench::kSettleNs / 1000000000));
     session.runProgram(windowbench::kStartupMode); // page cache, as for the start-up
+    QList<QByteArray> ownLibraries;
     for (int pair = 0; pair < 2 * options.settleRounds; ++pair) {
         const bool cold = pair % 2 == 0;
         if (cold)
@@ -492,19 +503,41 @@ int settleGaps(const Options& options, Session& session) {
         bare[cold].push_back(bareWindow.ms("settle_max_us"));
         moments[cold].push_back(program.msBetween("first_paint_ns", "settle_max_at_ns"));
         stalled[cold].push_back(program.ms("settle_stalled_us"));
-        std::printf("%4d  %-11s  %8.0f ms  %13.0f ms  %9lld  %4.0f ms  %12.0f ms\n", pair + 1,
-                    cold ? "cold" : "warm", ours[cold].back(), moments[cold].back(),
+        ownCpu[cold].push_back(program.ms("settle_cpu_max_us"));
+        ourRss.push_back(program["settle_rss_kb"] / 1024.0);
+        bareRss.push_back(bareWindow["settle_rss_kb"] / 1024.0);
+        rssRatios.push_back(ourRss.back() / bareRss.back());
+        std::printf("%4d  %-11s  %8.0f ms  %13.0f ms  %9lld  %4.0f ms  %12.0f ms  %10.1f  %7.1f"
+                    "  %lld (%lld)\n",
+                    pair + 1, cold ? "cold" : "warm", ours[cold].back(), moments[cold].back(),
                     static_cast<long long>(program["settle_over_50ms"]), stalled[cold].back(),
-                    bare[cold].back());
+                    bare[cold].back(), ourRss.back(), bareRss.back(),
+                    static_cast<long long>(program.libraries.size()),
+                    static_cast<long long>(bareWindow.libraries.size()));
+        for (const QByteArray& library : program.libraries)
+            if (!bareWindow.libraries.contains(library) && !ownLibraries.contains(library))
+                ownLibraries << library;
     }
     std::printf("load %s -> %s; gaps from a %d ms timer (its period is the floor)\n",
                 qPrintable(load), qPrintable(loadAverage()), windowbench::LoopProbe::kPeriodMs);
+    std::printf("libraries mapped at the first paint by the program and not by the bare window:"
+                "\n");
+    for (const QByteArray& library : ownLibraries)
+        std::printf("    %s\n", library.constData());
     for (const bool cold : {true, false})
         std::printf("RESULT|longest event-loop gap, 5 s after first paint, %s cache|%.0f ms "
                     "(median %.0f; %.0f ms in gaps > 50 ms)|bare Qt window: %.0f ms; %d pairs; "
                     "aim <= 50 ms\n",
                     cold ? "cold" : "warm", largest(ours[cold]), median(ours[cold]),
                     median(stalled[cold]), largest(bare[cold]), int(ours[cold].size()));
+    for (const bool cold : {true, false})
+        std::printf("RESULT|most CPU time of the window's thread within one gap, 5 s after "
+                    "first paint, %s cache|%.1f ms|aim <= 50 ms\n",
+                    cold ? "cold" : "warm", largest(ownCpu[cold]));
+    std::printf("RESULT|resident memory (VmRSS) 5 s after first paint|%.1f MB (ratio %.2f, %.2f to "
+                "%.2f)|bare Qt window %.1f MB; %d pairs; aim <= 1.5\n",
+                median(ourRss), median(rssRatios), smallest(rssRatios), largest(rssRatios),
+                median(bareRss), int(rssRatios.size()));
     return 0;
 }
 

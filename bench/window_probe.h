@@ -13,11 +13,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <sys/resource.h>
 #include <vector>
 
 namespace windowbench {
+
+// The CPU time the calling thread has used: a gap in which the window's thread itself
+// worked, not one in which it waited for a core on a busy machine.
+inline qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The CPU time (user and system, every thread) the process has used since its exec.
+inline qint64 processCpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
+           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
 
 // Both processes read the same monotonic clock, so moments compare across them.
 inline qint64 nowNs() {
@@ -51,6 +68,35 @@ inline void writeReport(const Figures& figures, const QByteArray& extra = {}) {
     report.write(extra);
 }
 
+// "VmHWM", "VmRSS": kB from /proc/self/status.
+inline qint64 statusKb(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The shared libraries the process has mapped, by path, as "library <path>" report lines.
+inline QByteArray mappedLibraries() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> paths;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        const QByteArray path = slash < 0 ? QByteArray() : line.mid(slash);
+        if (path.contains(".so") && !paths.contains(path))
+            paths << path;
+    }
+    QByteArray lines;
+    for (const QByteArray& path : paths)
+        lines += "library " + path + '\n';
+    return lines;
+}
+
 // Ends the measured process at once, as a report is written: nothing after the moment
 // measured may compete with the next launch for the two cores.
 [[noreturn]] inline void endNow() {
@@ -75,6 +121,8 @@ class LoopProbe : public QObject {
     // Gaps count from `fromNs` on (a moment already past, such as a first paint).
     void start(qint64 fromNs) {
         lastNs_ = fromNs;
+        lastCpuNs_ = threadCpuNs();
+        longestCpuUs_ = 0;
         gapsUs_.clear();
         longestUs_ = 0;
         longestAtNs_ = fromNs;
@@ -85,7 +133,8 @@ class LoopProbe : public QObject {
     std::function<void(qint64)> onTick;
 
     // "<prefix>_max_us", its moment, the median, the 99th percentile, the gaps above 20
-    // and 50 ms and the time spent in those above 50 ms.
+    // and 50 ms, the time spent in those above 50 ms, and the most CPU time the thread
+    // used within one gap (its own longest stall, whatever the machine's load).
     Figures figures(const QByteArray& prefix) const {
         std::vector<qint64> gaps = gapsUs_;
         std::sort(gaps.begin(), gaps.end());
@@ -102,7 +151,8 @@ class LoopProbe : public QObject {
                 {prefix + "_over_20ms", over(20000)},
                 {prefix + "_over_50ms", over(50000)},
                 {prefix + "_stalled_us", stalledUs(gaps, 50000)},
-                {prefix + "_ticks", qint64(gaps.size())}};
+                {prefix + "_ticks", qint64(gaps.size())},
+                {prefix + "_cpu_max_us", longestCpuUs_}};
     }
 
   private:
@@ -117,6 +167,9 @@ class LoopProbe : public QObject {
     void tick() {
         const qint64 now = nowNs();
         const qint64 gap = (now - lastNs_) / 1000;
+        const qint64 cpuNs = threadCpuNs();
+        longestCpuUs_ = std::max(longestCpuUs_, (cpuNs - lastCpuNs_) / 1000);
+        lastCpuNs_ = cpuNs;
         gapsUs_.push_back(gap);
         if (gap > longestUs_) {
             longestUs_ = gap;
@@ -129,7 +182,7 @@ class LoopProbe : public QObject {
 
     QTimer timer_;
     std::vector<qint64> gapsUs_;
-    qint64 lastNs_ = 0, longestUs_ = 0, longestAtNs_ = 0;
+    qint64 lastNs_ = 0, longestUs_ = 0, longestAtNs_ = 0, lastCpuNs_ = 0, longestCpuUs_ = 0;
 };
 
 // Sees the first paint event of a top-level window of the given object name (or of any
@@ -157,14 +210,6 @@ class FirstPaint : public QObject {
     std::function<void(qint64)> painted_;
 };
 
-// The process's own CPU time so far (user and system), in microseconds.
-inline qint64 cpuUs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
-           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-}
-
 // How many of Qt's image-format plugins the process has loaded (/proc/self/maps).
 inline qint64 imageFormatPlugins() {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -179,12 +224,13 @@ inline qint64 imageFormatPlugins() {
 }
 
 // The start-up modes, the same for the program and the bare window: `startup` reports the
-// first paint and ends; `settle` watches the event loop for five seconds after it.
+// first paint and ends; `settle` watches the event loop for five seconds after it, and
+// tells the libraries mapped at the first paint and the resident memory at the end.
 inline bool watchStartup(const QByteArray& mode, const QString& windowName, LoopProbe& probe) {
     if (mode == kStartupMode) {
         new FirstPaint(windowName, [](qint64 paintNs) {
             writeReport({{"first_paint_ns", paintNs},
-                         {"cpu_us", cpuUs()},
+                         {"cpu_us", processCpuUs()},
                          {"imageformat_plugins", imageFormatPlugins()}});
             endNow();
         });
@@ -192,10 +238,15 @@ inline bool watchStartup(const QByteArray& mode, const QString& windowName, Loop
     }
     if (mode == kSettleMode) {
         new FirstPaint(windowName, [&probe](qint64 paintNs) {
-            probe.onTick = [&probe, paintNs](qint64 now) {
+            const QByteArray libraries = mappedLibraries();
+            probe.onTick = [&probe, paintNs, libraries](qint64 now) {
                 if (now - paintNs < kSettleNs)
                     return;
-                writeReport(Figures{{"first_paint_ns", paintNs}} + probe.figures("settle"));
+                writeReport(Figures{{"first_paint_ns", paintNs},
+                                    {"settle_rss_kb", statusKb("VmRSS")},
+                                    {"paint_libraries", libraries.count('\n')}} +
+                                probe.figures("settle"),
+                            libraries);
                 endNow();
             };
             probe.start(paintNs);

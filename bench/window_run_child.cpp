@@ -18,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -45,14 +44,6 @@ QByteArray readSmallFile(const QByteArray& path) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     return count > 0 ? QByteArray(buffer, count) : QByteArray();
-}
-
-// "VmHWM", "VmRSS": kB from /proc/self/status.
-qint64 statusKb(const QByteArray& field) {
-    for (const QByteArray& line : readSmallFile("/proc/self/status").split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 // The program hands ffmpeg its source as an open file (/dev/fd/N); a script replays the
@@ -224,12 +215,23 @@ class RunInstruments : public QObject {
         click(*start);
     }
 
+    // The player lives in a module the program loads, so it is found by its class name
+    // and asked through its properties, linking nothing of Qt Multimedia.
+    static bool playing(const QWidget& results) {
+        for (const QObject* child : results.findChildren<QObject*>()) {
+            if (qstrcmp(child->metaObject()->className(), "QMediaPlayer") != 0)
+                continue;
+            constexpr int kPlayingState = 1; // QMediaPlayer::PlayingState
+            return child->property("playbackState").toInt() == kPlayingState;
+        }
+        return false;
+    }
+
     void tick(qint64 now) {
         if (resultsPaintNs_ == 0)
             return;
         QWidget* results = topLevel(QStringLiteral("resultsWindow"));
-        auto* player = results ? results->findChild<QMediaPlayer*>() : nullptr;
-        if (playingNs_ == 0 && player && player->playbackState() == QMediaPlayer::PlayingState)
+        if (playingNs_ == 0 && results && playing(*results))
             playingNs_ = now;
         // A player that never starts still ends the measure, without a playing moment.
         if (playingNs_ != 0 || now - resultsPaintNs_ > 15000 * kMs)

@@ -99,7 +99,8 @@ add_dependencies(ondavell-convert ondavell_tool_links)
 # from its own resolved path, so the link works from any working directory and any prefix.
 install(TARGETS ondavell RUNTIME DESTINATION lib/ondavell)
 install(TARGETS ondavell-convert RUNTIME DESTINATION lib/ondavell)
-install(TARGETS ondavell-pictures LIBRARY DESTINATION lib/ondavell)
+install(TARGETS ondavell-pictures ondavell-player ondavell-notifications
+        LIBRARY DESTINATION lib/ondavell)
 install(DIRECTORY ${ONDAVELL_APP_DIR}/Samples ${ONDAVELL_APP_DIR}/Splash DESTINATION lib/ondavell)
 install(FILES ${ONDAVELL_APP_DIR}/HAND-M.CUR ${ONDAVELL_APP_DIR}/ondavell.png
         DESTINATION lib/ondavell)

@@ -27,7 +27,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Built from the upstream source, so the version carries a Debian revision
 # (ondavell_1.0.0-1_amd64.deb) and the changelog is changelog.Debian.gz.
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${ONDAVELL_DEBIAN_REVISION})
-# The Qt libraries come from the program's own links. The xcb platform plugin and the ICO
+# The Qt libraries come from the links of the program and its modules (the player brings
+# Qt Multimedia, the notifications Qt D-Bus). The xcb platform plugin and the ICO
 # reader for the cursor ship with libqt6gui6, the GStreamer media backend with
 # libqt6multimedia6; the image formats package reads cover pictures in other formats.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -117,16 +117,16 @@ int main(int argc, char* argv[]) {
     const QStringList named = instance.keptPaths();
     QObject::connect(&instance, &shell::SingleInstance::nameRefused, &refuseName);
 
-    platform::QtPlatform desktop;
+    const QString appFolder = shell::applicationFolder();
+    platform::QtPlatform desktop(appFolder);
     shell::Lifetime lifetime;
     // A termination signal ends the program as closing its main window does.
     lifetime.endOnTerminationSignals();
     const convert::RunFolderUpkeep runFolders(lifetime);
-    shell::AppContext context{desktop.platform(), shell::applicationFolder(), lifetime,
+    shell::AppContext context{desktop.platform(), appFolder, lifetime,
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
     MainWindow mainWindow(context);
-    mainWindow.prepareResultsWindowWhenPainted();
     // Paths handed over by later starts join the list as a drop would, whichever window
     // is shown and whatever runs; those that come during start-up wait for the window.
     QStringList waiting = named;

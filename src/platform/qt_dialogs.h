@@ -3,7 +3,7 @@
 // boxes, file dialogs and the opener, and the whole platform the program runs on.
 
 #include "platform/platform.h"
-#include "platform/qt_notifications.h"
+#include "platform/module_notifications.h"
 #include "platform/qt_system.h"
 
 #include <QString>
@@ -47,6 +47,8 @@ class QtShell : public Shell {
 // Owns one of each Qt implementation and hands them out as a Platform.
 class QtPlatform {
   public:
+    // `appFolder` holds the modules the platform loads when first needed.
+    explicit QtPlatform(const QString& appFolder) : notifications_(appFolder) {}
     Platform platform();
 
   private:
@@ -57,7 +59,7 @@ class QtPlatform {
     StdRandomSource random_;
     SystemClock clock_;
     QtProcessStarter processes_;
-    QtDBusNotifications notifications_;
+    ModuleNotifications notifications_;
 };
 
 } // namespace platform

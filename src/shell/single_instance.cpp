@@ -3,7 +3,6 @@
 #include "shell/path_helpers.h"
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -101,7 +100,8 @@ bool handOverOnly(const QString& folder, QStringList& paths, const LaunchToken& 
 // One start's connection: its request until complete, then the wait for its word to
 // keep the names.
 struct SingleInstance::Connection {
-    QLocalSocket* socket = nullptr;
+    int fd = -1;
+    QSocketNotifier* readable = nullptr;
     QTimer* limit = nullptr;
     QByteArray received;
     bool answered = false;
@@ -206,11 +206,9 @@ void SingleInstance::settle(Connection& connection) {
     if (!connection.ended && connection.answered) {
         // From here on the sender's word fails to arrive, and it knows (it tries again
         // or keeps its names); a word that came before still counts.
-        const int fd = int(connection.socket->socketDescriptor());
-        ::shutdown(fd, SHUT_RD);
+        ::shutdown(connection.fd, SHUT_RD);
         char word = 0;
-        if ((connection.socket->getChar(&word) || ::recv(fd, &word, 1, MSG_DONTWAIT) == 1) &&
-            word == handover::kKeep) {
+        if (::recv(connection.fd, &word, 1, MSG_DONTWAIT) == 1 && word == handover::kKeep) {
             const QList<QByteArray> names = std::exchange(connection.names, {});
             endConnection(connection);
             deliver(names, connection.launch);
@@ -225,28 +223,24 @@ void SingleInstance::endConnection(Connection& connection) {
         return;
     connection.ended = true;
     connection.limit->stop();
+    connection.readable->setEnabled(false);
+    connection.readable->deleteLater();
+    connection.limit->deleteLater();
+    ::close(connection.fd);
+    connection.fd = -1;
+    // The last reference may be this one: nothing of `connection` is used after it.
     held_.removeIf([&](const auto& held) { return held.get() == &connection; });
-    connection.socket->abort();
-    connection.socket->deleteLater();
 }
 
 void SingleInstance::hold(int descriptor) {
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(descriptor);
-        delete socket;
-        return;
-    }
-    // Qt's own buffer never takes in more than one request either.
-    socket->setReadBufferSize(handover::mostRequestBytes() + 1);
     auto connection = std::make_shared<Connection>();
-    connection->socket = socket;
+    connection->fd = descriptor;
     held_ << connection;
-    connection->limit = new QTimer(socket);
+    connection->readable = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+    connection->limit = new QTimer(this);
     connection->limit->setSingleShot(true);
-    connect(socket, &QLocalSocket::readyRead, this, [this, connection] { readFrom(*connection); });
-    connect(socket, &QLocalSocket::disconnected, this,
-            [this, connection] { endConnection(*connection); });
+    connect(connection->readable, &QSocketNotifier::activated, this,
+            [this, connection] { readFrom(*connection); });
     connect(connection->limit, &QTimer::timeout, this, [this, connection] { settle(*connection); });
     connection->limit->start(kSilentClientLimit);
 }
@@ -254,11 +248,19 @@ void SingleInstance::hold(int descriptor) {
 void SingleInstance::readFrom(Connection& connection) {
     if (connection.ended)
         return;
-    QLocalSocket& socket = *connection.socket;
     if (!connection.answered) {
         // Never more than one request is read from a connection.
-        connection.received +=
-            socket.read(handover::mostRequestBytes() + 1 - connection.received.size());
+        const qsizetype had = connection.received.size();
+        connection.received.resize(handover::mostRequestBytes() + 1);
+        const ssize_t count = ::recv(connection.fd, connection.received.data() + had,
+                                     size_t(connection.received.size() - had), MSG_DONTWAIT);
+        connection.received.resize(had + std::max<ssize_t>(count, 0));
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count <= 0) { // the sender has gone, or the connection failed
+            endConnection(connection);
+            return;
+        }
         switch (handover::parseRequest(connection.received, connection.names, connection.launch)) {
         case handover::Parsed::Incomplete:
             return;
@@ -268,21 +270,24 @@ void SingleInstance::readFrom(Connection& connection) {
         case handover::Parsed::Complete:
             connection.received.clear();
             connection.answered = true;
-            socket.putChar(handover::kTaken);
-            socket.flush();
-            if (connection.ended) // the sender has gone
+            // One byte into an empty socket buffer: it goes at once, or the sender is gone.
+            if (::send(connection.fd, &handover::kTaken, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) {
+                endConnection(connection);
                 return;
+            }
             connection.limit->start(kSilentClientLimit);
             break;
         }
     }
     char word = 0;
-    if (!socket.getChar(&word))
+    const ssize_t count = ::recv(connection.fd, &word, 1, MSG_DONTWAIT);
+    if (count < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     const QList<QByteArray> names = std::exchange(connection.names, {});
+    const LaunchToken launch = connection.launch;
     endConnection(connection);
-    if (word == handover::kKeep)
-        deliver(names, connection.launch);
+    if (count == 1 && word == handover::kKeep)
+        deliver(names, launch);
 }
 
 void SingleInstance::deliver(const QList<QByteArray>& names, const LaunchToken& launch) {

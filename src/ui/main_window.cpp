@@ -268,7 +268,7 @@ convert::ConversionRun& MainWindow::conversion() {
 }
 
 bool MainWindow::converting() const {
-    return conversion_ && conversion_->running();
+    return (conversion_ && conversion_->running()) || resultsWaiting_;
 }
 
 void MainWindow::startConverting() {
@@ -284,10 +284,10 @@ void MainWindow::startConverting() {
     if (!conversion().start(
             sources, [this] { return bitrateBox->currentText(); }, std::move(rows)))
         return;
-    // The results window and its player are loaded while the first file converts, not
-    // in the moment between the last tool's end and the window showing.
-    QTimer::singleShot(0, this,
-                       [this] { resultsPreparation_.whenReady([this] { resultsWindow(); }); });
+    // The results window and its player are made and loaded while the first files
+    // convert, not in the moment between the last tool's end and the window showing.
+    resultsPreparation_.start(std::exchange(resultsWindowPrepared_, {}));
+    resultsPreparation_.whenReady([this] { resultsWindow(); });
 }
 
 void MainWindow::conversionFinished(const convert::RunReport& report) {
@@ -309,25 +309,21 @@ void MainWindow::conversionFinished(const convert::RunReport& report) {
 // The results window takes over the run's files in place of an earlier run's, plays
 // the first one and shows itself in place of the main window.
 void MainWindow::showResults(const shell::ConvertedBatch& batch, const QString& summary) {
-    resultsWindow().showResults(batch, summary);
-    hide();
+    // A run shorter than the window's preparation waits for its last steps.
+    resultsWaiting_ = true;
+    resultsPreparation_.whenReady([this, batch, summary] {
+        resultsWaiting_ = false;
+        resultsWindow().showResults(batch, summary);
+        hide();
+    });
 }
 
 bool MainWindow::resultsShown() const {
     return resultsWindow_ && resultsWindow_->isVisible();
 }
 
-void MainWindow::prepareResultsWindowWhenPainted(std::function<void()> prepared) {
-    prepareWhenPainted_ = true;
+void MainWindow::whenResultsWindowPrepared(std::function<void()> prepared) {
     resultsWindowPrepared_ = std::move(prepared);
-}
-
-void MainWindow::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (std::exchange(prepareWhenPainted_, false))
-        QTimer::singleShot(0, this, [this] {
-            resultsPreparation_.start(std::exchange(resultsWindowPrepared_, {}));
-        });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

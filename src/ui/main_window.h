@@ -74,11 +74,12 @@ class MainWindow : public QWidget {
     void bitrateTextChanged();
     // Conversion run.
     void startConverting();
+    // True from the start of a run until its results are shown.
     bool converting() const;
-    // Makes the results window and its player, not yet loaded, once this window has first
-    // painted, so that neither the first paint nor the end of a run waits for the media
-    // backend. `prepared` (for tests) runs when that is done.
-    void prepareResultsWindowWhenPainted(std::function<void()> prepared = {});
+    // The first run makes the results window and loads its player while its tools work, so
+    // that neither the start nor the idle window carries them and the end of the run does
+    // not wait for them. `prepared` (for tests) runs when that is done.
+    void whenResultsWindowPrepared(std::function<void()> prepared);
 
     // Designed controls.
     ui::ListView* sourceList;
@@ -95,7 +96,6 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void buildControls();
@@ -109,8 +109,8 @@ class MainWindow : public QWidget {
     void countWhenHandedOver();
 
     shell::AppContext& context_;
-    bool prepareWhenPainted_ = false;
     std::function<void()> resultsWindowPrepared_;
+    bool resultsWaiting_ = false;
     WindowPointer pointer_;
     // Adding folder trees and converting keep the pointer busy each for their own work.
     shell::SharedBusyPointer busyWork_{pointer_};

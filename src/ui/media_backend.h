@@ -4,14 +4,10 @@
 // playback pipeline and the sound devices on the window's thread, which holds the
 // event loop for a large part of a second.
 
-#include <QObject>
-#include <functional>
-
 namespace ui {
 
-// Loads the backend and the plugins a player uses on a thread of its own; `ready` runs
-// on `context`'s thread once that is done (never when `context` is gone by then). A
-// player made earlier works all the same: it only waits for what is still loading.
-void warmUpMediaBackend(QObject& context, std::function<void()> ready);
+// Loads the backend and the plugins a player uses; meant for a thread of its own. A player
+// made meanwhile works all the same: it only waits for what is still loading.
+void loadMediaBackend();
 
 } // namespace ui

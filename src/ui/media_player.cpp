@@ -57,7 +57,7 @@ void MediaPlayer::Backend::makeAudio() {
 
 MediaPlayer::MediaPlayer(QWidget* parent) : MediaPlayer(parent, Backend()) {}
 
-MediaPlayer::MediaPlayer(QWidget* parent, Backend backend) : QWidget(parent) {
+MediaPlayer::MediaPlayer(QWidget* parent, Backend backend) : PreviewPlayer(parent) {
     backend.makeAudio();
     player_ = backend.player;
     audio_ = backend.audio;

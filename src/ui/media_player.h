@@ -4,8 +4,9 @@
 // cannot play inside its own area, never in a dialog. An empty URL lets go of the file.
 // A file without pictures shows its cover and tags instead of an empty video area.
 
+#include "ui/preview_player.h"
+
 #include <QMediaPlayer>
-#include <QWidget>
 
 class QAudioOutput;
 class QLabel;
@@ -18,7 +19,7 @@ namespace ui {
 
 class AudioPanel;
 
-class MediaPlayer : public QWidget {
+class MediaPlayer : public PreviewPlayer {
     Q_OBJECT
   public:
     // What plays, made apart from the controls so that the pieces can be made in
@@ -36,14 +37,14 @@ class MediaPlayer : public QWidget {
 
     // Opens the file and starts playing it; "" stops and releases the current file.
     // A file without a title tag goes by `displayName`, else by its own file name.
-    void setSource(const QString& path, const QString& displayName = QString());
-    QString source() const { return url_; }
-    void stop();
+    void setSource(const QString& path, const QString& displayName = QString()) override;
+    QString source() const override { return url_; }
+    void stop() override;
 
     QMediaPlayer* player() const { return player_; }
     QAudioOutput* audioOutput() const { return audio_; }
     // What the player's own display says about the file: empty, or why it cannot play.
-    QString statusText() const;
+    QString statusText() const override;
     // True while the display shows the file's pictures rather than its cover and tags.
     bool showsVideo() const;
 

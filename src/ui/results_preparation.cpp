@@ -1,5 +1,5 @@
 #include "ui/results_preparation.h"
-#include "ui/media_backend.h"
+#include "ui/player_module.h"
 #include "ui/results_window.h"
 
 #include <QTimer>
@@ -8,8 +8,8 @@
 
 namespace {
 
-// Runs each step in a pass of the event loop of its own, so that input and painting
-// get their turns in between.
+// Runs each step in a pass of the event loop of its own, so that input, painting and the
+// run's own events get their turns in between.
 void runInPasses(QObject& context, std::deque<std::function<void()>> steps) {
     if (steps.empty())
         return;
@@ -26,43 +26,50 @@ void runInPasses(QObject& context, std::deque<std::function<void()>> steps) {
 ResultsWindowPreparation::ResultsWindowPreparation(shell::AppContext& context, QWidget& mainWindow)
     : context_(context), mainWindow_(mainWindow) {}
 
-ResultsWindowPreparation::~ResultsWindowPreparation() {
-    delete backend_.player;
-}
+ResultsWindowPreparation::~ResultsWindowPreparation() = default;
 
 void ResultsWindowPreparation::start(std::function<void()> done) {
+    if (std::exchange(started_, true)) {
+        if (done)
+            whenReady(std::move(done));
+        return;
+    }
     running_ = true;
-    ui::warmUpMediaBackend(*this, [this, done = std::move(done)] {
-        using Backend = ui::MediaPlayer::Backend;
-        runInPasses(*this, {[this] { makeBackend(&Backend::makePlayer); },
-                            [this] { makeBackend(&Backend::makeAudio); }, [this] { makePlayer(); },
-                            [this] { makeWindow(); },
-                            [this] {
-                                // Its first show then has less to do.
-                                if (window_)
-                                    window_->winId();
-                            },
-                            [this, done] {
-                                running_ = false;
-                                if (done)
-                                    done();
-                                for (const auto& use : std::exchange(waiting_, {}))
-                                    use();
-                            }});
-    });
+    ui::loadPlayerModule(
+        context_.appFolder, *this, [this, done = std::move(done)](ui::PlayerParts* parts) {
+            parts_ = parts;
+            runInPasses(*this, {[this] { makePiece(); }, [this] { makePiece(); },
+                                [this] { makePlayer(); }, [this] { makeWindow(); },
+                                [this] {
+                                    // Its first show then has less to do.
+                                    if (window_)
+                                        window_->winId();
+                                },
+                                [this, done] {
+                                    running_ = false;
+                                    if (done)
+                                        done();
+                                    for (const auto& use : std::exchange(waiting_, {}))
+                                        use();
+                                }});
+        });
 }
 
-void ResultsWindowPreparation::makeBackend(void (ui::MediaPlayer::Backend::*part)()) {
-    if (!taken_ && !player_ && !window_)
-        (backend_.*part)();
+void ResultsWindowPreparation::makePiece() {
+    if (!taken_ && !player_ && !window_ && parts_)
+        parts_->makeNextPiece();
 }
 
 void ResultsWindowPreparation::makePlayer() {
-    if (!taken_ && !player_ && !window_ && backend_.player)
-        player_ = std::make_unique<ui::MediaPlayer>(nullptr, std::exchange(backend_, {}));
+    if (taken_ || player_ || window_)
+        return;
+    if (!parts_)
+        parts_ = ui::playerPartsNow(context_.appFolder);
+    player_.reset(ui::makePreviewPlayer(parts_, nullptr));
 }
 
 void ResultsWindowPreparation::makeWindow() {
+    makePlayer();
     if (!taken_ && !window_)
         window_ = std::make_unique<ResultsWindow>(context_, mainWindow_, std::move(player_));
 }
@@ -75,7 +82,6 @@ void ResultsWindowPreparation::whenReady(std::function<void()> use) {
 }
 
 std::unique_ptr<ResultsWindow> ResultsWindowPreparation::take() {
-    makePlayer();
     makeWindow();
     taken_ = true;
     return std::move(window_);

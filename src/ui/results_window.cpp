@@ -4,7 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/design.h"
 #include "ui/focus_order.h"
-#include "ui/media_player.h"
+#include "ui/player_module.h"
 #include "ui/skin.h"
 #include "ui/window_setup.h"
 
@@ -12,7 +12,7 @@
 #include <QShowEvent>
 
 ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow,
-                             std::unique_ptr<ui::MediaPlayer> madePlayer)
+                             std::unique_ptr<ui::PreviewPlayer> madePlayer)
     : context_(context), mainWindow_(mainWindow), pointer_(*this),
       convertedFiles_(convert::removeRunFolder),
       outputFolder_(context.platform.settings, context.platform.dialogs),
@@ -30,7 +30,7 @@ ResultsWindow::ResultsWindow(shell::AppContext& context, QWidget& mainWindow,
 
 ResultsWindow::~ResultsWindow() = default;
 
-void ResultsWindow::buildControls(std::unique_ptr<ui::MediaPlayer> madePlayer) {
+void ResultsWindow::buildControls(std::unique_ptr<ui::PreviewPlayer> madePlayer) {
     resultsList = new ui::ListView(this);
     resultsList->setObjectName(QStringLiteral("resultsList"));
     resultsList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
@@ -40,7 +40,7 @@ void ResultsWindow::buildControls(std::unique_ptr<ui::MediaPlayer> madePlayer) {
         player = madePlayer.release();
         player->setParent(this);
     } else {
-        player = new ui::MediaPlayer(this);
+        player = ui::makePreviewPlayer(ui::playerPartsNow(context_.appFolder), this);
     }
     player->setObjectName(QStringLiteral("player"));
     player->setGeometry(ui::twipsRect(120, 2040, 7800, 5895));

@@ -17,15 +17,16 @@
 
 namespace ui {
 class Announcer;
-class MediaPlayer;
+class PreviewPlayer;
 } // namespace ui
 
 class ResultsWindow : public QWidget {
     Q_OBJECT
   public:
-    // `player`, when given, is a preview player made beforehand, which the window takes.
+    // `player`, when given, is a preview player made beforehand, which the window takes;
+    // else the window makes one with the player module, loading it now if need be.
     ResultsWindow(shell::AppContext& context, QWidget& mainWindow,
-                  std::unique_ptr<ui::MediaPlayer> player = nullptr);
+                  std::unique_ptr<ui::PreviewPlayer> player = nullptr);
     ~ResultsWindow() override;
 
     // The load sequence; runs once, when the conversion run first uses the window.
@@ -50,7 +51,7 @@ class ResultsWindow : public QWidget {
     WindowPointer& pointer() { return pointer_; }
 
     ui::ListView* resultsList;
-    ui::MediaPlayer* player;
+    ui::PreviewPlayer* player;
     QGroupBox* outputFrame;
     QLineEdit* outputFolderEdit;
     ui::PushButton* browseButton;
@@ -63,7 +64,7 @@ class ResultsWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void buildControls(std::unique_ptr<ui::MediaPlayer> madePlayer);
+    void buildControls(std::unique_ptr<ui::PreviewPlayer> madePlayer);
     void wireEvents();
     void playRow(int position);
     // Plays a row's file under the row's name and marks the row as the one playing.

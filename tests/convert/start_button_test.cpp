@@ -6,8 +6,8 @@
 #include "shell/error_report.h"
 #include "shell/settings.h"
 #include "support/fake_platform.h"
+#include "support/media_player_of.h"
 #include "ui/main_window.h"
-#include "ui/media_player.h"
 #include "ui/results_window.h"
 #include "ui/run_report_boxes.h"
 
@@ -40,12 +40,10 @@ struct StartButton : MainWindowCase {
         EXPECT_TRUE(
             testenv::waitUntil([this] { return !form.converting(); }, std::chrono::minutes(5)));
     }
-    // Asks for the results window to be made once the main window has painted; true
-    // once that is done.
-    std::shared_ptr<bool> prepareResultsWindow() {
+    // True once the first run has made the results window.
+    std::shared_ptr<bool> watchResultsWindowMade() {
         auto prepared = std::make_shared<bool>(false);
-        form.prepareResultsWindowWhenPainted([prepared] { *prepared = true; });
-        form.update();
+        form.whenResultsWindowPrepared([prepared] { *prepared = true; });
         return prepared;
     }
     // The results window shows the run's first file, and plays it through its own sound
@@ -55,10 +53,14 @@ struct StartButton : MainWindowCase {
         ASSERT_TRUE(results.isVisible());
         ASSERT_GE(results.convertedFiles().count(), 1);
         EXPECT_EQ(results.player->source(), results.convertedFiles().path(0));
-        EXPECT_EQ(results.player->player()->audioOutput(), results.player->audioOutput());
-        EXPECT_FLOAT_EQ(results.player->audioOutput()->volume(), 0.5f);
+        EXPECT_EQ(mediaPlayerOf(results).player()->audioOutput(),
+                  mediaPlayerOf(results).audioOutput());
+        EXPECT_FLOAT_EQ(mediaPlayerOf(results).audioOutput()->volume(), 0.5f);
         EXPECT_TRUE(testenv::waitUntil(
-            [&] { return results.player->player()->playbackState() == QMediaPlayer::PlayingState; },
+            [&] {
+                return mediaPlayerOf(results).player()->playbackState() ==
+                       QMediaPlayer::PlayingState;
+            },
             std::chrono::seconds(30)));
     }
     QStringList resultRows() {
@@ -243,12 +245,13 @@ TEST_F(StartButton, AFailedStepIsTheDesignedReportWhileTheRunWaitsAndEndingUnder
     testenv::recoverFromProgramEnd();
 }
 
-// The results window is made while the main window waits for the user, but only the
-// first run loads it: the output folder is read then, not at start-up.
-TEST_F(StartButton, TheResultsWindowIsMadeAheadAndLoadedByTheFirstRun) {
+// Nothing of the results window is made while the main window waits for the user: the
+// first run makes it, and loads it then (the output folder is read then, not at start-up).
+TEST_F(StartButton, TheFirstRunMakesTheResultsWindowAndLoadsIt) {
     app.settings.values[shell::kKeyOutputFolder] = QStringLiteral("/srv/at-start");
-    const auto prepared = prepareResultsWindow();
-    ASSERT_TRUE(testenv::waitUntil([&] { return *prepared; }, std::chrono::minutes(2)));
+    const auto prepared = watchResultsWindowMade();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(*prepared);
     EXPECT_FALSE(form.resultsWindowLoaded());
     EXPECT_TRUE(app.settings.writes.filter(shell::kKeyOutputFolder).isEmpty());
 
@@ -257,19 +260,22 @@ TEST_F(StartButton, TheResultsWindowIsMadeAheadAndLoadedByTheFirstRun) {
     addFlac(QStringLiteral("second.flac"));
     click();
 
+    ASSERT_TRUE(testenv::waitUntil([&] { return *prepared; }, std::chrono::minutes(2)));
     expectFirstFilePlaying();
     EXPECT_EQ(form.resultsWindow().outputFolderEdit->text(), QStringLiteral("/srv/at-first-run"));
     EXPECT_EQ(resultRows(),
               (QStringList{QStringLiteral("first.mp3"), QStringLiteral("second.mp3")}));
 }
 
-// A run started before the preparation has got far takes the window at once; what the
-// preparation does afterwards leaves that window playing its first file.
-TEST_F(StartButton, ARunStartedAtOnceStillPlaysItsFirstFile) {
+// A run that ends before the window's preparation is through shows the window once it
+// is, playing the run's first file.
+TEST_F(StartButton, ARunShorterThanThePreparationStillPlaysItsFirstFile) {
     addFlac(QStringLiteral("first.flac"));
-    const auto prepared = prepareResultsWindow();
+    const auto prepared = watchResultsWindowMade();
     click();
-    ASSERT_TRUE(testenv::waitUntil([&] { return *prepared; }, std::chrono::minutes(2)));
+    ASSERT_TRUE(testenv::waitUntil([&] { return *prepared && form.resultsWindowLoaded(); },
+                                   std::chrono::minutes(2)));
+    ASSERT_TRUE(testenv::waitUntil([&] { return form.resultsWindow().isVisible(); }));
     expectFirstFilePlaying();
     EXPECT_EQ(resultRows(), QStringList{QStringLiteral("first.mp3")});
 }

@@ -59,7 +59,8 @@ doc=./usr/share/doc/ondavell
 for entry in "./usr/bin/ondavell -> ../lib/ondavell/ondavell" "$lib/ondavell" \
   "./usr/bin/ondavell-convert -> ../lib/ondavell/ondavell-convert" "$lib/ondavell-convert" \
   "$lib/ffmpeg -> /usr/bin/ffmpeg" "$lib/lame -> /usr/bin/lame" "$lib/HAND-M.CUR" \
-  "$lib/ondavell.png" "$lib/ondavell-pictures.so" "$lib/Splash/ondavell-splash.png" \
+  "$lib/ondavell.png" "$lib/ondavell-pictures.so" "$lib/ondavell-player.so" \
+  "$lib/ondavell-notifications.so" "$lib/Splash/ondavell-splash.png" \
   ./usr/share/applications/ondavell.desktop \
   ./usr/share/man/man1/ondavell.1.gz ./usr/share/man/man1/ondavell-convert.1.gz \
   ./usr/share/bash-completion/completions/ondavell-convert \

@@ -4,7 +4,7 @@
 
 #include "support/fake_platform.h"
 #include "support/test_env.h"
-#include "ui/media_player.h"
+#include "support/media_player_of.h"
 #include "ui/results_window.h"
 
 #include <QCloseEvent>

@@ -2,6 +2,7 @@
 #include "shell/path_helpers.h"
 #include "shell/settings.h"
 #include "ui/design.h"
+#include "ui/player_module.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -87,7 +88,7 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
     fill({QStringLiteral("one.mp3"), QStringLiteral("three.mp3")});
     ResultsWindow& window = form();
     EXPECT_TRUE(window.isVisible());
-    ui::MediaPlayer& player = *window.player;
+    ui::MediaPlayer& player = mediaPlayerOf(window);
     EXPECT_EQ(player.source(), files().value(0)); // playing before any click
     int pointerAtHandOver = -1;
     QObject::connect(player.player(), &QMediaPlayer::sourceChanged, &window,
@@ -111,7 +112,7 @@ TEST_F(ResultsWindowTest, ClickingARowPlaysItsOwnFileWithTheHourglassAroundTheHa
 TEST_F(ResultsWindowTest, EveryRowTellsItsNameAndThePlayingRowIsMarkedWithoutStartingAgain) {
     ResultsWindow& window = form();
     int sourcesGiven = 0;
-    QObject::connect(window.player->player(), &QMediaPlayer::sourceChanged, &window,
+    QObject::connect(mediaPlayerOf(window).player(), &QMediaPlayer::sourceChanged, &window,
                      [&] { ++sourcesGiven; });
     const QStringList names = {QStringLiteral("01 Harbour Lights (Live at the Pier).mp3"),
                                QStringLiteral("02 Low Tide.mp3"),
@@ -146,7 +147,7 @@ TEST_F(ResultsWindowTest, EveryRowTellsItsNameAndThePlayingRowIsMarkedWithoutSta
     EXPECT_EQ(window.player->source(), files().value(2));
     ASSERT_TRUE(testenv::waitUntil(
         [&] {
-            const auto status = window.player->player()->mediaStatus();
+            const auto status = mediaPlayerOf(window).player()->mediaStatus();
             return status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia ||
                    !window.player->statusText().isEmpty();
         },
@@ -178,7 +179,7 @@ TEST_F(ResultsWindowTest, BackReleasesAndDeletesTheFilesAndReturnsToTheMainWindo
     for (const QString& file : converted)
         EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_TRUE(window.player->source().isEmpty());
-    EXPECT_TRUE(window.player->player()->source().isEmpty());
+    EXPECT_TRUE(mediaPlayerOf(window).player()->source().isEmpty());
     EXPECT_TRUE(mainWindow.isVisible());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.resultsList->rowCount(), 3); // rows and entries wait for the next run
@@ -211,7 +212,7 @@ TEST_F(ResultsWindowTest, ClosingDeletesTheFilesKeepsSavedCopiesAndEndsTheProgra
         EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
     EXPECT_EQ(testenv::fileNames(output),
               (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
-    EXPECT_TRUE(window.player->player()->source().isEmpty());
+    EXPECT_TRUE(mediaPlayerOf(window).player()->source().isEmpty());
 }
 
 TEST_F(ResultsWindowTest, SaveResultsHoldsTheFocusEachTimeTheWindowOpens) {
@@ -283,4 +284,31 @@ TEST_F(ResultsWindowTest, BrowsingAndTypingFillTheFolderTextAndStoreEveryChange)
     next.load();
     EXPECT_EQ(next.outputFolderEdit->text(), output);
     EXPECT_TRUE(app.messages.shown.empty());
+}
+
+// Without the player module (missing or broken) the window still lists, saves and discards
+// the run's files; its player area says why nothing plays.
+TEST_F(ResultsWindowTest, WithoutThePlayerModuleTheFilesAreStillListedSavedAndDiscarded) {
+    form_ = std::make_unique<ResultsWindow>(
+        app.context, mainWindow,
+        std::unique_ptr<ui::PreviewPlayer>(ui::makePreviewPlayer(nullptr, nullptr)));
+    form_->load();
+    fill({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+    ResultsWindow& window = form();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.resultsList->rowCount(), 2);
+    EXPECT_EQ(window.player->source(), files().value(0));
+    EXPECT_EQ(window.player->statusText(), QStringLiteral("The player could not be loaded."));
+
+    const QString output = testenv::freshFolder(QStringLiteral("saved"));
+    window.outputFolderEdit->setText(output);
+    click(window.saveButton);
+    EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(testenv::fileNames(output),
+              (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
+    const QStringList converted = files();
+    click(window.backButton);
+    for (const QString& file : converted)
+        EXPECT_FALSE(shell::fileExists(file)) << qPrintable(file);
+    EXPECT_TRUE(mainWindow.isVisible());
 }

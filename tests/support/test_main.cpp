@@ -5,6 +5,8 @@
 #include "support/test_env.h"
 
 #ifdef ONDAVELL_TEST_WINDOWS
+#include "ui/player_module.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -19,5 +21,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testenv::isolateUserFolders();
     TestApplication app(argc, argv);
+#ifdef ONDAVELL_TEST_WINDOWS
+    // The player is linked in: the results windows need no module of the build's.
+    ui::usePlayerParts(ondavell_player_parts());
+#endif
     return RUN_ALL_TESTS();
 }

@@ -4,8 +4,8 @@
 
 #include "results/results_fixture.h"
 #include "support/fake_platform.h"
+#include "support/media_player_of.h"
 #include "ui/main_window.h"
-#include "ui/media_player.h"
 #include "ui/results_window.h"
 
 #include <QAccessible>
@@ -173,11 +173,13 @@ TEST_F(Readability, AScreenReaderNamesEveryControlAndChoosesRowsAsAClickDoes) {
     EXPECT_TRUE(form().resultsList->topLevelItem(1)->font(0).bold());
 
     // The play button says what pressing it does.
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] { return form().player->player()->playbackState() == QMediaPlayer::PlayingState; }));
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        return mediaPlayerOf(form()).player()->playbackState() == QMediaPlayer::PlayingState;
+    }));
     EXPECT_EQ(accessibleText(playPause, QAccessible::Name), QStringLiteral("Pause"));
     QTest::mouseClick(playPause, Qt::LeftButton);
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] { return form().player->player()->playbackState() != QMediaPlayer::PlayingState; }));
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        return mediaPlayerOf(form()).player()->playbackState() != QMediaPlayer::PlayingState;
+    }));
     EXPECT_EQ(accessibleText(playPause, QAccessible::Name), QStringLiteral("Play"));
 }
