@@ -1,21 +1,13 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table. Usage: bench/run.sh [build dir]
-# Needs a build with -DBUILD_TESTING=ON (scripts/test.sh makes one). Programs already
-# built are used as they are; only missing ones are built, two jobs at a time, since the
-# timings share the machine with whatever else runs.
+# Needs a build with -DBUILD_TESTING=ON (scripts/test.sh makes one). The benchmarks are
+# not part of a plain build: they are brought up to date here, two jobs at a time, since
+# the timings share the machine with whatever else runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-missing=()
-for target in bench/bench_conversion bench/bench_folder_scan bench/bench_source_list \
-  bench/bench_window_run bench/bench_program bench/bench_bare_window app/ondavell \
-  app/ondavell-convert; do
-  [ -x "$build/$target" ] || missing+=("$(basename "$target")")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "building ${missing[*]}" >&2
-  cmake --build "$build" -j2 --target "${missing[@]}" >/dev/null
-fi
+cmake --build "$build" -j2 --target bench_conversion bench_folder_scan bench_source_list \
+  bench_window_run bench_program bench_bare_window ondavell ondavell-convert >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export QT_QPA_PLATFORM=offscreen

@@ -2,7 +2,7 @@
 # Installs every Debian package Ondavell needs to build, run and test.
 set -euo pipefail
 packages=(
-  cmake make g++ ccache pkg-config dpkg-dev file
+  cmake ninja-build make g++ ccache pkg-config dpkg-dev file
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6
   qt6-image-formats-plugins qt6-qpa-plugins libgl1-mesa-dev libgstreamer1.0-dev libxcb1-dev
   libgtest-dev libgmock-dev libtag1-dev

@@ -575,7 +575,7 @@ TEST_F(Converting, ReportsNameCrashesExitCodesAndToolsThatCannotStart) {
 }
 
 TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
-    // The first file's ffmpeg holds until the last file has converted: with three slots,
+    // The first file's ffmpeg holds until the last file is reported: with three slots,
     // the others must begin and end meanwhile. Each ffmpeg lists the files it holds open.
     const QString listings = testenv::freshFolder(QStringLiteral("listings"));
     Gate lastDone(listings + QStringLiteral("/last-done"));
@@ -584,17 +584,20 @@ TEST_F(Converting, SlotsNeverWaitOnEachOtherAndEachToolHoldsOnlyItsOwnSource) {
     writeScript(tools, QStringLiteral("ffmpeg"),
                 "name=$(basename \"$(readlink -f \"$6\")\"); ls -l /proc/$$/fd > '" +
                     QFile::encodeName(listings) + "/fds-'$name; [ $name = a.flac ] && " +
-                    lastDone.waitHere() + "'" + realFfmpeg +
-                    "' -nostdin \"$@\"; status=$?; [ $name = e.flac ] && " + lastDone.passWord() +
-                    "exit $status");
+                    lastDone.waitHere() + "'" + realFfmpeg + "' -nostdin \"$@\"");
     for (const char* name : {"a.flac", "b.flac", "c.flac", "d.flac", "e.flac"})
         addFlac(QLatin1String(name));
+    // The first file's tool goes on once the last file's report is in.
     struct : convert::RunObserver {
         void fileReported(int position, int, const convert::FileReport&) override {
             told << position;
+            if (position == 5)
+                lastDone->pass();
         }
         QList<int> told;
+        Gate* lastDone = nullptr;
     } observer;
+    observer.lastDone = &lastDone;
     conversion.addObserver(&observer);
     conversion.setFilesInFlight(3);
 
