@@ -114,18 +114,31 @@ bool isThere(int folder, const QString& name) {
 
 } // namespace
 
-std::optional<FileStamp> FileStamp::of(const QString& path) {
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+std::optional<FileStamp> FileStamp::ofRegular(const struct stat& status) {
+    if (!S_ISREG(status.st_mode))
         return std::nullopt;
     return fromStatus(status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
 }
 
+std::optional<FileStamp> FileStamp::of(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return ofRegular(status);
+}
+
+std::optional<FileStamp> FileStamp::at(int folder, const QString& name) {
+    struct stat status {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return ofRegular(status);
+}
+
 std::optional<FileStamp> FileStamp::reached(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return fromStatus(status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+    return ofRegular(status);
 }
 
 QString escapedField(const QString& field) {

@@ -106,26 +106,26 @@ void Mirror::planned(const Target& target) {
         libraries_.insert(library, true);
 }
 
-bool Mirror::passesDateRule(const Target& target) const {
-    struct stat made {};
-    const std::optional<FileStamp> source = FileStamp::reached(target.source);
-    return ::lstat(QFile::encodeName(target.path()).constData(), &made) == 0 &&
-           S_ISREG(made.st_mode) && made.st_uid == ::geteuid() && source &&
-           FileStamp::fromStatus(made.st_size, made.st_mtim.tv_sec, made.st_mtim.tv_nsec)
-                   .modified >= source->modified;
+bool Mirror::passesDateRule(const Target& target, const FileStamp& source, int folder) const {
+    const std::optional<struct stat> made = ownAt(folder, target.name);
+    return made && S_ISREG(made->st_mode) &&
+           FileStamp::fromStatus(made->st_size, made->st_mtim.tv_sec, made->st_mtim.tv_nsec)
+                   .modified >= source.modified;
 }
 
-bool Mirror::upToDate(const Target& target) {
+bool Mirror::upToDate(const Target& target, const std::optional<FileStamp>& source, int folder) {
+    if (!source)
+        return false;
     const ManifestEntry* entry = manifest_.find(target.relativePath());
     if (!entry) {
-        if (manifest_.found() || !passesDateRule(target))
+        if (manifest_.found() || !passesDateRule(target, *source, folder))
             return false;
         if (dryRun_)
             return true;
         try {
             // Taken in, never as saved: the file may be one the user made. Kept, so that
             // the plan made again for the run's batches finds it the same.
-            ManifestEntry takenIn = entryFor(target, FileStamp::reached(target.source).value());
+            ManifestEntry takenIn = entryFor(target, *source);
             takenIn.library.clear();
             manifest_.record(target.relativePath(), takenIn, true);
         } catch (...) {
@@ -133,12 +133,14 @@ bool Mirror::upToDate(const Target& target) {
         }
         return true;
     }
+    // The cheap comparisons first: the file system is asked once, for the target.
+    if (entry->source != target.key || entry->settings != settings_ ||
+        *source != entry->sourceStamp ||
+        (!entry->library.isEmpty() && entry->library != libraryOf(target)))
+        return false;
     const Picture picture = pictureOf(target);
-    return entry->source == target.key && entry->settings == settings_ &&
-           (entry->library.isEmpty() || entry->library == libraryOf(target)) &&
-           entry->picture == picture.path && entry->pictureStamp == picture.stamp &&
-           FileStamp::reached(target.source) == entry->sourceStamp &&
-           FileStamp::of(target.path()) == entry->targetStamp;
+    return entry->picture == picture.path && entry->pictureStamp == picture.stamp &&
+           FileStamp::at(folder, target.name) == entry->targetStamp;
 }
 
 void Mirror::saved(const Target& target, const FileStamp& source) {

@@ -40,7 +40,9 @@ class Mirror {
     // from another source never is. Without a manifest (a folder converted before
     // there was one): the date rule, for a regular file of the user's own, and a
     // target that passes it is taken in (recorded, not as saved; not in a dry run).
-    bool upToDate(const Target& target);
+    // `source` is the file the source's name leads to, as one look found it (none when
+    // it is not a regular file); `folder` the open folder the target is in.
+    bool upToDate(const Target& target, const std::optional<FileStamp>& source, int folder);
     // Records a target just saved; `source` as the job that converted it opened it.
     // Raises shell::Failure or WaitInterrupted.
     void saved(const Target& target, const FileStamp& source);
@@ -64,7 +66,7 @@ class Mirror {
     ManifestEntry entryFor(const Target& target, const FileStamp& source);
     QString libraryOf(const Target& target);
     Picture pictureOf(const Target& target);
-    bool passesDateRule(const Target& target) const;
+    bool passesDateRule(const Target& target, const FileStamp& source, int folder) const;
     std::optional<QString> whyNothingRemoved() const;
     void removeEmptied(const OutputTree& tree, const QSet<QString>& folders) const;
 

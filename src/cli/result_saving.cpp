@@ -17,10 +17,11 @@ ResultSaving::ResultSaving(const Options& options, RunPlan& plan, RunTally& tall
           [&tally](const QString& target, const QString& reason) { tally.warn(target, reason); }) {}
 
 void ResultSaving::upToDate(const Target& target) {
-    if (!copiesArt())
+    // The art of a folder is looked for once, through the folder the plan holds open.
+    if (!copiesArt() || folderArt_.came(target.folder))
         return;
     try {
-        copyArtBeside(target, plan_.outputTree().open(target.savedBelow).descriptor());
+        copyArtBeside(target, plan_.plannedFolder());
     } catch (...) {
         tally_.warn(target.path(),
                     shell::describeCurrentException() + QStringLiteral("; no art copied"));

@@ -128,15 +128,25 @@ SourceFiles::SourceFiles(const QStringList& paths) {
         add(path);
 }
 
-void SourceFiles::add(const QString& path) {
+SourceLook SourceLook::at(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat status {};
-    // Both the name itself and, for a link, the file it leads to (once when they are one).
-    if (::lstat(encoded.constData(), &status) == 0)
-        identities_.append({status.st_dev, status.st_ino});
-    const bool link = S_ISLNK(status.st_mode);
-    if (link && ::stat(encoded.constData(), &status) == 0)
-        identities_.append({status.st_dev, status.st_ino});
+    SourceLook look;
+    if (::lstat(encoded.constData(), &look.status) != 0)
+        return look;
+    look.named = true;
+    look.namedDevice = look.status.st_dev;
+    look.namedInode = look.status.st_ino;
+    look.isLink = S_ISLNK(look.status.st_mode);
+    look.reached = !look.isLink || ::stat(encoded.constData(), &look.status) == 0;
+    return look;
+}
+
+void SourceFiles::add(const SourceLook& look) {
+    // Both the name itself and, for a link, the file it leads to.
+    if (look.named)
+        identities_.append({look.namedDevice, look.namedInode});
+    if (look.isLink && look.reached)
+        identities_.append({look.status.st_dev, look.status.st_ino});
 }
 
 bool SourceFiles::includes(const QString& target) const {
