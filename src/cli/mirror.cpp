@@ -88,14 +88,8 @@ Mirror::Picture Mirror::pictureOf(const Target& target) {
 
 ManifestEntry Mirror::entryFor(const Target& target, const FileStamp& source) {
     const Picture picture = pictureOf(target);
-    return ManifestEntry{target.key,
-                         source,
-                         FileStamp::of(target.path()).value_or(FileStamp{}),
-                         settings_,
-                         libraryOf(target),
-                         picture.path,
-                         picture.stamp,
-                         target.relativePath()};
+    return ManifestEntry{target.key,        source,       FileStamp{},   settings_,
+                         libraryOf(target), picture.path, picture.stamp, target.relativePath()};
 }
 
 void Mirror::planned(const Target& target) {
@@ -126,6 +120,7 @@ bool Mirror::upToDate(const Target& target, const std::optional<FileStamp>& sour
             // Taken in, never as saved: the file may be one the user made. Kept, so that
             // the plan made again for the run's batches finds it the same.
             ManifestEntry takenIn = entryFor(target, *source);
+            takenIn.targetStamp = FileStamp::at(folder, target.name).value_or(FileStamp{});
             takenIn.library.clear();
             manifest_.record(target.relativePath(), takenIn, true);
         } catch (...) {
@@ -143,8 +138,9 @@ bool Mirror::upToDate(const Target& target, const std::optional<FileStamp>& sour
            FileStamp::at(folder, target.name) == entry->targetStamp;
 }
 
-void Mirror::saved(const Target& target, const FileStamp& source) {
-    manifest_.record(target.relativePath(), entryFor(target, source));
+void Mirror::saved(const Target& target, ManifestEntry entry, const FileStamp& saved) {
+    entry.targetStamp = saved;
+    manifest_.record(target.relativePath(), entry);
 }
 
 std::optional<QString> Mirror::whyNothingRemoved() const {

@@ -43,9 +43,12 @@ class Mirror {
     // `source` is the file the source's name leads to, as one look found it (none when
     // it is not a regular file); `folder` the open folder the target is in.
     bool upToDate(const Target& target, const std::optional<FileStamp>& source, int folder);
-    // Records a target just saved; `source` as the job that converted it opened it.
-    // Raises shell::Failure or WaitInterrupted.
-    void saved(const Target& target, const FileStamp& source);
+    // What the manifest is to say of `target` once it is saved (all but the saved file's
+    // stamp); `source` as the job that converted it opened it.
+    ManifestEntry entryFor(const Target& target, const FileStamp& source);
+    // Records a target just saved, with the entry entryFor gave and `saved` the stamp of
+    // the saved file. Raises shell::Failure or WaitInterrupted.
+    void saved(const Target& target, ManifestEntry entry, const FileStamp& saved);
 
     // With --delete: every target saved for a library of this run that this run did
     // not plan, while it is still the file that was saved (never one the user made or
@@ -63,7 +66,6 @@ class Mirror {
         QString path;
         FileStamp stamp;
     };
-    ManifestEntry entryFor(const Target& target, const FileStamp& source);
     QString libraryOf(const Target& target);
     Picture pictureOf(const Target& target);
     bool passesDateRule(const Target& target, const FileStamp& source, int folder) const;

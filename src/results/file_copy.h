@@ -34,6 +34,9 @@ void copyFileReplacing(const QString& source, const QString& target);
 // is followed again, and the length of the folder's path does not matter. Part files
 // that saves which were killed left in the folder are removed first.
 void copyFileReplacingAt(const QString& source, int folder, const QString& name);
+// The same from the open file `source` (read from its start), which may have left its
+// folder already.
+void copyOpenFileReplacingAt(int source, int folder, const QString& name);
 
 // One look at a source: what is at its name and, for a link, the file it leads to (the
 // file a tool reads). A plain file is looked at once.
