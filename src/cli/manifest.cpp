@@ -6,7 +6,9 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,23 +78,61 @@ QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
 
 // A target inside the output folder: neither absolute nor leading out of it.
 bool inside(const QString& target) {
-    return !target.isEmpty() && !target.startsWith(QLatin1Char('/')) &&
-           !target.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    const QLatin1StringView up("..");
+    return !target.isEmpty() && !target.startsWith(QLatin1Char('/')) && target != up &&
+           !target.startsWith(QLatin1StringView("../")) &&
+           !target.endsWith(QLatin1StringView("/..")) &&
+           !target.contains(QLatin1StringView("/../"));
 }
 
-std::optional<ManifestEntry> entryOf(const QStringList& fields) {
-    if (fields.size() != kFields && fields.size() != kEarlierFields)
-        return std::nullopt;
-    ManifestEntry entry{unescapedField(fields[1]),
-                        {fields[2].toLongLong(), fields[3].toLongLong()},
-                        {fields[4].toLongLong(), fields[5].toLongLong()},
-                        unescapedField(fields[6])};
-    if (fields.size() == kFields) {
-        entry.library = unescapedField(fields[7]);
-        entry.picture = unescapedField(fields[8]);
-        entry.pictureStamp = {fields[9].toLongLong(), fields[10].toLongLong()};
+// A line's fields as they are written, cut without copying.
+struct LineFields {
+    std::array<QByteArrayView, kFields> at;
+    int count = 0;
+};
+
+LineFields fieldsOf(QByteArrayView line) {
+    LineFields fields;
+    for (qsizetype start = 0;;) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if (fields.count == kFields)
+            return {}; // more fields than any version writes
+        fields.at[size_t(fields.count++)] =
+            line.sliced(start, (tab < 0 ? line.size() : tab) - start);
+        if (tab < 0)
+            return fields;
+        start = tab + 1;
     }
-    entry.target = unescapedField(fields[0]);
+}
+
+QString textOf(QByteArrayView field) {
+    const QString text = QString::fromUtf8(field);
+    return field.contains('\\') ? unescapedField(text) : text;
+}
+
+qint64 numberOf(QByteArrayView digits) {
+    qint64 number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return number;
+}
+
+FileStamp stampOf(QByteArrayView size, QByteArrayView modified) {
+    return {numberOf(size), numberOf(modified)};
+}
+
+std::optional<ManifestEntry> entryOf(QByteArrayView line) {
+    const LineFields fields = fieldsOf(line);
+    if (fields.count != kFields && fields.count != kEarlierFields)
+        return std::nullopt;
+    const auto& field = fields.at;
+    ManifestEntry entry{textOf(field[1]), stampOf(field[2], field[3]), stampOf(field[4], field[5]),
+                        textOf(field[6])};
+    if (fields.count == kFields) {
+        entry.library = textOf(field[7]);
+        entry.picture = textOf(field[8]);
+        entry.pictureStamp = stampOf(field[9], field[10]);
+    }
+    entry.target = textOf(field[0]);
     if (!inside(entry.target))
         return std::nullopt;
     return entry;
@@ -174,6 +214,9 @@ QString escapedField(const QString& field) {
 }
 
 QString unescapedField(const QString& field) {
+    // Most fields hold no escape: they are shared as they are.
+    if (!field.contains(QLatin1Char('\\')))
+        return field;
     QString plain;
     plain.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -240,15 +283,21 @@ int Manifest::readLines(int folder, const QString& name, QHash<QString, Manifest
         return -1;
     }
     int lines = 0;
+    qsizetype count = 0;
+    for (const char *at = content.constData(), *end = at + content.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+        ++count;
+    entries.reserve(entries.size() + count);
     qsizetype start = 0;
     for (qsizetype end = content.indexOf('\n'); end >= 0;
          start = end + 1, end = content.indexOf('\n', start)) {
-        const std::optional<ManifestEntry> entry = entryOf(
-            QString::fromUtf8(content.constData() + start, end - start).split(QLatin1Char('\t')));
+        std::optional<ManifestEntry> entry =
+            entryOf(QByteArrayView(content.constData() + start, end - start));
         if (!entry)
             continue;
         ++lines;
-        entries.insert(key_(entry->target), *entry);
+        QString key = key_(entry->target);
+        entries.insert(std::move(key), std::move(*entry));
     }
     return lines;
 }
@@ -349,6 +398,10 @@ void Manifest::compact(const QSet<QString>& dropped) {
     removeLeftRewrites(at);
     const QByteArray journalName = QFile::encodeName(kJournalName);
     const QByteArray manifestName = QFile::encodeName(kManifestName);
+    // Without a journal (this run and the others saved nothing) and nothing to leave out,
+    // the manifest stays as it is, unread.
+    if (dropped.isEmpty() && !isThere(at, kJournalName))
+        return;
     // What is on disk now, with the lines other runs added since this one began; a file
     // refused here was named as it was read.
     QHash<QString, ManifestEntry> merged;

@@ -58,15 +58,22 @@ QString Mirror::libraryOf(const Target& target) {
     // The source's path below its library is its key: what is left of the path is the
     // library. A source named by its absolute path belongs to none.
     const QString& key = target.key;
-    if (key.isEmpty() || key.startsWith(QLatin1Char('/')) ||
-        !target.source.endsWith(QLatin1Char('/') + key))
+    const QString& source = target.source;
+    const qsizetype cut = source.size() - key.size() - 1;
+    if (key.isEmpty() || key.startsWith(QLatin1Char('/')) || cut < 0 ||
+        source.at(cut) != QLatin1Char('/') || !source.endsWith(key))
         return {};
-    const QString reached = target.source.left(target.source.size() - key.size() - 1);
+    // Sources come library by library: the last one is asked for most.
+    const QStringView reachedView = QStringView(source).left(cut);
+    if (lastLibrary_ && reachedView == lastLibrary_->first)
+        return lastLibrary_->second;
+    const QString reached = reachedView.toString();
     auto known = canonical_.constFind(reached);
     if (known == canonical_.constEnd()) {
         const QString canonical = QFileInfo(reached).canonicalFilePath();
         known = canonical_.insert(reached, canonical.isEmpty() ? reached : canonical);
     }
+    lastLibrary_.emplace(reached, *known);
     return *known;
 }
 

@@ -85,6 +85,7 @@ class Mirror {
     QHash<QString, bool> libraries_;
     QStringList missing_;               // folders named with -r that are not there
     QHash<QString, QString> canonical_; // library as reached -> its canonical path
+    std::optional<std::pair<QString, QString>> lastLibrary_; // the last one asked for
     std::optional<std::pair<QString, Picture>> lastPicture_; // source folder -> picture
 };
 
