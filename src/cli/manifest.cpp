@@ -120,15 +120,35 @@ FileStamp stampOf(QByteArrayView size, QByteArrayView modified) {
     return {numberOf(size), numberOf(modified)};
 }
 
-std::optional<ManifestEntry> entryOf(QByteArrayView line) {
+// The settings and the library repeat from line to line: each text is made once and
+// shared while it repeats.
+class RepeatedText {
+  public:
+    const QString& of(QByteArrayView field) {
+        if (!made_ || field != bytes_) {
+            bytes_ = field.toByteArray();
+            text_ = textOf(field);
+            made_ = true;
+        }
+        return text_;
+    }
+
+  private:
+    bool made_ = false;
+    QByteArray bytes_;
+    QString text_;
+};
+
+std::optional<ManifestEntry> entryOf(QByteArrayView line, RepeatedText& settings,
+                                     RepeatedText& library) {
     const LineFields fields = fieldsOf(line);
     if (fields.count != kFields && fields.count != kEarlierFields)
         return std::nullopt;
     const auto& field = fields.at;
     ManifestEntry entry{textOf(field[1]), stampOf(field[2], field[3]), stampOf(field[4], field[5]),
-                        textOf(field[6])};
+                        settings.of(field[6])};
     if (fields.count == kFields) {
-        entry.library = textOf(field[7]);
+        entry.library = library.of(field[7]);
         entry.picture = textOf(field[8]);
         entry.pictureStamp = stampOf(field[9], field[10]);
     }
@@ -288,11 +308,13 @@ int Manifest::readLines(int folder, const QString& name, QHash<QString, Manifest
          (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))); ++at)
         ++count;
     entries.reserve(entries.size() + count);
+    RepeatedText settings;
+    RepeatedText library;
     qsizetype start = 0;
     for (qsizetype end = content.indexOf('\n'); end >= 0;
          start = end + 1, end = content.indexOf('\n', start)) {
         std::optional<ManifestEntry> entry =
-            entryOf(QByteArrayView(content.constData() + start, end - start));
+            entryOf(QByteArrayView(content.constData() + start, end - start), settings, library);
         if (!entry)
             continue;
         ++lines;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -216,7 +217,9 @@ void ResultSaving::stopSaving(const Target& target, const QString& reason) {
 }
 
 void ResultSaving::copyArtBeside(const Target& target, int folder) {
-    folderArt_.copyBeside(QFileInfo(target.source).absolutePath(), folder, target.folder);
+    // Sources are absolute paths: their folder is what comes before the last slash.
+    const qsizetype slash = target.source.lastIndexOf(QLatin1Char('/'));
+    folderArt_.copyBeside(target.source.left(std::max<qsizetype>(slash, 1)), folder, target.folder);
 }
 
 } // namespace cli
