@@ -117,9 +117,9 @@ void BatchConversion::startConverting() {
                         tally_.progress(), tally_.progress());
     conversion_->addObserver(this);
     conversion_->setFilesInFlight(options_.jobs);
-    // A file held back for the order of its folder, or waiting for its save, stays in the
-    // run folder; a few per slot keep every slot busy past a long track (or a slow
-    // output) without filling the temporary folder.
+    // A file held back for the order of its folder waits in the run folder, and one
+    // waiting for its save keeps its space there; a few per slot keep every slot busy
+    // past a long track (or a slow output) without filling the temporary folder.
     trackOrder_ = TrackOrder(plan_.names().portable());
     conversion_->setMayBegin(
         [this] { return trackOrder_.held() + saving_.pending() < kHeldPerJob * options_.jobs; });

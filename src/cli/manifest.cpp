@@ -78,11 +78,13 @@ QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
 
 // A target inside the output folder: neither absolute nor leading out of it.
 bool inside(const QString& target) {
-    const QLatin1StringView up("..");
-    return !target.isEmpty() && !target.startsWith(QLatin1Char('/')) && target != up &&
-           !target.startsWith(QLatin1StringView("../")) &&
-           !target.endsWith(QLatin1StringView("/..")) &&
-           !target.contains(QLatin1StringView("/../"));
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+        return false;
+    // Most targets hold no ".." at all.
+    if (!target.contains(QStringView(u"..")))
+        return true;
+    return target != QStringView(u"..") && !target.startsWith(QStringView(u"../")) &&
+           !target.endsWith(QStringView(u"/..")) && !target.contains(QStringView(u"/../"));
 }
 
 // A line's fields as they are written, cut without copying.
