@@ -1,5 +1,6 @@
 #include "cli/manifest.h"
 #include "cli/bookkeeping_file.h"
+#include "results/file_copy.h"
 #include "shell/failure.h"
 
 #include <QFile>
@@ -191,7 +192,7 @@ std::optional<FileStamp> FileStamp::of(const QString& path) {
 
 std::optional<FileStamp> FileStamp::at(int folder, const QString& name) {
     struct stat status {};
-    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder, results::SystemName(name).data(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return ofRegular(status);
 }

@@ -134,16 +134,27 @@ SourceFiles::SourceFiles(const QStringList& paths) {
         add(path);
 }
 
+SystemName::SystemName(const QString& path) {
+    const auto plain = [](QChar c) { return c.unicode() != 0 && c.unicode() < 0x80; };
+    if (path.size() >= qsizetype(sizeof plain_) ||
+        !std::all_of(path.cbegin(), path.cend(), plain)) {
+        encoded_ = QFile::encodeName(path);
+        return;
+    }
+    std::transform(path.cbegin(), path.cend(), plain_, [](QChar c) { return char(c.unicode()); });
+    plain_[path.size()] = '\0';
+}
+
 SourceLook SourceLook::at(const QString& path) {
-    const QByteArray encoded = QFile::encodeName(path);
+    const SystemName encoded(path);
     SourceLook look;
-    if (::lstat(encoded.constData(), &look.status) != 0)
+    if (::lstat(encoded.data(), &look.status) != 0)
         return look;
     look.named = true;
     look.namedDevice = look.status.st_dev;
     look.namedInode = look.status.st_ino;
     look.isLink = S_ISLNK(look.status.st_mode);
-    look.reached = !look.isLink || ::stat(encoded.constData(), &look.status) == 0;
+    look.reached = !look.isLink || ::stat(encoded.data(), &look.status) == 0;
     return look;
 }
 

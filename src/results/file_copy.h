@@ -38,6 +38,19 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
 // folder already.
 void copyOpenFileReplacingAt(int source, int folder, const QString& name);
 
+// A path as the system takes it (the bytes QFile::encodeName gives), made without a
+// copy on the heap for the plain ASCII paths most are: a look at a whole library makes
+// one for each of its files.
+class SystemName {
+  public:
+    explicit SystemName(const QString& path);
+    const char* data() const { return encoded_.isNull() ? plain_ : encoded_.constData(); }
+
+  private:
+    char plain_[256];
+    QByteArray encoded_;
+};
+
 // One look at a source: what is at its name and, for a link, the file it leads to (the
 // file a tool reads). A plain file is looked at once.
 struct SourceLook {
