@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ondavell-convert on a whole library. Usage: bench/library_run.sh [build dir] [tree files]
+# ondavell-convert on a whole library. Usage:
+#   bench/library_run.sh [build dir] [tree files] [stand-in files]
 #
 # 1. One 3 s FLAC file followed by 19 of 1 s: `-j 2` against `-j 1` (one long file must
 #    not hold a slot while the other runs dry).
@@ -12,6 +13,11 @@
 #    beside a converted file is that file in flight, not counted), the program's own peak
 #    memory (VmHWM) every 20 ms, then a second run with `-u` is timed (it must convert
 #    nothing). The same for 100 files shows whether memory grows with the tree.
+# 4. The program's own pace: 1,000 files (default; the third argument) through stand-in
+#    tools of about a millisecond (ffmpeg decodes nothing, lame writes one prepared MP3
+#    file), `-j 2` against the same two tools piped for each file two at a time
+#    (xargs -P2), lame writing straight into the output folder.
+# PARTS (default 1234) names the parts to run.
 # Every comparison takes PAIRS (default 5) alternated pairs after one untimed pair and
 # reports the median of the per-pair ratios. Each part prints a RESULT| line for
 # bench/run.sh's table.
@@ -19,10 +25,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
 tree_files=${2:-400}
+pace_files=${3:-1000}
+parts=${PARTS:-1234}
 convert="$build/app/ondavell-convert"
 # shellcheck source=timing.bash
 source "$here/timing.bash"
 
+if [[ $parts == *1* ]]; then
 # --- 1. one long file first: -j 2 against -j 1 --------------------------------------
 mkdir -p "$work/mixed"
 flac 3 "$work/mixed/01 long.flac"
@@ -34,7 +43,9 @@ b_cmd=("$convert" -q -j 1 -o "$work/m1" "$work/mixed"/*.flac)
 IFS='|' read -r ratio spread j2_s j1_s <<<"$(pairs=$((pairs * 2 - 1)) pairs_of mixed 'fresh "$work/m2"' 'fresh "$work/m1"')"
 printf 'RESULT|ondavell-convert -j 2, one 3 s + 19 x 1 s FLAC|ratio %s (%s), %s s|-j 1: %s s; %s pairs; aim <= 0.62\n' \
   "$ratio" "$spread" "$j2_s" "$j1_s" "$((pairs * 2 - 1))"
+fi
 
+if [[ $parts == *2* ]]; then
 # --- 2. 20 x 5 s against the program's own lines -------------------------------------
 mkdir -p "$work/flac"
 flac 5 "$work/one.flac"
@@ -96,7 +107,9 @@ printf 'RESULT|ondavell-convert -j 1, 20 x 5 s FLAC|ratio %s (%s), %s s|its own 
   "$j1" "$j1_spread" "$j1_s" "$lines1_s" "$pairs"
 printf 'RESULT|ondavell-convert -j 2, 20 x 5 s FLAC|ratio %s (%s), %s s|its own lines two at a time (xargs -P2): %s s; %s pairs; aim <= 1.02\n' \
   "$j2" "$j2_spread" "$j2_s" "$lines2_s" "$pairs"
+fi
 
+if [[ $parts == *3* ]]; then
 # --- 3. a tree: files in flight, own memory, a second run with -u -----------------------
 library_run() { # files -> "most in run folder|peak KiB|seconds|update seconds|update line"
   local files=$1 lib="$work/lib$1" out="$work/out$1"
@@ -135,3 +148,28 @@ printf 'RESULT|ondavell-convert -r -j 2, %s x 1 s files in a tree|%.1f s, at mos
   "$tree_files" "$seconds" "$most" "$((peak / 1024))" "$((small_peak / 1024))"
 printf 'RESULT|second run with -u over the same tree|%.2f s (%s)|aim under 2 s, nothing converted\n' \
   "$update_s" "$update_line"
+fi
+
+if [[ $parts == *4* ]]; then
+# --- 4. the program's own pace: stand-in tools, -j 2 against xargs -P2 -----------------
+standins="$work/standin-app"
+cp -a "$build/app" "$standins"
+ffmpeg -v error -f lavfi -i "sine=duration=1" -b:a 128k "$work/short.mp3"
+# Links in the application folder lead to the real tools: removed, never written through.
+rm -f "$standins/ffmpeg" "$standins/lame"
+[ -f "$work/short.flac" ] || flac 1 "$work/short.flac"
+printf '#!/bin/sh\nexit 0\n' >"$standins/ffmpeg"
+printf '#!/bin/sh\nfor out; do :; done\nexec cp %q "$out"\n' "$work/short.mp3" >"$standins/lame"
+chmod +x "$standins/ffmpeg" "$standins/lame"
+mkdir -p "$work/pace"
+for ((i = 1; i <= pace_files; i++)); do ln "$work/short.flac" "$(printf '%s/pace/%04d.flac' "$work" "$i")"; done
+standin_lines() {
+  printf '%s\0' "$work/pace"/*.flac | xargs -0 -n1 -P2 sh -c \
+    '"$0/ffmpeg" -v error -i "$1" -f wav - | "$0/lame" --quiet -b 128 - "$0.out/${1##*/}.mp3"' "$standins"
+}
+a_cmd=("$standins/ondavell-convert" -q -r -j 2 -o "$work/pace-out" "$work/pace")
+b_cmd=(standin_lines)
+IFS='|' read -r pace pace_spread pace_s lines_s <<<"$(pairs_of "stand-ins -j 2" 'fresh "$work/pace-out"' 'fresh "$standins.out"')"
+printf 'RESULT|ondavell-convert -r -j 2, %s files through 1 ms stand-in tools|ratio %s (%s), %s s|the same tools piped two at a time (xargs -P2): %s s; %s pairs; aim <= 1.1\n' \
+  "$pace_files" "$pace" "$pace_spread" "$pace_s" "$lines_s" "$pairs"
+fi

@@ -2,12 +2,16 @@
 # ondavell-convert keeping a mirror of a large library. Usage:
 #   bash bench/mirror_run.sh [build dir] [files]          # PAIRS=5 by default
 #
-# The tools are stand-ins (ffmpeg writes one prepared MP3 file, lame copies it), so that
-# what is measured is the program's own work over many files, not the encoders'.
+# The tools are stand-ins (ffmpeg decodes nothing, lame writes one prepared MP3 file as
+# its output), so that what is measured is the program's own work over many files, not
+# the encoders'.
 # 1. Own peak memory (/usr/bin/time -v, maximum resident set) of `-r -j 2` over 100,
 #    1,000 and N files (default 10,000; 10 per album folder) into an empty output folder.
-# 2. `-r -u` over the N-file mirror that run made, with nothing to do (the manifest is
-#    read and every source compared with it), PAIRS timed runs after one untimed.
+# 2. `-r -u` over the 2,000-file and the N-file mirrors that runs made, with nothing to
+#    do (the manifest is read and every source compared with it), against looking at both
+#    trees: `find SRC -printf '%T@ %s %p\n'`, the same over the output, and `cat` of the
+#    manifest; PAIRS alternated pairs after one untimed pair, and with strace the system
+#    calls of each side over the whole run (counted, not timed).
 # 3. `-r --list` over the N files against `find -iname '*.flac'`, PAIRS alternated pairs
 #    after one untimed pair; the median of the per-pair ratios.
 # Each part prints a RESULT| line for bench/run.sh's table.
@@ -25,8 +29,8 @@ cp -a "$build/app" "$app"
 ffmpeg -v error -f lavfi -i "sine=duration=1" -ac 2 -ar 44100 "$work/short.flac"
 ffmpeg -v error -f lavfi -i "sine=duration=1" -b:a 128k "$work/short.mp3"
 rm -f "$app/ffmpeg" "$app/lame"
-printf '#!/bin/sh\nfor out; do :; done\ncp %s "$out"\n' "$work/short.mp3" >"$app/ffmpeg"
-printf '#!/bin/sh\nfor out; do :; done\neval "in=\\${$(($# - 1))}"\ncp "$in" "$out"\n' >"$app/lame"
+printf '#!/bin/sh\nexit 0\n' >"$app/ffmpeg"
+printf '#!/bin/sh\nfor out; do :; done\nexec cp %q "$out"\n' "$work/short.mp3" >"$app/lame"
 chmod +x "$app/ffmpeg" "$app/lame"
 convert="$app/ondavell-convert"
 
@@ -56,16 +60,34 @@ echo "peak memory of -r -j 2: 100 files ${small} KiB, 1000 files ${middle} KiB, 
 printf 'RESULT|own peak memory of -r -j 2 over 100 / 1,000 / %s files|%.1f / %.1f / %.1f MB|aim: flat\n' \
   "$files" "$(echo "$small / 1024" | bc -l)" "$(echo "$middle / 1024" | bc -l)" "$(echo "$large / 1024" | bc -l)"
 
-# --- 2. -u with nothing to do -----------------------------------------------------------
-lib="$work/lib$files" out="$work/out$files"
-times=()
-for ((pair = 0; pair <= pairs; pair++)); do
-  t=$(now)
-  line=$("$convert" -r -u -j 2 -o "$out" "$lib" 2>&1 | tail -1)
-  ((pair == 0)) || times+=("$(seconds_since "$t")")
+# --- 2. -u with nothing to do, against looking at both trees ----------------------------
+look_at_both() { # library output
+  find "$1" -printf '%T@ %s %p\n' >/dev/null
+  find "$2" -printf '%T@ %s %p\n' >/dev/null
+  cat "$2/.ondavell-manifest" >/dev/null
+}
+# System calls of a command, children included; "-" without strace.
+calls() {
+  command -v strace >/dev/null || { echo -; return; }
+  strace -c -f -o "$work/calls" "$@" >/dev/null 2>&1
+  awk '/ total$/ {print $4}' "$work/calls"
+}
+for size in 2000 "$files"; do
+  lib="$work/lib$size" out="$work/out$size"
+  if [ ! -d "$out" ]; then
+    [ -d "$lib" ] || make_tree "$size" "$lib"
+    "$convert" -q -r -j 2 -o "$out" "$lib"
+  fi
+  a_cmd=("$convert" -r -u -j 2 -o "$out" "$lib")
+  b_cmd=(look_at_both "$lib" "$out")
+  IFS='|' read -r ratio spread ours looks <<<"$(pairs_of "-u over $size" : :)"
+  line=$("${a_cmd[@]}" 2>&1 | tail -1)
+  ours_calls=$(calls "${a_cmd[@]}")
+  look_calls=$(calls bash -c "$(declare -f look_at_both); look_at_both '$lib' '$out'")
+  echo "-u over $size: '$line'; system calls $ours_calls against $look_calls" >&2
+  printf 'RESULT|-r -u over a %s-file mirror, nothing to do|%s s (ratio %s (%s)), %s system calls|find -printf over both trees and cat of the manifest: %s s, %s calls; %s pairs; aim <= 1.5\n' \
+    "$size" "$ours" "$ratio" "$spread" "$ours_calls" "$looks" "$look_calls" "$pairs"
 done
-printf 'RESULT|-r -u over a %s-file mirror, nothing to do|%.2f s (%s)|aim <= 1 s; %s runs\n' \
-  "$files" "$(printf '%s\n' "${times[@]}" | median)" "$line" "$pairs"
 
 # --- 3. --list against find -----------------------------------------------------------
 ratios=() ours=() finds=()

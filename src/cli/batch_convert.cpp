@@ -117,10 +117,12 @@ void BatchConversion::startConverting() {
                         tally_.progress(), tally_.progress());
     conversion_->addObserver(this);
     conversion_->setFilesInFlight(options_.jobs);
-    // A file held back for the order of its folder waits in the run folder; a few per
-    // slot keep every slot busy past a long track without filling the temporary folder.
+    // A file held back for the order of its folder waits in the run folder, and one
+    // waiting for its save keeps its space there; a few per slot keep every slot busy
+    // past a long track (or a slow output) without filling the temporary folder.
     trackOrder_ = TrackOrder(plan_.names().portable());
-    conversion_->setMayBegin([this] { return trackOrder_.held() < kHeldPerJob * options_.jobs; });
+    conversion_->setMayBegin(
+        [this] { return trackOrder_.held() + saving_.pending() < kHeldPerJob * options_.jobs; });
     conversion_->setMp3Choices(options_.mp3);
     // Each file is saved as it is told: the report need not list them all.
     conversion_->setKeepsFiles(false);
@@ -192,6 +194,13 @@ void BatchConversion::runFinished(const convert::RunReport&) {
 }
 
 void BatchConversion::end() {
+    // The saves handed on end first: the tally and the manifest count them.
+    if (saving_.pending() > 0 && !lifetime_.ending()) {
+        // One more pass of the event loop first: a termination signal that came during
+        // the last save still counts.
+        saving_.whenIdle([this] { QTimer::singleShot(0, [this] { end(); }); });
+        return;
+    }
     if (looping_)
         QCoreApplication::exit(0);
     else
@@ -199,6 +208,8 @@ void BatchConversion::end() {
 }
 
 int BatchConversion::ended() {
+    // No save is under way from here on, and none is left half made.
+    saving_.halt();
     return lifetime_.ending() && !saving_.stopped() ? endedBySignal() : finish();
 }
 

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace cli {
@@ -16,10 +19,38 @@ FolderArt::FolderArt(int artSize, bool update, QString appFolder, Failed failed)
     : artSize_(artSize), update_(update), appFolder_(std::move(appFolder)),
       failed_(std::move(failed)) {}
 
+namespace {
+
+// Whether the folder may hold album art: a picture by its name's ending (the full look-up
+// then decides), or a disc folder ("CD 1"), whose art may be in the folder above. One
+// pass over the names as the system gives them, without sorting or decoding them, so that
+// the many folders without art cost little.
+bool mayHoldArt(const QString& folder) {
+    const QStringView name = QStringView(folder).mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.startsWith(QLatin1StringView("cd"), Qt::CaseInsensitive) ||
+        name.startsWith(QLatin1StringView("dis"), Qt::CaseInsensitive))
+        return true;
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return true; // the full look-up tells why, if it must
+    bool picture = false;
+    while (const dirent* entry = picture ? nullptr : ::readdir(listing)) {
+        const char* dot = std::strrchr(entry->d_name, '.');
+        picture = dot && (::strcasecmp(dot, ".jpg") == 0 || ::strcasecmp(dot, ".jpeg") == 0 ||
+                          ::strcasecmp(dot, ".png") == 0);
+    }
+    ::closedir(listing);
+    return picture;
+}
+
+} // namespace
+
 void FolderArt::copyBeside(const QString& sourceFolder, int folder, const QString& targetFolder) {
     if (sourceOf_.contains(targetFolder))
         return;
     sourceOf_.insert(targetFolder, sourceFolder);
+    if (!mayHoldArt(sourceFolder))
+        return;
     QStringList othersLinks;
     const QStringList pictures = convert::albumArtFiles(sourceFolder, &othersLinks);
     for (const QString& link : std::as_const(othersLinks))

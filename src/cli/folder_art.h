@@ -23,6 +23,9 @@ class FolderArt {
     // folder only goes into a target folder: a later source folder saved there brings none.
     void copyBeside(const QString& sourceFolder, int folder, const QString& targetFolder);
 
+    // Whether the target folder has come already (its art copied or not).
+    bool came(const QString& targetFolder) const { return sourceOf_.contains(targetFolder); }
+
   private:
     void copyOne(const QString& picture, int folder, const QString& name);
 

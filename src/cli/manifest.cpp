@@ -1,12 +1,15 @@
 #include "cli/manifest.h"
 #include "cli/bookkeeping_file.h"
+#include "results/file_copy.h"
 #include "shell/failure.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,23 +79,83 @@ QByteArray lineOf(const QString& target, const ManifestEntry& entry) {
 
 // A target inside the output folder: neither absolute nor leading out of it.
 bool inside(const QString& target) {
-    return !target.isEmpty() && !target.startsWith(QLatin1Char('/')) &&
-           !target.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+        return false;
+    // Most targets hold no ".." at all.
+    if (!target.contains(QStringView(u"..")))
+        return true;
+    return target != QStringView(u"..") && !target.startsWith(QStringView(u"../")) &&
+           !target.endsWith(QStringView(u"/..")) && !target.contains(QStringView(u"/../"));
 }
 
-std::optional<ManifestEntry> entryOf(const QStringList& fields) {
-    if (fields.size() != kFields && fields.size() != kEarlierFields)
-        return std::nullopt;
-    ManifestEntry entry{unescapedField(fields[1]),
-                        {fields[2].toLongLong(), fields[3].toLongLong()},
-                        {fields[4].toLongLong(), fields[5].toLongLong()},
-                        unescapedField(fields[6])};
-    if (fields.size() == kFields) {
-        entry.library = unescapedField(fields[7]);
-        entry.picture = unescapedField(fields[8]);
-        entry.pictureStamp = {fields[9].toLongLong(), fields[10].toLongLong()};
+// A line's fields as they are written, cut without copying.
+struct LineFields {
+    std::array<QByteArrayView, kFields> at;
+    int count = 0;
+};
+
+LineFields fieldsOf(QByteArrayView line) {
+    LineFields fields;
+    for (qsizetype start = 0;;) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if (fields.count == kFields)
+            return {}; // more fields than any version writes
+        fields.at[size_t(fields.count++)] =
+            line.sliced(start, (tab < 0 ? line.size() : tab) - start);
+        if (tab < 0)
+            return fields;
+        start = tab + 1;
     }
-    entry.target = unescapedField(fields[0]);
+}
+
+QString textOf(QByteArrayView field) {
+    const QString text = QString::fromUtf8(field);
+    return field.contains('\\') ? unescapedField(text) : text;
+}
+
+qint64 numberOf(QByteArrayView digits) {
+    qint64 number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return number;
+}
+
+FileStamp stampOf(QByteArrayView size, QByteArrayView modified) {
+    return {numberOf(size), numberOf(modified)};
+}
+
+// The settings and the library repeat from line to line: each text is made once and
+// shared while it repeats.
+class RepeatedText {
+  public:
+    const QString& of(QByteArrayView field) {
+        if (!made_ || field != bytes_) {
+            bytes_ = field.toByteArray();
+            text_ = textOf(field);
+            made_ = true;
+        }
+        return text_;
+    }
+
+  private:
+    bool made_ = false;
+    QByteArray bytes_;
+    QString text_;
+};
+
+std::optional<ManifestEntry> entryOf(QByteArrayView line, RepeatedText& settings,
+                                     RepeatedText& library) {
+    const LineFields fields = fieldsOf(line);
+    if (fields.count != kFields && fields.count != kEarlierFields)
+        return std::nullopt;
+    const auto& field = fields.at;
+    ManifestEntry entry{textOf(field[1]), stampOf(field[2], field[3]), stampOf(field[4], field[5]),
+                        settings.of(field[6])};
+    if (fields.count == kFields) {
+        entry.library = library.of(field[7]);
+        entry.picture = textOf(field[8]);
+        entry.pictureStamp = stampOf(field[9], field[10]);
+    }
+    entry.target = textOf(field[0]);
     if (!inside(entry.target))
         return std::nullopt;
     return entry;
@@ -114,18 +177,31 @@ bool isThere(int folder, const QString& name) {
 
 } // namespace
 
-std::optional<FileStamp> FileStamp::of(const QString& path) {
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+std::optional<FileStamp> FileStamp::ofRegular(const struct stat& status) {
+    if (!S_ISREG(status.st_mode))
         return std::nullopt;
     return fromStatus(status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
 }
 
+std::optional<FileStamp> FileStamp::of(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return ofRegular(status);
+}
+
+std::optional<FileStamp> FileStamp::at(int folder, const QString& name) {
+    struct stat status {};
+    if (::fstatat(folder, results::SystemName(name).data(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return ofRegular(status);
+}
+
 std::optional<FileStamp> FileStamp::reached(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return fromStatus(status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+    return ofRegular(status);
 }
 
 QString escapedField(const QString& field) {
@@ -161,6 +237,9 @@ QString escapedField(const QString& field) {
 }
 
 QString unescapedField(const QString& field) {
+    // Most fields hold no escape: they are shared as they are.
+    if (!field.contains(QLatin1Char('\\')))
+        return field;
     QString plain;
     plain.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -227,15 +306,23 @@ int Manifest::readLines(int folder, const QString& name, QHash<QString, Manifest
         return -1;
     }
     int lines = 0;
+    qsizetype count = 0;
+    for (const char *at = content.constData(), *end = at + content.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+        ++count;
+    entries.reserve(entries.size() + count);
+    RepeatedText settings;
+    RepeatedText library;
     qsizetype start = 0;
     for (qsizetype end = content.indexOf('\n'); end >= 0;
          start = end + 1, end = content.indexOf('\n', start)) {
-        const std::optional<ManifestEntry> entry = entryOf(
-            QString::fromUtf8(content.constData() + start, end - start).split(QLatin1Char('\t')));
+        std::optional<ManifestEntry> entry =
+            entryOf(QByteArrayView(content.constData() + start, end - start), settings, library);
         if (!entry)
             continue;
         ++lines;
-        entries.insert(key_(entry->target), *entry);
+        QString key = key_(entry->target);
+        entries.insert(std::move(key), std::move(*entry));
     }
     return lines;
 }
@@ -336,6 +423,10 @@ void Manifest::compact(const QSet<QString>& dropped) {
     removeLeftRewrites(at);
     const QByteArray journalName = QFile::encodeName(kJournalName);
     const QByteArray manifestName = QFile::encodeName(kManifestName);
+    // Without a journal (this run and the others saved nothing) and nothing to leave out,
+    // the manifest stays as it is, unread.
+    if (dropped.isEmpty() && !isThere(at, kJournalName))
+        return;
     // What is on disk now, with the lines other runs added since this one began; a file
     // refused here was named as it was read.
     QHash<QString, ManifestEntry> merged;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -31,6 +32,10 @@ struct FileStamp {
     static std::optional<FileStamp> of(const QString& path);
     // The file a path leads to, links followed (as opening it reads it).
     static std::optional<FileStamp> reached(const QString& path);
+    // The name `name` in the open folder `folder`, as `of` takes a path.
+    static std::optional<FileStamp> at(int folder, const QString& name);
+    // From a status already taken: none for anything but a regular file.
+    static std::optional<FileStamp> ofRegular(const struct stat& status);
     static FileStamp fromStatus(qint64 size, qint64 seconds, qint64 nanoseconds) {
         return {size, seconds * 1000000000 + nanoseconds};
     }

@@ -58,15 +58,22 @@ QString Mirror::libraryOf(const Target& target) {
     // The source's path below its library is its key: what is left of the path is the
     // library. A source named by its absolute path belongs to none.
     const QString& key = target.key;
-    if (key.isEmpty() || key.startsWith(QLatin1Char('/')) ||
-        !target.source.endsWith(QLatin1Char('/') + key))
+    const QString& source = target.source;
+    const qsizetype cut = source.size() - key.size() - 1;
+    if (key.isEmpty() || key.startsWith(QLatin1Char('/')) || cut < 0 ||
+        source.at(cut) != QLatin1Char('/') || !source.endsWith(key))
         return {};
-    const QString reached = target.source.left(target.source.size() - key.size() - 1);
+    // Sources come library by library: the last one is asked for most.
+    const QStringView reachedView = QStringView(source).left(cut);
+    if (lastLibrary_ && reachedView == lastLibrary_->first)
+        return lastLibrary_->second;
+    const QString reached = reachedView.toString();
     auto known = canonical_.constFind(reached);
     if (known == canonical_.constEnd()) {
         const QString canonical = QFileInfo(reached).canonicalFilePath();
         known = canonical_.insert(reached, canonical.isEmpty() ? reached : canonical);
     }
+    lastLibrary_.emplace(reached, *known);
     return *known;
 }
 
@@ -88,14 +95,8 @@ Mirror::Picture Mirror::pictureOf(const Target& target) {
 
 ManifestEntry Mirror::entryFor(const Target& target, const FileStamp& source) {
     const Picture picture = pictureOf(target);
-    return ManifestEntry{target.key,
-                         source,
-                         FileStamp::of(target.path()).value_or(FileStamp{}),
-                         settings_,
-                         libraryOf(target),
-                         picture.path,
-                         picture.stamp,
-                         target.relativePath()};
+    return ManifestEntry{target.key,        source,       FileStamp{},   settings_,
+                         libraryOf(target), picture.path, picture.stamp, target.relativePath()};
 }
 
 void Mirror::planned(const Target& target) {
@@ -106,26 +107,27 @@ void Mirror::planned(const Target& target) {
         libraries_.insert(library, true);
 }
 
-bool Mirror::passesDateRule(const Target& target) const {
-    struct stat made {};
-    const std::optional<FileStamp> source = FileStamp::reached(target.source);
-    return ::lstat(QFile::encodeName(target.path()).constData(), &made) == 0 &&
-           S_ISREG(made.st_mode) && made.st_uid == ::geteuid() && source &&
-           FileStamp::fromStatus(made.st_size, made.st_mtim.tv_sec, made.st_mtim.tv_nsec)
-                   .modified >= source->modified;
+bool Mirror::passesDateRule(const Target& target, const FileStamp& source, int folder) const {
+    const std::optional<struct stat> made = ownAt(folder, target.name);
+    return made && S_ISREG(made->st_mode) &&
+           FileStamp::fromStatus(made->st_size, made->st_mtim.tv_sec, made->st_mtim.tv_nsec)
+                   .modified >= source.modified;
 }
 
-bool Mirror::upToDate(const Target& target) {
+bool Mirror::upToDate(const Target& target, const std::optional<FileStamp>& source, int folder) {
+    if (!source)
+        return false;
     const ManifestEntry* entry = manifest_.find(target.relativePath());
     if (!entry) {
-        if (manifest_.found() || !passesDateRule(target))
+        if (manifest_.found() || !passesDateRule(target, *source, folder))
             return false;
         if (dryRun_)
             return true;
         try {
             // Taken in, never as saved: the file may be one the user made. Kept, so that
             // the plan made again for the run's batches finds it the same.
-            ManifestEntry takenIn = entryFor(target, FileStamp::reached(target.source).value());
+            ManifestEntry takenIn = entryFor(target, *source);
+            takenIn.targetStamp = FileStamp::at(folder, target.name).value_or(FileStamp{});
             takenIn.library.clear();
             manifest_.record(target.relativePath(), takenIn, true);
         } catch (...) {
@@ -133,16 +135,19 @@ bool Mirror::upToDate(const Target& target) {
         }
         return true;
     }
+    // The cheap comparisons first: the file system is asked once, for the target.
+    if (entry->source != target.key || entry->settings != settings_ ||
+        *source != entry->sourceStamp ||
+        (!entry->library.isEmpty() && entry->library != libraryOf(target)))
+        return false;
     const Picture picture = pictureOf(target);
-    return entry->source == target.key && entry->settings == settings_ &&
-           (entry->library.isEmpty() || entry->library == libraryOf(target)) &&
-           entry->picture == picture.path && entry->pictureStamp == picture.stamp &&
-           FileStamp::reached(target.source) == entry->sourceStamp &&
-           FileStamp::of(target.path()) == entry->targetStamp;
+    return entry->picture == picture.path && entry->pictureStamp == picture.stamp &&
+           FileStamp::at(folder, target.name) == entry->targetStamp;
 }
 
-void Mirror::saved(const Target& target, const FileStamp& source) {
-    manifest_.record(target.relativePath(), entryFor(target, source));
+void Mirror::saved(const Target& target, ManifestEntry entry, const FileStamp& saved) {
+    entry.targetStamp = saved;
+    manifest_.record(target.relativePath(), entry);
 }
 
 std::optional<QString> Mirror::whyNothingRemoved() const {

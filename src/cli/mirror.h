@@ -40,10 +40,15 @@ class Mirror {
     // from another source never is. Without a manifest (a folder converted before
     // there was one): the date rule, for a regular file of the user's own, and a
     // target that passes it is taken in (recorded, not as saved; not in a dry run).
-    bool upToDate(const Target& target);
-    // Records a target just saved; `source` as the job that converted it opened it.
-    // Raises shell::Failure or WaitInterrupted.
-    void saved(const Target& target, const FileStamp& source);
+    // `source` is the file the source's name leads to, as one look found it (none when
+    // it is not a regular file); `folder` the open folder the target is in.
+    bool upToDate(const Target& target, const std::optional<FileStamp>& source, int folder);
+    // What the manifest is to say of `target` once it is saved (all but the saved file's
+    // stamp); `source` as the job that converted it opened it.
+    ManifestEntry entryFor(const Target& target, const FileStamp& source);
+    // Records a target just saved, with the entry entryFor gave and `saved` the stamp of
+    // the saved file. Raises shell::Failure or WaitInterrupted.
+    void saved(const Target& target, ManifestEntry entry, const FileStamp& saved);
 
     // With --delete: every target saved for a library of this run that this run did
     // not plan, while it is still the file that was saved (never one the user made or
@@ -61,10 +66,9 @@ class Mirror {
         QString path;
         FileStamp stamp;
     };
-    ManifestEntry entryFor(const Target& target, const FileStamp& source);
     QString libraryOf(const Target& target);
     Picture pictureOf(const Target& target);
-    bool passesDateRule(const Target& target) const;
+    bool passesDateRule(const Target& target, const FileStamp& source, int folder) const;
     std::optional<QString> whyNothingRemoved() const;
     void removeEmptied(const OutputTree& tree, const QSet<QString>& folders) const;
 
@@ -81,6 +85,7 @@ class Mirror {
     QHash<QString, bool> libraries_;
     QStringList missing_;               // folders named with -r that are not there
     QHash<QString, QString> canonical_; // library as reached -> its canonical path
+    std::optional<std::pair<QString, QString>> lastLibrary_; // the last one asked for
     std::optional<std::pair<QString, Picture>> lastPicture_; // source folder -> picture
 };
 

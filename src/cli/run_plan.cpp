@@ -1,6 +1,7 @@
 #include "cli/run_plan.h"
 #include "cli/manifest.h"
 #include "platform/file_systems.h"
+#include "shell/failure.h"
 #include "shell/visible_text.h"
 
 #include <QDir>
@@ -53,15 +54,24 @@ PassedOver RunPlan::failLoudly() {
 UpToDateRule RunPlan::upToDateRule() {
     return [this](const Target& target) {
         mirror_->planned(target);
+        if (counting_ || options_.update)
+            looked_ = results::SourceLook::at(target.source);
         if (!options_.update)
             return false;
-        // Never up to date behind a link of another user's: the save says why. Files come
-        // folder by folder: each folder is walked once.
+        // Never up to date behind a link of another user's: the save says why.
         if (!reachedFolder_ || *reachedFolder_ != target.savedBelow) {
             reachedFolder_ = target.savedBelow;
-            reached_ = outputTree_.reaches(target.savedBelow);
+            plannedFolder_ = OpenFolder();
+            try {
+                plannedFolder_ = outputTree_.existing(target.savedBelow);
+            } catch (const shell::Failure&) {
+                // Not there (yet): nothing in it is up to date.
+            }
         }
-        return reached_ && mirror_->upToDate(target);
+        const std::optional<FileStamp> source =
+            looked_.reached ? FileStamp::ofRegular(looked_.status) : std::nullopt;
+        return plannedFolder_.descriptor() >= 0 &&
+               mirror_->upToDate(target, source, plannedFolder_.descriptor());
     };
 }
 
@@ -75,12 +85,16 @@ void RunPlan::forEachTarget(const PassedOver& passedOver, const PassedOver& fail
 
 int RunPlan::countSources(const std::function<void(const Target&)>& upToDate) {
     int count = 0;
+    counting_ = true;
     forEachTarget(passOverLoudly(), failLoudly(), [&](const Target& target) {
         ++count;
-        sources_.add(target.source);
+        sources_.add(looked_);
         if (target.upToDate)
             upToDate(target);
     });
+    counting_ = false;
+    plannedFolder_ = OpenFolder();
+    reachedFolder_.reset();
     return count;
 }
 

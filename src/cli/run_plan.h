@@ -44,6 +44,10 @@ class RunPlan {
     OutputTree& outputTree() { return outputTree_; }
     // Every source of the run, which no save may write over.
     const results::SourceFiles& sources() const { return sources_; }
+    // The output folder of the target planned last, as the plan reached it (nothing made;
+    // -1 when it is not there, or is behind a link of another user's). Open while the
+    // files of that folder are planned, with -u.
+    int plannedFolder() const { return plannedFolder_.descriptor(); }
 
   private:
     // A source passed over, or failed before converting, told as it is found.
@@ -61,8 +65,14 @@ class RunPlan {
     QStringList listed_;           // the --files-from entries
     results::SourceFiles sources_;
     OutputTree outputTree_;
-    std::optional<QString> reachedFolder_; // the folder -u last walked to, below the output
-    bool reached_ = false;                 // and whether it was reached
+    // The folder -u last walked to, below the output, and the folder itself: a folder's
+    // files come one after another, so each is walked to once.
+    std::optional<QString> reachedFolder_;
+    OpenFolder plannedFolder_;
+    // The source planned last, looked at once for both the skip and the identity the saves
+    // keep clear of; looked at while counting and with -u.
+    results::SourceLook looked_;
+    bool counting_ = false;
     std::unique_ptr<SourceStream> batchSources_;
     std::optional<TargetPlanner> batchPlanner_;
 };

@@ -89,24 +89,30 @@ void copyFileReplacing(const QString& source, const QString& target) {
 }
 
 void copyFileReplacingAt(const QString& source, int folder, const QString& name) {
-    const QByteArray encodedName = QFile::encodeName(name);
-    if (writeProtected(folder, encodedName))
-        throw TargetKeptBack();
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         throw shell::Failure(input.errorString());
+    copyOpenFileReplacingAt(input.handle(), folder, name);
+}
+
+void copyOpenFileReplacingAt(int source, int folder, const QString& name) {
+    const QByteArray encodedName = QFile::encodeName(name);
+    if (writeProtected(folder, encodedName))
+        throw TargetKeptBack();
     removeAbandonedParts(folder);
     // A short name of its own beside the target: the target's name may already be as
     // long as the file system allows, and its path as long as the system takes.
     PartFile output(folder);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = input.read(buffer.data(), buffer.size());
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(source, buffer.data(), size_t(buffer.size()), at);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
-            throw shell::Failure(input.errorString());
+            throw shell::SystemFailure(errno);
         if (got == 0)
             break;
-        // Written past Qt's buffer, so that a failure keeps the system's reason.
+        at += got;
         writeAll(output.handle(), buffer.constData(), got);
     }
     // On disk before it takes the target's name, so a crash never leaves a short file.
@@ -114,7 +120,7 @@ void copyFileReplacingAt(const QString& source, int folder, const QString& name)
         throw shell::SystemFailure(errno);
     // A copy is readable by no more people than what it copies.
     struct stat copied {};
-    const mode_t unreadable = ::fstat(input.handle(), &copied) == 0 ? 0444 & ~copied.st_mode : 0444;
+    const mode_t unreadable = ::fstat(source, &copied) == 0 ? 0444 & ~copied.st_mode : 0444;
     // FAT through FUSE (fusefat) and other devices keep no modes and refuse to be asked;
     // the copy then has what the device gives every file, as cp's copy would.
     if (::fchmod(output.handle(), modeFor(folder, encodedName) & ~unreadable) != 0 &&
@@ -128,15 +134,36 @@ SourceFiles::SourceFiles(const QStringList& paths) {
         add(path);
 }
 
-void SourceFiles::add(const QString& path) {
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat status {};
-    // Both the name itself and, for a link, the file it leads to (once when they are one).
-    if (::lstat(encoded.constData(), &status) == 0)
-        identities_.append({status.st_dev, status.st_ino});
-    const bool link = S_ISLNK(status.st_mode);
-    if (link && ::stat(encoded.constData(), &status) == 0)
-        identities_.append({status.st_dev, status.st_ino});
+SystemName::SystemName(const QString& path) {
+    const auto plain = [](QChar c) { return c.unicode() != 0 && c.unicode() < 0x80; };
+    if (path.size() >= qsizetype(sizeof plain_) ||
+        !std::all_of(path.cbegin(), path.cend(), plain)) {
+        encoded_ = QFile::encodeName(path);
+        return;
+    }
+    std::transform(path.cbegin(), path.cend(), plain_, [](QChar c) { return char(c.unicode()); });
+    plain_[path.size()] = '\0';
+}
+
+SourceLook SourceLook::at(const QString& path) {
+    const SystemName encoded(path);
+    SourceLook look;
+    if (::lstat(encoded.data(), &look.status) != 0)
+        return look;
+    look.named = true;
+    look.namedDevice = look.status.st_dev;
+    look.namedInode = look.status.st_ino;
+    look.isLink = S_ISLNK(look.status.st_mode);
+    look.reached = !look.isLink || ::stat(encoded.data(), &look.status) == 0;
+    return look;
+}
+
+void SourceFiles::add(const SourceLook& look) {
+    // Both the name itself and, for a link, the file it leads to.
+    if (look.named)
+        identities_.append({look.namedDevice, look.namedInode});
+    if (look.isLink && look.reached)
+        identities_.append({look.status.st_dev, look.status.st_ino});
 }
 
 bool SourceFiles::includes(const QString& target) const {

@@ -74,6 +74,25 @@ struct ConvertProgram : testing::Test {
 
     Outcome run(const QStringList& arguments) { return runProgram(convertProgram(), arguments); }
 
+    // A copy of the program beside stand-in tools (the program finds its tools beside
+    // itself): ffmpeg decodes nothing, lame writes the MP3 file `mp3` as its output.
+    QString standInApp(const QString& mp3) {
+        const QString app = testenv::makeAppFolder({.tools = false});
+        EXPECT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/ondavell-convert")));
+        QFile::setPermissions(app + QStringLiteral("/ondavell-convert"),
+                              QFile::ReadOwner | QFile::ExeOwner);
+        for (const auto& [tool, body] :
+             {std::pair{"ffmpeg", QStringLiteral("cat >/dev/null\n")},
+              std::pair{"lame",
+                        QStringLiteral("for out; do :; done; cat >/dev/null; cat '%1' > \"$out\"\n")
+                            .arg(mp3)}}) {
+            const QString path = app + QLatin1Char('/') + QLatin1String(tool);
+            testenv::writeFile(path, "#!/bin/sh\n" + body.toUtf8());
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        return app;
+    }
+
     // A bash script in the work folder, for names no QString can carry ($'\xff') and
     // for what surrounds the program; $CONVERT is the program.
     Outcome runScript(const QString& script) {

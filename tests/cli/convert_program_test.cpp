@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -213,22 +215,12 @@ TEST_F(ConvertProgram, TakesNamesFromOtherTools) {
 
 // A library longer than a batch (a run converts 64 files per job at a time, so that its
 // memory does not grow with the library): every file is converted once, into its own
-// target, counted over the whole run. The tools are stand-ins: ffmpeg pipes a prepared
-// MP3 into lame, which writes what it reads.
+// target, counted over the whole run. The tools are stand-ins: lame writes a prepared
+// MP3 file.
 TEST_F(ConvertProgram, ALibraryLongerThanABatchIsConvertedOnceEach) {
-    const QString app = testenv::makeAppFolder({.tools = false});
-    ASSERT_TRUE(QFile::copy(convertProgram(), app + QStringLiteral("/ondavell-convert")));
-    QFile::setPermissions(app + QStringLiteral("/ondavell-convert"),
-                          QFile::ReadOwner | QFile::ExeOwner);
     const QString mp3 = work + QStringLiteral("/prepared.mp3");
     makeMp3(mp3, 0.3);
-    for (const auto& [tool, body] :
-         {std::pair{"ffmpeg", QStringLiteral("cat '%1'\n").arg(mp3)},
-          std::pair{"lame", QStringLiteral("for out; do :; done; cat > \"$out\"\n")}}) {
-        const QString path = app + QLatin1Char('/') + QLatin1String(tool);
-        testenv::writeFile(path, "#!/bin/sh\n" + body.toUtf8());
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-    }
+    const QString app = standInApp(mp3);
     ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
     runScript(QStringLiteral("for i in $(seq 10 79); do mkdir -p lib/$((i / 10)) && "
                              "ln one.flac lib/$((i / 10))/$i.flac; done"));
@@ -539,6 +531,64 @@ TEST_F(ConvertProgram, InterruptEndsTheToolAndLeavesNothingBehind) {
     EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
     EXPECT_EQ(testenv::fileNames(work),
               QStringList({QStringLiteral("song.flac"), QStringLiteral("tool.pid")}));
+}
+
+// A signal that comes while a result is being copied into the output (on the saving
+// thread, the program held still right as the copy's part file appears): the copy under
+// way ends whole, the files waiting for their save are dropped, and neither the output
+// nor the temporary folder keeps a part file or a run folder.
+TEST_F(ConvertProgram, InterruptDuringASaveLeavesNoPartFile) {
+    // A 20 MB result, so that the copy takes a while.
+    const QString frames = work + QStringLiteral("/frames.mp3");
+    makeMp3(frames, 0.3,
+            {QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-write_xing"),
+             QStringLiteral("0")});
+    runScript(QStringLiteral("for i in $(seq 12); do cat frames.mp3 frames.mp3 >twice && "
+                             "mv twice frames.mp3; done"));
+    const qint64 resultSize = QFileInfo(frames).size();
+    const QString app = standInApp(frames);
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
+    runScript(QStringLiteral("mkdir -p lib/A out/A && for i in 1 2 3 4; do ln one.flac "
+                             "lib/A/$i.flac; done"));
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(
+        ::inotify_add_watch(watch, QFile::encodeName(work + QStringLiteral("/out/A")), IN_CREATE),
+        0);
+
+    QProcess process;
+    prepare(process, app + QStringLiteral("/ondavell-convert"),
+            {QStringLiteral("-r"), QStringLiteral("-j2"), QStringLiteral("-o"),
+             QStringLiteral("out"), QStringLiteral("lib")});
+    // The first part file made in the album's folder.
+    bool partMade = false;
+    alignas(inotify_event) char events[4096];
+    pollfd ready{watch, POLLIN, 0};
+    while (!partMade && ::poll(&ready, 1, 60000) == 1) {
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            partMade = partMade || (event->len > 0 && QByteArray(event->name).endsWith(".part"));
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
+    const pid_t program = pid_t(process.processId());
+    ::kill(program, SIGSTOP);
+    ::close(watch);
+    ASSERT_TRUE(partMade);
+    ::kill(program, SIGINT);
+    ::kill(program, SIGCONT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+
+    EXPECT_EQ(process.exitCode(), 130) << process.readAllStandardError().toStdString();
+    const QStringList left = testenv::entryNames(work + QStringLiteral("/out/A"));
+    EXPECT_TRUE(left.filter(QStringLiteral(".part")).isEmpty()) << left.join(' ').toStdString();
+    // What was saved is whole: the result with its tags.
+    for (const QString& name : left)
+        EXPECT_GT(QFileInfo(work + QStringLiteral("/out/A/") + name).size(), resultSize)
+            << name.toStdString();
+    EXPECT_LT(left.size(), 4);
+    EXPECT_TRUE(testenv::entryNames(temp).isEmpty());
 }
 
 } // namespace

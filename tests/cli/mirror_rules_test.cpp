@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -255,6 +256,41 @@ TEST_F(ConvertProgram, ASourceThatIsTheUsersOwnLinkIsUpToDateOnTheNextUpdate) {
     EXPECT_EQ(summary(run(update)), QStringLiteral("0 converted, 1 skipped, 0 failed"));
     ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/real/01.flac"), 0.4));
     EXPECT_EQ(summary(run(update)), QStringLiteral("1 converted, 0 skipped, 0 failed"));
+}
+
+// -u over a mirror with nothing to do costs about what looking at both trees costs: each
+// source is looked at once, each target once through its folder, and each output folder
+// is walked to once for all its files. Counted in system calls (strace), the start-up
+// taken out by comparing a library of 70 files with one of 10.
+TEST_F(ConvertProgram, AnUpToDateMirrorIsCheckedAtTheCostOfLookingAtIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace counts the system calls";
+    const QString mp3 = work + QStringLiteral("/prepared.mp3");
+    makeMp3(mp3, 0.3);
+    const QString program = standInApp(mp3) + QStringLiteral("/ondavell-convert");
+    ASSERT_TRUE(testenv::makeFlac(work + QStringLiteral("/one.flac"), 0.3));
+    runScript(QStringLiteral("for i in $(seq 10 79); do mkdir -p big/$((i / 10)) small/1 && "
+                             "ln one.flac big/$((i / 10))/$i.flac; done && "
+                             "ln big/1/1?.flac small/1/"));
+    const auto callsOfUpdate = [&](const QString& library) {
+        const Outcome mirrored =
+            runProgram(program, {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-o"),
+                                 library + ".out", library});
+        EXPECT_EQ(mirrored.exitCode, 0) << mirrored.shown();
+        const Outcome counted =
+            runScript(QStringLiteral("strace -f -c -o %1.calls '%2' -r -u -o %1.out %1 && "
+                                     "awk '/ total$/ {print $4}' %1.calls >&2")
+                          .arg(library, program));
+        EXPECT_EQ(counted.exitCode, 0) << counted.shown();
+        EXPECT_TRUE(counted.errorLines.value(0).startsWith(QStringLiteral("0 converted")))
+            << counted.shown();
+        return counted.errorLines.value(1).toInt();
+    };
+    const int big = callsOfUpdate(QStringLiteral("big"));
+    const int small = callsOfUpdate(QStringLiteral("small"));
+    // Looking costs two calls a file (a stat of each side) and a few per folder.
+    EXPECT_GT(big, small);
+    EXPECT_LE(double(big - small) / 60, 5.0) << big << " against " << small;
 }
 
 } // namespace
