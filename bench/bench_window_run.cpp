@@ -48,6 +48,7 @@ struct Options {
     int pairs = 5;
     bool memory = false;
     bool coldLook = false;
+    bool bareText = false;
     QString app;
 };
 
@@ -437,7 +438,10 @@ int startupTime(const Options& options, Session& session) {
     const QString load = loadAverage();
     std::vector<double> ours, bare, ratios, ourCpu, bareCpu, cpuRatios;
     qint64 ourPlugins = 0, barePlugins = 0;
-    const char* const look = options.coldLook ? "cold look" : "known look";
+    const char* const look =
+        options.coldLook
+            ? (options.bareText ? "cold look, bare window with a caption" : "cold look")
+            : (options.bareText ? "known look, bare window with a caption" : "known look");
     std::printf("start-up to first paint, splash off, %s: pairs of the program and a bare Qt "
                 "window (wall, and the process's own CPU time)\n"
                 "pair  program  bare window  ratio  program CPU  bare CPU  ratio\n",
@@ -447,7 +451,12 @@ int startupTime(const Options& options, Session& session) {
         if (options.coldLook)
             session.dropOwnCache();
         const Report program = session.runProgram(windowbench::kStartupMode);
-        const Report bareWindow = session.run(session.bareWindow(), windowbench::kStartupMode, {});
+        QProcessEnvironment bareEnvironment;
+        if (options.bareText)
+            bareEnvironment.insert(QLatin1String(windowbench::kBareTextVariable),
+                                   QStringLiteral("1"));
+        const Report bareWindow =
+            session.run(session.bareWindow(), windowbench::kStartupMode, {}, bareEnvironment);
         if (!program.complete || !bareWindow.complete)
             return 1;
         if (pair == 0)
@@ -653,6 +662,10 @@ int main(int argc, char** argv) {
         }
         if (name == QStringLiteral("--cold-look")) {
             options.coldLook = true;
+            continue;
+        }
+        if (name == QStringLiteral("--bare-text")) {
+            options.bareText = true;
             continue;
         }
         const std::map<QString, int*> counts{{QStringLiteral("--files"), &options.files},

@@ -46,6 +46,8 @@ inline qint64 nowNs() {
 // Set only in the measured process's environment: what to measure, and where to report.
 inline constexpr char kModeVariable[] = "BENCH_WINDOW_MODE";
 inline constexpr char kReportVariable[] = "BENCH_WINDOW_REPORT";
+// Set for the bare window: it shows one caption, so it too loads the font database.
+inline constexpr char kBareTextVariable[] = "BENCH_BARE_TEXT";
 
 // The modes.
 inline constexpr char kRunMode[] = "run";         // files given as arguments: click, measure
