@@ -52,7 +52,7 @@ TEST_F(SourceList, TheAddingButtonsFillTheListThroughTheirDialogs) {
 
 TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
     for (const char* path : {"/m/a.flac", "/m/b.flac", "/m/a.flac", "/m/c.flac"})
-        window->sourceList->addRow(QLatin1String(path));
+        window->sourceList->appendRow(QLatin1String(path));
 
     // Nothing selected: no change, no message.
     QTest::keyClick(window->sourceList, Qt::Key_Delete);
@@ -69,7 +69,7 @@ TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
 
     // A real double-click on a row removes that row.
     window->show();
-    const QRect second = window->sourceList->visualItemRect(window->sourceList->topLevelItem(1));
+    const QRect second = window->sourceList->rowRect(2);
     QTest::mouseClick(window->sourceList->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(window->sourceList->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(rows(), QStringList({"/m/a.flac", "/m/c.flac"}));
@@ -79,8 +79,8 @@ TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
 TEST_F(SourceList, ClearListEmptiesTheListAndIsHarmlessWhenEmpty) {
     QTest::mouseClick(window->clearButton, Qt::LeftButton);
     EXPECT_TRUE(rows().isEmpty());
-    window->sourceList->addRow(QStringLiteral("/m/a.flac"));
-    window->sourceList->addRow(QStringLiteral("/m/b.flac"));
+    window->sourceList->appendRow(QStringLiteral("/m/a.flac"));
+    window->sourceList->appendRow(QStringLiteral("/m/b.flac"));
     QTest::mouseClick(window->clearButton, Qt::LeftButton);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(app.messages.shown.empty());
@@ -120,7 +120,7 @@ TEST_F(SourceList, ClearListDuringAScanLetsTheScanGoOnAfterTheEmptiedList) {
 TEST_F(SourceList, RowsKeepTheirWholeTextBeyondTheColumnEdge) {
     const QString longPath =
         QStringLiteral("/music/") + QString(400, QLatin1Char('x')) + QStringLiteral(".flac");
-    window->sourceList->addRow(longPath);
+    window->sourceList->appendRow(longPath);
     EXPECT_EQ(window->sourceList->rowText(1), longPath);
     EXPECT_EQ(window->sourceList->rowText(2), QString());
 }
@@ -146,13 +146,13 @@ TEST_F(SourceList, FilesAndFoldersNamedOnTheCommandLineGoInAsADropWould) {
 TEST_F(SourceList, TheLastAddedRowScrollsIntoViewAndTheSelectionStays) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ui::ListView& list = *window->sourceList;
+    ui::SourceListView& list = *window->sourceList;
     const auto lastRowVisible = [&] {
-        const QRect row = list.visualItemRect(list.topLevelItem(list.rowCount() - 1));
+        const QRect row = list.rowRect(list.rowCount());
         return !row.isEmpty() && list.viewport()->rect().contains(row);
     };
     for (int i = 0; i < 3; ++i)
-        list.addRow(QStringLiteral("/m/%1.flac").arg(i));
+        list.appendRow(QStringLiteral("/m/%1.flac").arg(i));
     list.selectRow(2);
 
     const QString root = testenv::freshFolder();

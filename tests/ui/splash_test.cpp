@@ -232,8 +232,8 @@ TEST_F(SplashTest, PauseEndsWhenTheClockJumps) {
           std::vector<qint64>{0, 100, -900'000, 100}}) {
         JumpingClock clock(jumps);
         shell::AppContext context{platform::Platform{app.messages, app.dialogs, app.shell,
-                                                     app.settings, app.random, clock,
-                                                     app.processes, app.notifications},
+                                                     app.settings, app.random, clock, app.processes,
+                                                     app.notifications},
                                   app.context.appFolder, app.lifetime, true};
         SplashWindow splash(context);
         pauseToEnd(splash, 0.4);
@@ -256,7 +256,8 @@ TEST_F(SplashTest, MainWindowStaysHiddenWhileTheSplashShows) {
     EXPECT_TRUE(splashSeen);
     EXPECT_FALSE(mainSeen);
     EXPECT_FALSE(form.splash()->isVisible());
-    EXPECT_EQ(form.sourceList->headerItem()->text(0), QStringLiteral("FLAC File(s)"))
+    EXPECT_EQ(form.sourceList->model()->headerData(0, Qt::Horizontal),
+              QStringLiteral("FLAC File(s)"))
         << "start-up goes on after the splash";
 }
 

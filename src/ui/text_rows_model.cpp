@@ -1,0 +1,71 @@
+#include "ui/text_rows_model.h"
+
+#include <algorithm>
+
+namespace ui {
+
+void TextRowsModel::setCaption(const QString& caption) {
+    caption_ = caption;
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+void TextRowsModel::append(const QStringList& texts) {
+    if (texts.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(texts.size()) - 1);
+    for (const QString& text : texts) {
+        characters_.insert(characters_.end(), text.cbegin(), text.cend());
+        ends_.push_back(qsizetype(characters_.size()));
+    }
+    endInsertRows();
+}
+
+QString TextRowsModel::text(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const qsizetype start = startOf(row);
+    return QString(characters_.data() + start, ends_[size_t(row)] - start);
+}
+
+void TextRowsModel::clear() {
+    if (ends_.empty())
+        return;
+    beginResetModel();
+    // Given back, not kept for the next rows: a long list's buffer is large.
+    characters_ = {};
+    ends_ = {};
+    endResetModel();
+}
+
+int TextRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(ends_.size());
+}
+
+QVariant TextRowsModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    return text(index.row());
+}
+
+QVariant TextRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section != 0)
+        return {};
+    return caption_;
+}
+
+bool TextRowsModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    const qsizetype start = startOf(row);
+    const qsizetype removed = ends_[size_t(row + count) - 1] - start;
+    characters_.erase(characters_.begin() + start, characters_.begin() + start + removed);
+    const auto gone = ends_.begin() + row;
+    ends_.erase(gone, gone + count);
+    std::for_each(ends_.begin() + row, ends_.end(), [removed](qsizetype& end) { end -= removed; });
+    endRemoveRows();
+    return true;
+}
+
+} // namespace ui
