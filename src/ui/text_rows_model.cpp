@@ -15,8 +15,8 @@ void TextRowsModel::append(const QStringList& texts) {
     const int first = rowCount();
     beginInsertRows({}, first, first + int(texts.size()) - 1);
     for (const QString& text : texts) {
-        characters_.insert(characters_.end(), text.cbegin(), text.cend());
-        ends_.push_back(qsizetype(characters_.size()));
+        characters_.append(text);
+        ends_.push_back(characters_.size());
     }
     endInsertRows();
 }
@@ -25,7 +25,7 @@ QString TextRowsModel::text(int row) const {
     if (row < 0 || row >= rowCount())
         return {};
     const qsizetype start = startOf(row);
-    return QString(characters_.data() + start, ends_[size_t(row)] - start);
+    return characters_.mid(start, ends_[size_t(row)] - start);
 }
 
 void TextRowsModel::clear() {
@@ -33,13 +33,25 @@ void TextRowsModel::clear() {
         return;
     beginResetModel();
     // Given back, not kept for the next rows: a long list's buffer is large.
-    characters_ = {};
+    characters_ = QString();
     ends_ = {};
     endResetModel();
 }
 
 int TextRowsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(ends_.size());
+}
+
+QModelIndex TextRowsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0 || size_t(row) >= ends_.size() || parent.isValid())
+        return {};
+    return createIndex(row, 0);
+}
+
+Qt::ItemFlags TextRowsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 QVariant TextRowsModel::data(const QModelIndex& index, int role) const {
@@ -60,7 +72,7 @@ bool TextRowsModel::removeRows(int row, int count, const QModelIndex& parent) {
     beginRemoveRows(parent, row, row + count - 1);
     const qsizetype start = startOf(row);
     const qsizetype removed = ends_[size_t(row + count) - 1] - start;
-    characters_.erase(characters_.begin() + start, characters_.begin() + start + removed);
+    characters_.remove(start, removed);
     const auto gone = ends_.begin() + row;
     ends_.erase(gone, gone + count);
     std::for_each(ends_.begin() + row, ends_.end(), [removed](qsizetype& end) { end -= removed; });

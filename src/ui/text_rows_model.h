@@ -22,6 +22,10 @@ class TextRowsModel : public QAbstractListModel {
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // Asked for every row each time the view lays the list out: answered without the
+    // general checks' calls.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
@@ -31,7 +35,7 @@ class TextRowsModel : public QAbstractListModel {
     qsizetype startOf(int row) const { return row == 0 ? 0 : ends_[size_t(row) - 1]; }
 
     QString caption_;
-    std::vector<QChar> characters_;
+    QString characters_;          // grows in place as a string does, without copying its rows
     std::vector<qsizetype> ends_; // one past each row's last character
 };
 
