@@ -16,8 +16,9 @@
 //   bench_window_run --settle 3
 //       the event loop's longest gap in the first 5 s after the first paint, cold and warm
 //       media cache, each run paired with the bare Qt window's
-//   bench_window_run --scan 200000 [--pairs 5]
-//       a folder tree through "Add All FLAC File(s) In Folder", pairs with find
+//   bench_window_run --scan 200000 [--pairs 5] [--against OTHER_BENCH_PROGRAM]
+//       a folder tree through "Add All FLAC File(s) In Folder", pairs with find (wall and
+//       CPU time); with --against, another build's bench_program scans first in each pair
 
 #include "support/test_env.h"
 #include "window_run.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,7 @@ struct Options {
     bool coldLook = false;
     bool bareText = false;
     QString app;
+    QString against; // another build's bench_program, measured in turn (the scan)
 };
 
 QString loadAverage() {
@@ -104,7 +107,9 @@ bool displayFree(int number) {
 // display of its own with a window manager.
 class Session {
   public:
-    bool open(const QString& builtApp) {
+    // `other`, when given, is a second program (another build's bench_program) that runs
+    // from the same folder.
+    bool open(const QString& builtApp, const QString& other = {}) {
         root_ = dir_.path();
         for (const char* folder : {"home", "config", "cache", "state", "runtime", "temp"})
             QDir().mkpath(root_ + QLatin1Char('/') + QLatin1String(folder));
@@ -124,6 +129,10 @@ class Session {
             return false;
         }
         QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!other.isEmpty() && !QFile::copy(other, otherProgram())) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(other));
+            return false;
+        }
         return startDisplay() && startWindowManager();
     }
     ~Session() {
@@ -136,6 +145,7 @@ class Session {
     }
 
     QString program() const { return app_ + QStringLiteral("/ondavell-bench"); }
+    QString otherProgram() const { return app_ + QStringLiteral("/ondavell-other"); }
     QString bareWindow() const { return bare_; }
     QString temp() const { return root_ + QStringLiteral("/temp"); }
     QString path(const QString& name) const { return root_ + QLatin1Char('/') + name; }
@@ -209,6 +219,9 @@ class Session {
     Report runProgram(const char* mode, const QStringList& arguments = {},
                       const QProcessEnvironment& extra = {}) const {
         return run(program(), mode, arguments, extra);
+    }
+    Report runOther(const char* mode, const QProcessEnvironment& extra) const {
+        return run(otherProgram(), mode, {}, extra);
     }
 
   private:
@@ -574,6 +587,64 @@ bool makeTree(const QString& root, int files) {
     return true;
 }
 
+// The CPU time (user + system) of the children waited for so far, in milliseconds.
+double childrenCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// What one program's scans gave, pair by pair.
+struct ScanSeries {
+    std::vector<double> ms, cpuMs, ratios, cpuRatios, bytesPerRow, gaps;
+    std::vector<std::vector<double>> tenths;
+
+    // Takes one scan's report; false when it fell short.
+    bool add(const Report& scan, int rows, double findMs, double findCpuMs) {
+        if (!scan.complete || scan["rows"] != rows)
+            return false;
+        ms.push_back(scan.msBetween("answer_ns", "last_row_ns"));
+        cpuMs.push_back(scan.ms("cpu_us"));
+        ratios.push_back(ms.back() / findMs);
+        cpuRatios.push_back(cpuMs.back() / findCpuMs);
+        std::vector<double> perRow;
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const QByteArray from = tenth == 1 ? QByteArray("answer_ns")
+                                               : "tenth" + QByteArray::number(tenth - 1) + "_ns";
+            const QByteArray to = "tenth" + QByteArray::number(tenth) + "_ns";
+            perRow.push_back((scan[to] - scan[from]) / 1e3 / (rows / 10.0));
+        }
+        tenths.push_back(perRow);
+        bytesPerRow.push_back((scan["rss_after_kb"] - scan["rss_before_kb"]) * 1024.0 / rows);
+        gaps.push_back(scan.ms("gap_max_us"));
+        if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+            std::fprintf(stderr, "launch to the picker's answer %.0f ms\n",
+                         (scan["answer_ns"] - scan.launchNs) / 1e6);
+        return true;
+    }
+    void printLast(const char* side, int pair, double findMs, double findCpuMs) const {
+        std::printf("%4d  %-6s  %7.0f  %6.0f  %7.0f  %6.0f  %6.2f  %7.2f  %6.1f  %6.1f  %6.0f  "
+                    "%5.0f ms\n",
+                    pair, side, ms.back(), cpuMs.back(), findMs, findCpuMs, ratios.back(),
+                    cpuRatios.back(), tenths.back().front(), tenths.back().back(),
+                    bytesPerRow.back(), gaps.back());
+    }
+    double tenth(int index) const {
+        std::vector<double> values;
+        for (const auto& perRow : tenths)
+            values.push_back(perRow[index]);
+        return median(values);
+    }
+};
+
+std::vector<double> ratiosOf(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        ratios.push_back(ours[i] / theirs[i]);
+    return ratios;
+}
+
 int folderScan(const Options& options, Session& session) {
     const QString tree = session.path(QStringLiteral("tree"));
     const qint64 madeFrom = nowNs();
@@ -587,62 +658,60 @@ int folderScan(const Options& options, Session& session) {
     count.start(QStringLiteral("find"), findArguments); // also warms the caches for both
     count.waitForFinished(-1);
     const int rows = int(count.readAllStandardOutput().count('\n'));
+    const bool against = !options.against.isEmpty();
     std::printf("folder scan of %d files (%d folders, made in %.1f s) through Add All FLAC "
-                "File(s) In Folder, pairs with find -name '*.flac'\n"
-                "pair  scan ms  find ms  x find  us per row, first tenth  last tenth  bytes per "
-                "row  longest gap\n",
-                rows, (options.scanFiles + 9) / 10, (nowNs() - madeFrom) / 1e9);
+                "File(s) In Folder, pairs with find -name '*.flac'%s\n"
+                "pair  side    scan ms  cpu ms  find ms  cpu ms  x find  x find    us per row  "
+                "bytes   longest\n"
+                "                                                        (cpu)   1st 10th  last  "
+                "per row gap\n",
+                rows, (options.scanFiles + 9) / 10, (nowNs() - madeFrom) / 1e9,
+                against ? ", the other program first in each pair" : "");
     QProcessEnvironment scanEnv;
     scanEnv.insert(QLatin1String(windowbench::kScanFolderVariable), tree);
     scanEnv.insert(QLatin1String(windowbench::kScanRowsVariable), QString::number(rows));
-    std::vector<double> scanMs, findMs, ratios, firstTenth, secondTenth, lastTenth, bytesPerRow,
-        gaps;
-    std::vector<std::vector<double>> tenths;
-    for (int pair = 0; pair < options.pairs; ++pair) {
+    ScanSeries ours, theirs;
+    std::vector<double> findMs, findCpuMs;
+    for (int pair = 1; pair <= options.pairs; ++pair) {
+        const Report other = against ? session.runOther(windowbench::kScanMode, scanEnv) : Report();
         const Report scan = session.runProgram(windowbench::kScanMode, {}, scanEnv);
+        const double cpuFrom = childrenCpuMs();
         const double find = timeCommand(QStringLiteral("find"), findArguments) * 1000;
-        if (!scan.complete || scan["rows"] != rows || find < 0)
+        const double findCpu = std::max(childrenCpuMs() - cpuFrom, 1.0);
+        if (find < 0 || (against && !theirs.add(other, rows, find, findCpu)) ||
+            !ours.add(scan, rows, find, findCpu))
             return 1;
-        scanMs.push_back(scan.msBetween("answer_ns", "last_row_ns"));
         findMs.push_back(find);
-        ratios.push_back(scanMs.back() / find);
-        std::vector<double> perRow;
-        for (int tenth = 1; tenth <= 10; ++tenth) {
-            const QByteArray from = tenth == 1 ? QByteArray("answer_ns")
-                                               : "tenth" + QByteArray::number(tenth - 1) + "_ns";
-            const QByteArray to = "tenth" + QByteArray::number(tenth) + "_ns";
-            perRow.push_back((scan[to] - scan[from]) / 1e3 / (rows / 10.0));
-        }
-        tenths.push_back(perRow);
-        firstTenth.push_back(perRow.front());
-        secondTenth.push_back(perRow[1]);
-        lastTenth.push_back(perRow.back());
-        bytesPerRow.push_back((scan["rss_after_kb"] - scan["rss_before_kb"]) * 1024.0 / rows);
-        gaps.push_back(scan.ms("gap_max_us"));
-        if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "launch to the picker's answer %.0f ms, run %.0f ms\n",
-                         (scan["answer_ns"] - scan.launchNs) / 1e6,
-                         (nowNs() - scan.launchNs) / 1e6);
-        std::printf("%4d  %7.0f  %7.0f  %6.2f  %23.1f  %10.1f  %13.0f  %8.0f ms\n", pair + 1,
-                    scanMs.back(), find, ratios.back(), firstTenth.back(), lastTenth.back(),
-                    bytesPerRow.back(), gaps.back());
+        findCpuMs.push_back(findCpu);
+        if (against)
+            theirs.printLast("other", pair, find, findCpu);
+        ours.printLast("this", pair, find, findCpu);
         std::fflush(stdout);
     }
     std::printf("us per row by tenth of the rows (median of the pairs):");
-    for (int tenth = 0; tenth < 10; ++tenth) {
-        std::vector<double> values;
-        for (const auto& perRow : tenths)
-            values.push_back(perRow[tenth]);
-        std::printf(" %.1f", median(values));
-    }
+    for (int tenth = 0; tenth < 10; ++tenth)
+        std::printf(" %.1f", ours.tenth(tenth));
     std::printf("\nload %s -> %s\n", qPrintable(load), qPrintable(loadAverage()));
-    std::printf("RESULT|folder scan, %d files, real window|%.0f ms (ratio %.2f); us per row: "
-                "first tenth %.1f (with the folder walk), second %.1f, last %.1f; %.0f bytes per "
-                "row; longest gap %.0f ms|find -name: %.0f ms; %d pairs; aim <= 2x, flat, gaps "
-                "<= 50 ms\n",
-                rows, median(scanMs), median(ratios), median(firstTenth), median(secondTenth),
-                median(lastTenth), median(bytesPerRow), largest(gaps), median(findMs),
-                int(ratios.size()));
+    std::printf(
+        "RESULT|folder scan, %d files, real window|%.0f ms (ratio %.2f), CPU %.0f ms (ratio "
+        "%.2f, %.2f to %.2f); us per row: first tenth %.1f (with the folder walk), second "
+        "%.1f, last %.1f; %.0f bytes per row; longest gap %.0f ms|find -name: %.0f ms, CPU "
+        "%.0f ms; %d pairs; aim <= 1.5x in CPU, flat, gaps <= 50 ms\n",
+        rows, median(ours.ms), median(ours.ratios), median(ours.cpuMs), median(ours.cpuRatios),
+        smallest(ours.cpuRatios), largest(ours.cpuRatios), ours.tenth(0), ours.tenth(1),
+        ours.tenth(9), median(ours.bytesPerRow), largest(ours.gaps), median(findMs),
+        median(findCpuMs), int(findMs.size()));
+    if (!against)
+        return 0;
+    const std::vector<double> wall = ratiosOf(ours.ms, theirs.ms);
+    const std::vector<double> cpu = ratiosOf(ours.cpuMs, theirs.cpuMs);
+    std::printf("RESULT|folder scan, %d files, the other program|%.0f ms (ratio %.2f), CPU %.0f ms "
+                "(ratio %.2f); %.0f bytes per row; longest gap %.0f ms|this program against it: "
+                "wall %.3f (%.3f to %.3f), CPU %.3f (%.3f to %.3f); %d pairs\n",
+                rows, median(theirs.ms), median(theirs.ratios), median(theirs.cpuMs),
+                median(theirs.cpuRatios), median(theirs.bytesPerRow), largest(theirs.gaps),
+                median(wall), smallest(wall), largest(wall), median(cpu), smallest(cpu),
+                largest(cpu), int(wall.size()));
     return 0;
 }
 
@@ -681,9 +750,11 @@ int main(int argc, char** argv) {
             options.seconds = value.toDouble();
         else if (name == QStringLiteral("--app"))
             options.app = value;
+        else if (name == QStringLiteral("--against"))
+            options.against = value;
     }
     Session session;
-    if (!session.open(QDir(options.app).absolutePath()))
+    if (!session.open(QDir(options.app).absolutePath(), options.against))
         return 1;
     if (options.memory)
         return peakMemory(session);

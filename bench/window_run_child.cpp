@@ -15,6 +15,7 @@
 #include "window_run.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <map>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -138,9 +140,20 @@ QWidget* topLevel(const QString& objectName) {
     return nullptr;
 }
 
-QTreeWidget* sourceList() {
+// The source list as any item view: its rows are its model's.
+QAbstractItemView* sourceList() {
     QWidget* main = topLevel(QStringLiteral("mainWindow"));
-    return main ? main->findChild<QTreeWidget*>(QStringLiteral("sourceList")) : nullptr;
+    return main ? main->findChild<QAbstractItemView*>(QStringLiteral("sourceList")) : nullptr;
+}
+
+// The process's CPU time so far (user + system, every thread), in microseconds.
+qint64 cpuUs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval& time) {
+        return qint64(time.tv_sec) * 1000000 + time.tv_usec;
+    };
+    return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
 bool mainWindowExposed() {
@@ -196,8 +209,8 @@ class RunInstruments : public QObject {
     explicit RunInstruments(int files) : files_(files) {
         new WhenSettled(
             [this] {
-                QTreeWidget* list = sourceList();
-                return mainWindowExposed() && list && list->topLevelItemCount() == files_;
+                QAbstractItemView* list = sourceList();
+                return mainWindowExposed() && list && list->model()->rowCount() == files_;
             },
             300, [this] { clickStart(); });
         probe_.onTick = [this](qint64 now) { tick(now); };
@@ -285,9 +298,9 @@ class ScanInstruments : public QObject {
 
   private:
     void clickAddFolder() {
-        QTreeWidget* list = sourceList();
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this, list] {
-            const int count = list->topLevelItemCount();
+        QAbstractItemModel* rows = sourceList()->model();
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this, rows] {
+            const int count = rows->rowCount();
             while (tenthsNs_.size() < 10 && count >= rows_ * qint64(tenthsNs_.size() + 1) / 10)
                 tenthsNs_.push_back(nowNs());
             if (count == rows_ && endNs_ == 0)
@@ -312,6 +325,7 @@ class ScanInstruments : public QObject {
         else
             dialog->setDirectory(folder_);
         rssBeforeKb_ = statusKb("VmRSS");
+        cpuBeforeUs_ = cpuUs();
         answerNs_ = nowNs();
         probe_.start(answerNs_);
         static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept, as its button
@@ -319,12 +333,11 @@ class ScanInstruments : public QObject {
 
     void finish() {
         endNs_ = nowNs();
+        const qint64 cpuAfterUs = cpuUs();
         probe_.stop();
-        Figures figures{{"answer_ns", answerNs_},
-                        {"last_row_ns", endNs_},
-                        {"rows", rows_},
-                        {"rss_before_kb", rssBeforeKb_},
-                        {"rss_after_kb", statusKb("VmRSS")},
+        Figures figures{{"answer_ns", answerNs_},        {"cpu_us", cpuAfterUs - cpuBeforeUs_},
+                        {"last_row_ns", endNs_},         {"rows", rows_},
+                        {"rss_before_kb", rssBeforeKb_}, {"rss_after_kb", statusKb("VmRSS")},
                         {"vm_hwm_kb", statusKb("VmHWM")}};
         for (size_t i = 0; i < tenthsNs_.size(); ++i)
             figures.append({"tenth" + QByteArray::number(int(i + 1)) + "_ns", tenthsNs_[i]});
@@ -337,7 +350,7 @@ class ScanInstruments : public QObject {
     QTimer picker_;
     LoopProbe probe_;
     std::vector<qint64> tenthsNs_;
-    qint64 answerNs_ = 0, endNs_ = 0, rssBeforeKb_ = 0;
+    qint64 answerNs_ = 0, endNs_ = 0, rssBeforeKb_ = 0, cpuBeforeUs_ = 0;
 };
 
 int filesGiven = 0;

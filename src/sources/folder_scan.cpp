@@ -242,7 +242,7 @@ bool FlacTreeScan::step() {
         return false;
     const QString base = std::move(waiting_.front());
     waiting_.pop_front();
-    const auto entries = shell::readFolder(base, std::nullopt);
+    auto entries = shell::readFolder(base, std::nullopt);
     if (!entries) {
         try {
             failIfUnlistable(base);
@@ -254,14 +254,15 @@ bool FlacTreeScan::step() {
     const Wildcard& flac = wildcard(kFlacPattern);
     QStringList folders;
     QStringList files;
-    for (const shell::FolderEntry& entry : *entries) {
+    // The names are taken over, not copied: a tree's worth of them.
+    for (shell::FolderEntry& entry : *entries) {
         if (entry.othersLinkTo)
             passOverOthersLink(base, entry);
         else if (entry.kind == shell::EntryKind::Folder && !hidden(entry.name))
-            folders << entry.name;
+            folders << std::move(entry.name);
         else if (entry.kind == shell::EntryKind::RegularFile && flac.matches(entry.name) &&
                  !entry.name.startsWith(QLatin1Char('~')))
-            files << entry.name;
+            files << std::move(entry.name);
     }
     if (base.count(kSeparator) - topSeparators_ >= kDeepestFolders) {
         shell::sortByName(folders);

@@ -17,7 +17,7 @@ namespace {
 const QLatin1Char kSeparator('/');
 
 // The steps of the folder button that can fail, by the line numbers its reports show.
-enum FolderTreeStep { kPickFolder = 100, kCollectSubfolders = 108, kListFolder = 114 };
+enum FolderTreeStep { kPickFolder = 100, kListFolder = 114 };
 
 // The steps of the samples button that can fail.
 enum SamplesStep { kListSamples = 100, kAskToOpen = 106, kOpenSampleFolder = 108 };
@@ -92,19 +92,13 @@ void SourceAdder::addFolderTree() {
     pickedFolder_ = folder;
     if (folderScans_++ == 0)
         busy_.setBusy(true);
-    const auto list = [trap](const QString& current) {
-        return trap->at(kListFolder, [&] { return listFolderFiles(current, kFlacPattern); });
+    // Each folder is read once, for its subfolders and its files alike; one that cannot be
+    // listed is reported and passed over.
+    const auto unlisted = [trap](const QString&, const QString& reason) {
+        trap->at(kListFolder, [&] { throw shell::Failure(reason); });
     };
-    const auto guard = [trap](const std::function<void()>& read) {
-        bool readDone = false;
-        trap->at(kCollectSubfolders, [&] {
-            read();
-            readDone = true;
-        });
-        return readDone;
-    };
-    auto scan = std::make_shared<TreeScan>(
-        folder, list, [this](const QString& path) { foundRows_.append(path); }, guard);
+    auto scan = std::make_shared<FlacTreeScan>(
+        folder, unlisted, [this](const QString& path) { foundRows_.append(path); });
     queue_.add([scan] { return scan->step(); }, [this, folder] { folderTreeAdded(folder); });
 }
 

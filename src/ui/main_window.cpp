@@ -38,7 +38,7 @@ MainWindow::MainWindow(shell::AppContext& context) : context_(context), pointer_
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls() {
-    sourceList = new ui::ListView(this);
+    sourceList = new ui::SourceListView(this);
     sourceList->setObjectName(QStringLiteral("sourceList"));
     sourceList->setGeometry(ui::twipsRect(120, 120, 7800, 1815));
     sourceList->setToolTip(QStringLiteral(
@@ -107,10 +107,11 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::wireEvents() {
-    connect(sourceList, &ui::ListView::keyDown, this, &MainWindow::sourceListKeyDown);
-    connect(sourceList, &ui::ListView::doubleClicked, this, &MainWindow::removeSelectedSource);
+    connect(sourceList, &ui::SourceListView::keyDown, this, &MainWindow::sourceListKeyDown);
+    connect(sourceList, &ui::SourceListView::doubleClicked, this,
+            &MainWindow::removeSelectedSource);
     // Queued: the drag source hears that the drop was taken before a long scan starts.
-    connect(sourceList, &ui::ListView::filesDropped, this, &MainWindow::addDropped,
+    connect(sourceList, &ui::SourceListView::filesDropped, this, &MainWindow::addDropped,
             Qt::QueuedConnection);
     connect(addFilesButton, &QPushButton::clicked, this, &MainWindow::addFiles);
     connect(startButton, &QPushButton::clicked, this, &MainWindow::startConverting);
@@ -207,7 +208,7 @@ void MainWindow::load(std::function<void()> loaded) {
 }
 
 void MainWindow::setUpSourceListColumn() {
-    sourceList->addColumn(QStringLiteral("FLAC File(s)"));
+    sourceList->setCaption(QStringLiteral("FLAC File(s)"));
     sourceList->setColumnWidthTwips(0, 6500);
 }
 
@@ -247,8 +248,7 @@ convert::ConversionRun& MainWindow::conversion() {
                                                                context_.appFolder, *progressBar,
                                                                runPointer_, modals_.get());
         // The row being converted comes into view; the selection stays the user's.
-        conversion_->setFileStarted(
-            [this](int row) { sourceList->scrollToItem(sourceList->topLevelItem(row - 1)); });
+        conversion_->setFileStarted([this](int row) { sourceList->scrollToRow(row); });
         runLog_ = std::make_unique<convert::RunLog>();
         conversion_->addObserver(runLog_.get());
         reportBoxes_ = std::make_unique<ui::RunReportBoxes>(context_.platform.messages);

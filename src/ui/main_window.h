@@ -10,6 +10,7 @@
 #include "ui/pointer.h"
 #include "ui/results_preparation.h"
 #include "ui/skin.h"
+#include "ui/source_list_view.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -82,7 +83,7 @@ class MainWindow : public QWidget {
     void whenResultsWindowPrepared(std::function<void()> prepared);
 
     // Designed controls.
-    ui::ListView* sourceList;
+    ui::SourceListView* sourceList;
     ui::PushButton* addFilesButton;
     ui::PushButton* addFolderButton;
     ui::PushButton* clearButton;

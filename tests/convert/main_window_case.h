@@ -16,7 +16,7 @@ struct MainWindowCase : ConversionCase {
     void SetUp() override {
         ConversionCase::SetUp();
         drawEvenly();
-        form.sourceList->addColumn(QStringLiteral("FLAC File(s)"));
+        form.sourceList->setCaption(QStringLiteral("FLAC File(s)"));
         form.bitrateBox->addItems(convert::bitrateEntries());
         form.bitrateBox->setCurrentText(QStringLiteral("96 kbps"));
     }

@@ -32,7 +32,7 @@ struct StartButton : MainWindowCase {
     void addFlac(const QString& name) {
         const QString path = sources + QLatin1Char('/') + name;
         EXPECT_TRUE(testenv::makeFlac(path, 1.0));
-        form.sourceList->addRow(path);
+        form.sourceList->appendRow(path);
     }
     // Clicks "Start Converting" and waits for the run the click started to end.
     void click() {
@@ -81,7 +81,7 @@ TEST_F(StartButton, AnEmptyListOrARunWithoutResultsStaysOnTheMainWindow) {
     QFile::remove(tools + QStringLiteral("/ffmpeg"));
     addFlac(QStringLiteral("a.flac"));
     const QString gone = sources + QStringLiteral("/gone.flac");
-    form.sourceList->addRow(gone);
+    form.sourceList->appendRow(gone);
     app.messages.shown.clear();
     click();
     EXPECT_EQ(app.messages.texts(), QStringList{QStringLiteral("Failed to convert file(s).")});
@@ -105,7 +105,7 @@ TEST_F(StartButton, ConvertedFilesGoToTheResultsWindowWhichTakesThePlaceOfTheMai
     addFlac(QStringLiteral("first.flac"));
     const QString notAudio = sources + QStringLiteral("/second.flac");
     testenv::writeFile(notAudio, "this is not audio\n");
-    form.sourceList->addRow(notAudio);
+    form.sourceList->appendRow(notAudio);
     addFlac(QStringLiteral("third.flac"));
 
     click();
@@ -151,10 +151,10 @@ TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
     for (int row = 1; row <= 30; ++row) {
         const QString path = sources + QStringLiteral("/%1.flac").arg(row);
         testenv::writeFile(path, "a source\n");
-        form.sourceList->addRow(path);
+        form.sourceList->appendRow(path);
     }
     form.sourceList->selectRow(2);
-    ui::ListView& list = *form.sourceList;
+    ui::SourceListView& list = *form.sourceList;
 
     QRect lateRow;
     int scrolledTo = -1;
@@ -164,7 +164,7 @@ TEST_F(StartButton, TheRowBeingConvertedComesIntoViewWhileTheSelectionStays) {
         if (!QFile::exists(reached))
             return;
         whileRowRuns.stop();
-        lateRow = list.visualItemRect(list.topLevelItem(24));
+        lateRow = list.rowRect(25);
         scrolledTo = list.verticalScrollBar()->value();
         selectedMeanwhile = list.selectedRow();
         release.pass();
@@ -188,14 +188,14 @@ TEST_F(StartButton, SomeFilesFailingAreToldOnceAsTheResultsOpenWithTheCutOffOne)
     addFlac(QStringLiteral("a.flac"));
     const QString broken = sources + QStringLiteral("/broken.flac");
     testenv::writeFile(broken, "not audio at all\n");
-    form.sourceList->addRow(broken);
+    form.sourceList->appendRow(broken);
     const QString cut = sources + QStringLiteral("/cut.flac");
     ASSERT_TRUE(testenv::makeFlac(cut, 5.0));
     QFile file(cut);
     ASSERT_TRUE(file.resize(file.size() * 2 / 5)); // the stream information still says 5 s
-    form.sourceList->addRow(cut);
+    form.sourceList->appendRow(cut);
     const QString gone = sources + QStringLiteral("/gone.flac");
-    form.sourceList->addRow(gone);
+    form.sourceList->appendRow(gone);
 
     click();
 

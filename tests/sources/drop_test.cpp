@@ -34,7 +34,7 @@ struct TestWindow {
 };
 
 // Whether the list's viewport takes a drag of `data` as a real drag would offer it.
-bool acceptsDrag(ui::ListView& list, const QMimeData& data) {
+bool acceptsDrag(ui::SourceListView& list, const QMimeData& data) {
     const QPoint middle = list.viewport()->rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &enter);

@@ -1,8 +1,10 @@
 // The source list on the main window: its buttons and keys reach the list and the adder.
 #include "scan_tree.h"
+#include "shell/model_rows.h"
 #include "support/fake_platform.h"
 #include "ui/main_window.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
@@ -52,7 +54,7 @@ TEST_F(SourceList, TheAddingButtonsFillTheListThroughTheirDialogs) {
 
 TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
     for (const char* path : {"/m/a.flac", "/m/b.flac", "/m/a.flac", "/m/c.flac"})
-        window->sourceList->addRow(QLatin1String(path));
+        window->sourceList->appendRow(QLatin1String(path));
 
     // Nothing selected: no change, no message.
     QTest::keyClick(window->sourceList, Qt::Key_Delete);
@@ -69,7 +71,7 @@ TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
 
     // A real double-click on a row removes that row.
     window->show();
-    const QRect second = window->sourceList->visualItemRect(window->sourceList->topLevelItem(1));
+    const QRect second = window->sourceList->rowRect(2);
     QTest::mouseClick(window->sourceList->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(window->sourceList->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(rows(), QStringList({"/m/a.flac", "/m/c.flac"}));
@@ -79,8 +81,8 @@ TEST_F(SourceList, DeleteAndDoubleClickRemoveOnlyTheSelectedRow) {
 TEST_F(SourceList, ClearListEmptiesTheListAndIsHarmlessWhenEmpty) {
     QTest::mouseClick(window->clearButton, Qt::LeftButton);
     EXPECT_TRUE(rows().isEmpty());
-    window->sourceList->addRow(QStringLiteral("/m/a.flac"));
-    window->sourceList->addRow(QStringLiteral("/m/b.flac"));
+    window->sourceList->appendRow(QStringLiteral("/m/a.flac"));
+    window->sourceList->appendRow(QStringLiteral("/m/b.flac"));
     QTest::mouseClick(window->clearButton, Qt::LeftButton);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(app.messages.shown.empty());
@@ -120,7 +122,7 @@ TEST_F(SourceList, ClearListDuringAScanLetsTheScanGoOnAfterTheEmptiedList) {
 TEST_F(SourceList, RowsKeepTheirWholeTextBeyondTheColumnEdge) {
     const QString longPath =
         QStringLiteral("/music/") + QString(400, QLatin1Char('x')) + QStringLiteral(".flac");
-    window->sourceList->addRow(longPath);
+    window->sourceList->appendRow(longPath);
     EXPECT_EQ(window->sourceList->rowText(1), longPath);
     EXPECT_EQ(window->sourceList->rowText(2), QString());
 }
@@ -146,13 +148,13 @@ TEST_F(SourceList, FilesAndFoldersNamedOnTheCommandLineGoInAsADropWould) {
 TEST_F(SourceList, TheLastAddedRowScrollsIntoViewAndTheSelectionStays) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ui::ListView& list = *window->sourceList;
+    ui::SourceListView& list = *window->sourceList;
     const auto lastRowVisible = [&] {
-        const QRect row = list.visualItemRect(list.topLevelItem(list.rowCount() - 1));
+        const QRect row = list.rowRect(list.rowCount());
         return !row.isEmpty() && list.viewport()->rect().contains(row);
     };
     for (int i = 0; i < 3; ++i)
-        list.addRow(QStringLiteral("/m/%1.flac").arg(i));
+        list.appendRow(QStringLiteral("/m/%1.flac").arg(i));
     list.selectRow(2);
 
     const QString root = testenv::freshFolder();
@@ -170,4 +172,67 @@ TEST_F(SourceList, TheLastAddedRowScrollsIntoViewAndTheSelectionStays) {
     QTest::mouseClick(window->addFilesButton, Qt::LeftButton);
     EXPECT_TRUE(testenv::waitUntil(lastRowVisible));
     EXPECT_EQ(list.selectedRow(), 2);
+}
+
+namespace {
+
+// Each row as the list paints it, as a screen reader reads its cell, and as its text.
+QStringList seenRows(ui::SourceListView& list) {
+    // The view lays its rows out in the event loop; a screen reader asks after that.
+    QCoreApplication::processEvents();
+    QStringList painted;
+    QStringList read;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        painted << list.model()->index(row, 0).data().toString();
+        if (QAccessibleInterface* cell = table->tableInterface()->cellAt(row, 0))
+            read << cell->text(QAccessible::Name);
+    }
+    EXPECT_EQ(painted, read);
+    EXPECT_EQ(painted, scantree::rows(list));
+    return painted;
+}
+
+} // namespace
+
+// The packed rows hold every text whole, wherever a row is added or removed, and the
+// run started from the list takes what the user sees; rows removed afterwards are passed
+// over by the run, the others followed to where they now stand.
+TEST_F(SourceList, TheRowsShownAreTheRowsARunTakesAfterAddingDeletingAndClearing) {
+    ui::SourceListView& list = *window->sourceList;
+    const QStringList batch = {QStringLiteral("/m/a.flac"), QString::fromUtf8("/m/ß 🎵 é.flac"),
+                               QStringLiteral("/m/") + QString(300, QLatin1Char('x'))};
+    list.appendRows(batch);
+    list.appendRow(QStringLiteral("/m/z.flac"));
+    list.appendRows({});
+    EXPECT_EQ(seenRows(list), batch + QStringList{"/m/z.flac"});
+
+    shell::ModelRows taken(*list.model());
+    EXPECT_EQ(taken.paths(), seenRows(list));
+
+    // The first and the last rows go, by the Delete key, then the new first one by a
+    // double-click.
+    window->show();
+    list.selectRow(1);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    list.selectRow(3);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(seenRows(list), batch.mid(1, 2));
+    EXPECT_EQ(list.selectedRow(), 2) << "the row above the removed last one is selected";
+    EXPECT_EQ(
+        (std::vector<int>{taken.rowNow(1), taken.rowNow(2), taken.rowNow(3), taken.rowNow(4)}),
+        (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_FALSE(list.removeRow(3));
+    EXPECT_FALSE(list.removeRow(0));
+
+    list.appendRow(QStringLiteral("/m/after.flac"));
+    EXPECT_EQ(seenRows(list), batch.mid(1, 2) + QStringList{"/m/after.flac"});
+    EXPECT_EQ(taken.count(), 3);
+
+    QTest::mouseClick(window->clearButton, Qt::LeftButton);
+    EXPECT_TRUE(seenRows(list).isEmpty());
+    EXPECT_EQ(taken.rowNow(2), 0);
+    EXPECT_EQ(list.rowText(1), QString());
+    list.appendRow(QStringLiteral("/m/again.flac"));
+    EXPECT_EQ(seenRows(list), QStringList{"/m/again.flac"});
 }

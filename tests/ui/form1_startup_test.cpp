@@ -40,7 +40,8 @@ TEST(Form1Layout, ControlsSitWhereDesignedAt96Dpi) {
     EXPECT_EQ(window->startButton->text(), QStringLiteral("Start Converting"));
     EXPECT_EQ(window->bitrateFrame->title(), QStringLiteral("KBPS"));
     EXPECT_EQ(window->progressBar->text(), QStringLiteral("Progress Bar"));
-    EXPECT_EQ(window->sourceList->headerItem()->text(0), QStringLiteral("FLAC File(s)"));
+    EXPECT_EQ(window->sourceList->model()->headerData(0, Qt::Horizontal),
+              QStringLiteral("FLAC File(s)"));
     EXPECT_EQ(window->sourceList->columnWidth(0), 433);
     EXPECT_EQ(window->sourceList->textElideMode(), Qt::ElideMiddle) << "file names stay in sight";
     EXPECT_TRUE(

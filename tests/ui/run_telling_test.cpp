@@ -108,10 +108,10 @@ TEST_F(RunTelling, AScreenReaderHearsEachFileItsOutcomeAndThePositionInSeconds) 
     EXPECT_EQ(face(&splash)->role(), QAccessible::Window);
     EXPECT_EQ(face(&splash)->text(QAccessible::Name), QStringLiteral("Ondavell start-up"));
 
-    form.sourceList->addRow(flac(QStringLiteral("a.flac")));
-    form.sourceList->addRow(broken());
-    form.sourceList->addRow(flac(QStringLiteral("c.flac")));
-    form.sourceList->addRow(flac(QStringLiteral("d.flac")));
+    form.sourceList->appendRow(flac(QStringLiteral("a.flac")));
+    form.sourceList->appendRow(broken());
+    form.sourceList->appendRow(flac(QStringLiteral("c.flac")));
+    form.sourceList->appendRow(flac(QStringLiteral("d.flac")));
     convert();
 
     // The first file is told at once; later ones no sooner than a second after the last
@@ -173,7 +173,7 @@ TEST_F(RunTelling, AScreenReaderHearsEachFileItsOutcomeAndThePositionInSeconds) 
 TEST_F(RunTelling, FilesHandedOverWhileTheResultsShowAreToldThereAndSpoken) {
     Listening listening({&form, &form.resultsWindow()}, form.progressBar);
     form.show();
-    form.sourceList->addRow(flac(QStringLiteral("a.flac")));
+    form.sourceList->appendRow(flac(QStringLiteral("a.flac")));
     convert();
     ResultsWindow& results = form.resultsWindow();
     ASSERT_TRUE(results.isVisible());
@@ -263,14 +263,14 @@ TEST_F(RunTelling, ARunEndingOutOfSightIsToldByTheDesktopWhenItListens) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.sourceList->addRow(flac(QStringLiteral("a.flac")));
+    form.sourceList->appendRow(flac(QStringLiteral("a.flac")));
     convert();
     EXPECT_TRUE(app.notifications.shown.empty());
 
     // With no window of the program in front, the desktop is told.
     form.resultsWindow().goBack();
     form.hide();
-    form.sourceList->addRow(broken());
+    form.sourceList->appendRow(broken());
     convert();
     ASSERT_EQ(app.notifications.shown.size(), 1u);
     EXPECT_EQ(app.notifications.shown[0].summary, QStringLiteral("Conversion finished"));

@@ -291,7 +291,8 @@ TEST_F(SplashTest, MainWindowStaysHiddenWhileTheSplashShows) {
     EXPECT_TRUE(splashSeen);
     EXPECT_FALSE(mainSeen);
     EXPECT_FALSE(form.splash()->isVisible());
-    EXPECT_EQ(form.sourceList->headerItem()->text(0), QStringLiteral("FLAC File(s)"))
+    EXPECT_EQ(form.sourceList->model()->headerData(0, Qt::Horizontal),
+              QStringLiteral("FLAC File(s)"))
         << "start-up goes on after the splash";
 }
 

@@ -66,6 +66,22 @@ double rowContrast(ui::ListView* list, int row) {
                            [&](bool on) { item->setText(0, on ? text : QString()); });
 }
 
+double headerContrast(ui::SourceListView* list) {
+    const QString caption = list->model()->headerData(0, Qt::Horizontal).toString();
+    return captionContrast(*list->header(),
+                           [&](bool on) { list->setCaption(on ? caption : QString()); });
+}
+
+// The list holds this one row, shown or taken away.
+double onlyRowContrast(ui::SourceListView* list) {
+    const QString text = list->rowText(1);
+    return captionContrast(*list->viewport(), [&](bool on) {
+        list->clearRows();
+        if (on)
+            list->appendRow(text);
+    });
+}
+
 double progressContrast(ui::ProgressBar* bar, int value, const QString& caption) {
     bar->setValue(value);
     return captionContrast(*bar, [&](bool on) { bar->setCaption(on ? caption : QString()); });
@@ -129,7 +145,7 @@ struct Themes : resultstest::ResultsWindowTest {
         form_.reset();
         MainWindow main(app.context);
         main.load();
-        main.sourceList->addRow(QStringLiteral("/music/one.flac"));
+        main.sourceList->appendRow(QStringLiteral("/music/one.flac"));
         // Read as the user reads it: in the window in front.
         main.show();
         main.activateWindow();
@@ -140,7 +156,7 @@ struct Themes : resultstest::ResultsWindowTest {
         seen.text("KBPS", titleContrast(main.bitrateFrame));
         seen.text("bitrate", comboContrast(main.bitrateBox));
         seen.text("list header", headerContrast(main.sourceList));
-        seen.text("list row", rowContrast(main.sourceList, 1));
+        seen.text("list row", onlyRowContrast(main.sourceList));
         seen.text("progress at rest",
                   progressContrast(main.progressBar, 0, QStringLiteral("Progress Bar")));
         seen.text("progress full",
