@@ -44,11 +44,26 @@ window_named() {
   timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1
 }
 
-# Starts openbox so that windows can be closed the way a user closes them.
+# Starts openbox so that windows can be closed the way a user closes them. Now and then
+# (a few starts in a hundred, with other X servers coming and going) openbox finds no
+# display at its first look and ends at once, while the server answers everyone else:
+# such a start is tried again.
 start_window_manager() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
-  wait_for 60 wmctrl -m || fail "the window manager did not start"
+  local try pid
+  for try in 1 2 3; do
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    pid=$!
+    E2E_PIDS+=($pid)
+    wait_for 60 window_manager_up "$pid" && kill -0 "$pid" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null && break
+    echo "openbox ended at its start ($(head -c 200 "$E2E_TMP/openbox.log")); again" >&2
+  done
+  fail "the window manager did not start: $(head -c 500 "$E2E_TMP/openbox.log")"
+}
+# Whether the window manager is up; false at once when its process has ended.
+window_manager_up() {
+  kill -0 "$1" 2>/dev/null || return 0
+  wmctrl -m >/dev/null 2>&1
 }
 
 # Prints the ids of visible windows titled exactly $1 whose client area is $2 x $3.
