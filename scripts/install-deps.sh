@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build make g++ ccache pkg-config dpkg-dev file
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6
-  qt6-image-formats-plugins qt6-qpa-plugins libgl1-mesa-dev libgstreamer1.0-dev libxcb1-dev
+  qt6-image-formats-plugins qt6-qpa-plugins libgl1-mesa-dev libgstreamer1.0-dev libxcb1-dev libfontconfig-dev
   libgtest-dev libgmock-dev libtag1-dev
   ffmpeg lame flac parallel
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav

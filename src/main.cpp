@@ -3,6 +3,7 @@
 
 #include "convert/run_folder.h"
 #include "platform/display_platform.h"
+#include "platform/font_configuration.h"
 #include "platform/launch_feedback.h"
 #include "platform/qt_dialogs.h"
 #include "shell/app_context.h"
@@ -99,6 +100,7 @@ int main(int argc, char* argv[]) {
     };
     if (!platform::displayMayWork(argc, argv))
         return handOverWithoutDisplay();
+    std::jthread fontConfiguration = platform::readFontConfigurationAhead();
     std::optional<platform::DisplayAttempt> attempt(std::in_place, handOverWithoutDisplay);
     QApplication app(argc, argv);
     attempt.reset();
@@ -126,6 +128,8 @@ int main(int argc, char* argv[]) {
     shell::AppContext context{desktop.platform(), appFolder, lifetime,
                               qEnvironmentVariableIntValue("ONDAVELL_SHORT_SPLASH") != 0};
 
+    // The window's captions are measured as it is made.
+    fontConfiguration.join();
     MainWindow mainWindow(context);
     // Paths handed over by later starts join the list as a drop would, whichever window
     // is shown and whatever runs; those that come during start-up wait for the window.
