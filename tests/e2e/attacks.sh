@@ -121,8 +121,7 @@ where_it_waits() {
   for task in /proc/"$app_pid"/task/*; do
     echo "$(cat "$task/comm" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null);"
   done
-  echo "windows: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    xdotool getwindowname "$w"; done | tr '\n' '|')"
+  windows_told
 }
 
 add_folder() { # through the folder picker, typed as a user would

@@ -45,7 +45,8 @@ start_x
 start_window_manager
 
 open_with "$music/one.flac"
-main=$(wait_window_sized Ondavell 536 331 30) || fail "no main window"
+main=$(wait_window_sized Ondavell 536 331 30) ||
+  fail "no main window; $(windows_told) launch: $(tail -c 300 "$E2E_TMP/launch.log")"
 first=$(copies)
 open_with "$music/two.flac"
 wait_for 20 handed_over "$music/two.flac" || fail "a second copy kept running: $(copies | xargs)"

@@ -54,11 +54,40 @@ start_window_manager() {
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     pid=$!
     E2E_PIDS+=($pid)
-    wait_for 60 window_manager_up "$pid" && kill -0 "$pid" 2>/dev/null && return 0
+    if wait_for 60 window_manager_up "$pid" && kill -0 "$pid" 2>/dev/null; then
+      wait_window_manager_frames
+      return 0
+    fi
     kill -0 "$pid" 2>/dev/null && break
     echo "openbox ended at its start ($(head -c 200 "$E2E_TMP/openbox.log")); again" >&2
   done
   fail "the window manager did not start: $(head -c 500 "$E2E_TMP/openbox.log")"
+}
+# openbox names itself on the screen before it has taken over the mapping of windows: a
+# window mapped in between could stay unmapped. Ready is when a window of our own, mapped
+# now, gets its frame.
+wait_window_manager_frames() {
+  xmessage -name wm-probe -timeout 60 ready >/dev/null 2>&1 &
+  local probe=$!
+  wait_for 60 probe_framed || fail "the window manager framed no window"
+  kill "$probe" 2>/dev/null || true
+  wait "$probe" 2>/dev/null || true
+}
+probe_framed() {
+  local id
+  id=$(xdotool search --onlyvisible --classname '^wm-probe$' 2>/dev/null | head -1)
+  [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+# The program's windows, shown or not, with their map state and size, and the window
+# manager's list: for a failure that found no window.
+windows_told() {
+  local id
+  for id in $(xdotool search --name '^(Ondavell|Form[12])$' 2>/dev/null); do
+    echo "$id '$(xdotool getwindowname "$id" 2>/dev/null)' $(xwininfo -id "$id" 2>/dev/null |
+      awk '/Map State|Width|Height/ {printf "%s ", $NF}')$(xprop -id "$id" WM_STATE 2>/dev/null |
+      awk '/state:/ {print $NF}');"
+  done
+  echo "managed: $(wmctrl -l 2>/dev/null | awk '{$1=$2=$3=""; print}' | tr '\n' '|')"
 }
 # Whether the window manager is up; false at once when its process has ended.
 window_manager_up() {
