@@ -45,33 +45,35 @@ window_named() {
 }
 
 # Starts openbox so that windows can be closed the way a user closes them. Now and then
-# (a few starts in a hundred, with other X servers coming and going) openbox finds no
-# display at its first look and ends at once, while the server answers everyone else:
-# such a start is tried again.
+# openbox finds no display at its first look and ends at once, or names itself on the
+# screen and then frames no window (seen a few times in a hundred starts, with other X
+# servers and tests coming and going): either start is tried again. Started is when a
+# window of the test's own, mapped now, gets its frame.
 start_window_manager() {
   local try pid
   for try in 1 2 3; do
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     pid=$!
     E2E_PIDS+=($pid)
-    if wait_for 60 window_manager_up "$pid" && kill -0 "$pid" 2>/dev/null; then
-      wait_window_manager_frames
+    if wait_for 20 window_manager_up "$pid" && kill -0 "$pid" 2>/dev/null &&
+      window_manager_frames; then
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null && break
-    echo "openbox ended at its start ($(head -c 200 "$E2E_TMP/openbox.log")); again" >&2
+    echo "openbox did not come up or framed no window ($(head -c 200 "$E2E_TMP/openbox.log")); again" >&2
+    # One that answers nothing may not answer a polite signal either.
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   fail "the window manager did not start: $(head -c 500 "$E2E_TMP/openbox.log")"
 }
-# openbox names itself on the screen before it has taken over the mapping of windows: a
-# window mapped in between could stay unmapped. Ready is when a window of our own, mapped
-# now, gets its frame.
-wait_window_manager_frames() {
+# Whether a window mapped now gets its frame within 10 s.
+window_manager_frames() {
   xmessage -name wm-probe -timeout 60 ready >/dev/null 2>&1 &
-  local probe=$!
-  wait_for 60 probe_framed || fail "the window manager framed no window"
+  local probe=$! framed=0
+  wait_for 10 probe_framed && framed=1
   kill "$probe" 2>/dev/null || true
   wait "$probe" 2>/dev/null || true
+  [ "$framed" = 1 ]
 }
 probe_framed() {
   local id
